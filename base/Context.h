@@ -1,0 +1,36 @@
+#pragma once
+
+#include "base/Clock.h"
+#include "config/DigiSettings.h"
+#include "engine/HeardList.h"
+#include "errors/EnhancedErrors_Module.h"
+#include "network/DigiFromTable.h"
+#include "regions/RegionTable.h"
+
+#include <QString>
+
+namespace kestrin {
+
+// The settings record and every table, created once by start-up and passed
+// by reference; a test builds a fresh one as its fixture.
+struct Context {
+    Context(const Clock& clock, QString dataDir)
+        : clock(clock), dataDir(std::move(dataDir)), errorLog(errors, clock, this->dataDir) {}
+    Context(const Context&) = delete;
+    Context& operator=(const Context&) = delete;
+
+    const Clock& clock;
+    QString dataDir; // daily frame logs and LogError.Log
+
+    DigiSettings settings;
+    RuleTable rules{};
+    PortEnabled portEnabled{};
+    PortDescriptions portDescriptions{};
+    DigiFromTable digiFrom{};
+    RegionTable regions{};
+    HeardList heard;
+    ErrorStack errors;
+    ErrorLog errorLog;
+};
+
+} // namespace kestrin

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string>
+
+namespace kestrin {
+
+// Messages a person must read: boxes under the windows, "Title: text" on
+// standard error when headless, a record in tests.
+class UserMessages {
+public:
+    enum class Icon { Information, Exclamation, Critical };
+    virtual ~UserMessages() = default;
+    virtual void show(const std::string& title, const std::string& text, Icon icon) = 0;
+};
+
+} // namespace kestrin

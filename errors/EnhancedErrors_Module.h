@@ -1,0 +1,116 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kestrin {
+
+class Clock;
+
+// A run-time failure with the number and text the error log reports.
+class Failure : public std::runtime_error {
+public:
+    enum Number : int32_t {
+        InvalidCall = 5,
+        Overflow = 6,
+        SubscriptOutOfRange = 9,
+        TypeMismatch = 13,
+        PathFileAccess = 75,
+        ProtocolError = 440,
+    };
+    Failure(int32_t number, const std::string& description, int32_t line = 0)
+        : std::runtime_error(description), number(number), line(line) {}
+    int32_t number;
+    int32_t line; // 0 when unknown
+};
+
+// The record of one active traced procedure.
+struct class_Error {
+    int32_t ErrorNumber = 0;
+    std::string ErrorName;
+    std::string ProcName;
+    std::string Comment;
+    bool NeedMessageBox = false;
+    int16_t LevelCascade = 0;
+    std::string FormCaption;
+    bool Details = false;
+    int32_t Parametres = 0;
+};
+
+class ErrorStack {
+public:
+    void EnterProcedure(std::string_view module, std::string_view procedure);
+    void TraceEntry(const std::string& comment, int32_t style);
+    void LeaveProcedure(std::string_view procedure);
+
+    const std::vector<class_Error>& records() const { return stack; }
+
+private:
+    std::vector<class_Error> stack;
+};
+
+// Writes failure reports, with the calling sequence, to LogError.Log.
+class ErrorLog {
+public:
+    static constexpr qint64 MaxLogSize = 1024000;
+
+    ErrorLog(const ErrorStack& stack, const Clock& clock, QString folder)
+        : stack(stack), clock(clock), folder(std::move(folder)) {}
+
+    // Reports the failure under the innermost traced procedure; answers the
+    // decision code (1: go on with the next statement).
+    int HandleError(const std::exception& failure);
+    void AppendErrorLog(const std::string& text);
+
+    QString path() const;
+
+private:
+    const ErrorStack& stack;
+    const Clock& clock;
+    QString folder;
+};
+
+// Entry and exit of a traced procedure; the exit runs on every path out.
+class TracedProcedure {
+public:
+    TracedProcedure(ErrorStack& stack, std::string_view module, std::string_view procedure);
+    ~TracedProcedure();
+    TracedProcedure(const TracedProcedure&) = delete;
+    TracedProcedure& operator=(const TracedProcedure&) = delete;
+
+private:
+    ErrorStack& stack;
+    std::string procedure;
+};
+
+// Runs a traced procedure's body: a failure is logged under its record and
+// the procedure is left, so nothing escapes to the event loop.
+template <class Body>
+void traced(ErrorStack& stack, ErrorLog& log, std::string_view module, std::string_view procedure, Body&& body)
+{
+    TracedProcedure guard(stack, module, procedure);
+    try {
+        body();
+    } catch (const std::exception& failure) {
+        log.HandleError(failure);
+    }
+}
+
+// One step of a traced procedure whose failure is logged and passed over,
+// for the places where "go on with the next statement" has a defined outcome.
+template <class Step>
+void continueOnFailure(ErrorLog& log, Step&& step)
+{
+    try {
+        step();
+    } catch (const std::exception& failure) {
+        log.HandleError(failure);
+    }
+}
+
+} // namespace kestrin

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "config/DigiSettings.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace kestrin {
+
+struct Context;
+
+// One other digipeater heard as the last repeater of a frame.
+struct DigiFromEntry {
+    std::string DigiFrom;      // callsign as in the via path, without "*"; empty = unused
+    bool bDigiFrom = false;    // repeat frames this digipeater has repeated
+    int32_t DigiHrdTime = 0;   // a count of frames credited, not a time
+    std::string DigiFromLat;   // compact form DDMM.mmN
+    std::string DigiFromLon;   // compact form DDDMM.mmE
+    std::string DigiFromLast;  // "yyyy-MM-dd HH:mm:ss" when set by this program
+    std::string DigiingFrom;   // body of its last DIGIS report; memory only
+};
+
+using DigiFromTable = std::array<DigiFromEntry, TableSize>;
+
+// Credits the last repeater of a heard frame in the table.
+void UpdateDigiFrom(Context& ctx, const std::string& Via, const std::string& Data);
+
+} // namespace kestrin

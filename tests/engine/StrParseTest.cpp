@@ -1,0 +1,24 @@
+#include "engine/StrParse.h"
+
+#include <gtest/gtest.h>
+
+using kestrin::StrParse;
+
+struct SplitCase {
+    std::string text;
+    char separator;
+    std::vector<std::string> pieces;
+};
+
+class StrParseCases : public ::testing::TestWithParam<SplitCase> {};
+
+TEST_P(StrParseCases, Splits)
+{
+    EXPECT_EQ(StrParse(GetParam().text, GetParam().separator), GetParam().pieces);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, StrParseCases,
+    ::testing::Values(SplitCase{"A,,B", ',', {"A", "", "B"}}, SplitCase{"", ',', {""}},
+                      SplitCase{" A , B ", ',', {"A", "B"}}, SplitCase{"2;Port1 x;Port2 y;", ';', {"2", "Port1 x", "Port2 y", ""}},
+                      SplitCase{"WIDE2-2", ',', {"WIDE2-2"}}, SplitCase{"A,", ',', {"A", ""}}));

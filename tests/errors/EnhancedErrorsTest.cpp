@@ -1,0 +1,104 @@
+#include "support/Fakes.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QFileInfo>
+
+using namespace kestrin;
+using namespace kestrin::test;
+
+namespace {
+
+class ErrorTrace : public ::testing::Test, public ContextFixture {
+protected:
+    // Nests traced procedures named P1..Pn and fails inside the innermost one.
+    void failNested(int depth, int line = 0)
+    {
+        if (depth == 0) {
+            ctx.errorLog.HandleError(Failure(Failure::Overflow, "Overflow", line));
+            return;
+        }
+        TracedProcedure guard(ctx.errors, "frmMain", "P" + std::to_string(levels - depth + 1));
+        failNested(depth - 1, line);
+    }
+    int levels = 0;
+};
+
+TEST_F(ErrorTrace, ReportsCommentLocalisationAndCallingSequence)
+{
+    clock.time = QDateTime(QDate(2000, 12, 21), QTime(14, 3, 7));
+    traced(ctx.errors, ctx.errorLog, "frmMain", "AGWDecodedPacket", [&] {
+        traced(ctx.errors, ctx.errorLog, "frmMain", "Digi", [&] { throw Failure(Failure::Overflow, "Overflow"); });
+    });
+    EXPECT_EQ(errorLogText(),
+              "21/12/2000 14:03:07 Error N\xB0  6 < Overflow >\n\n"
+              "Comment :\n\tEntry frmMain | Digi\n\n"
+              "Error Localisation :\n\tForm caption : frmMain\n\tProcedure : Digi\n\n"
+              "Calling sequence  :\n\t1 : AGWDecodedPacket\n\t2 : Digi\n\r\n");
+    EXPECT_TRUE(ctx.errors.records().empty());
+}
+
+TEST_F(ErrorTrace, SixDeepListsOnlyTheLastFiveAfterAnEllipsis)
+{
+    levels = 6;
+    failNested(6, 42);
+    const std::string text = errorLogText();
+    EXPECT_NE(text.find("\tLine :\t\t42\n"), std::string::npos);
+    EXPECT_NE(text.find("Calling sequence  :\n\t. . . \n\t2 : P2\n\t3 : P3\n\t4 : P4\n\t5 : P5\n\t6 : P6\n"),
+              std::string::npos);
+    EXPECT_EQ(text.find("1 : P1"), std::string::npos);
+}
+
+TEST_F(ErrorTrace, NegativeNumberTakesTheSignPositionAndNoLineIsOmitted)
+{
+    TracedProcedure guard(ctx.errors, "Module1", "Main");
+    EXPECT_EQ(ctx.errorLog.HandleError(Failure(-7, "odd")), 1);
+    const std::string text = errorLogText();
+    EXPECT_NE(text.find("Error N\xB0 -7 < odd >"), std::string::npos);
+    EXPECT_EQ(text.find("Line :"), std::string::npos);
+}
+
+TEST_F(ErrorTrace, OtherExceptionsAreReportedToo)
+{
+    traced(ctx.errors, ctx.errorLog, "frmMain", "Filter", [] { throw std::out_of_range("bad index"); });
+    EXPECT_NE(errorLogText().find("< bad index >"), std::string::npos);
+}
+
+TEST_F(ErrorTrace, MismatchedLeaveDoesNothing)
+{
+    ctx.errors.LeaveProcedure("Digi");
+    EXPECT_TRUE(ctx.errors.records().empty());
+}
+
+struct RestartCase {
+    qint64 size;
+    bool restarted;
+};
+
+class ErrorLogRestart : public ::testing::TestWithParam<RestartCase>, public ContextFixture {};
+
+TEST_P(ErrorLogRestart, RestartsOnlyAboveTheLimit)
+{
+    {
+        QFile log(ctx.errorLog.path());
+        ASSERT_TRUE(log.open(QIODevice::WriteOnly));
+        log.write(QByteArray(GetParam().size, 'x'));
+    }
+    ctx.errorLog.AppendErrorLog("report");
+    const qint64 expected = (GetParam().restarted ? 0 : GetParam().size) + 8;
+    EXPECT_EQ(QFileInfo(ctx.errorLog.path()).size(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, ErrorLogRestart,
+                         ::testing::Values(RestartCase{1024000, false}, RestartCase{1024001, true}));
+
+TEST(ErrorLogFolder, UnwritableFolderStillGivesDecisionOne)
+{
+    FakeClock clock;
+    Context ctx(clock, "/nonexistent/kestrin-test");
+    TracedProcedure guard(ctx.errors, "frmMain", "Digi");
+    EXPECT_EQ(ctx.errorLog.HandleError(Failure(Failure::Overflow, "Overflow")), 1);
+}
+
+} // namespace

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "agw/FrameSender.h"
+#include "agw/MonitorTrace.h"
+#include "base/Clock.h"
+#include "base/Context.h"
+#include "base/UserMessages.h"
+#include "engine/StatusView.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <deque>
+#include <string>
+#include <vector>
+
+namespace kestrin::test {
+
+class FakeClock final : public Clock {
+public:
+    QDateTime time{QDate(2026, 12, 21), QTime(12, 0, 0)};
+    QDateTime now() const override { return time; }
+    void advance(int seconds) { time = time.addSecs(seconds); }
+};
+
+struct SentFrame {
+    std::string From, To, Via, Data;
+    int Port;
+    std::string FrameKind;
+    bool operator==(const SentFrame&) const = default;
+};
+
+class RecordingSender final : public FrameSender {
+public:
+    std::vector<SentFrame> frames;
+    bool failing = false; // as a send on a closed connection
+    void SendUIFrame(const std::string& From, const std::string& To, const std::string& Via,
+                     const std::string& Data, int Port, const std::string& FrameKind) override
+    {
+        if (failing)
+            throw Failure(Failure::ProtocolError, "Connection is not open");
+        frames.push_back({From, To, Via, Data, Port, FrameKind});
+    }
+};
+
+class RecordingMonitor final : public MonitorTrace {
+public:
+    std::vector<std::string> lines;
+    void AddMonitorLine(const std::string& text) override { lines.push_back(text); }
+};
+
+class RecordingView final : public StatusView {
+public:
+    std::deque<std::string> in, out;
+    std::string panels[4];
+    int selections = 0;
+    int dupeListUpdates = 0;
+    void addIn(const std::string& line) override { in.push_back(line); }
+    void addOut(const std::string& line) override { out.push_back(line); }
+    int inCount() const override { return static_cast<int>(in.size()); }
+    void removeFirstIn() override { in.pop_front(); }
+    void removeFirstOut() override { out.pop_front(); }
+    void selectLast() override { ++selections; }
+    void setPanel(int panel, const std::string& text) override { panels[panel] = text; }
+    void UpdateDupeList() override { ++dupeListUpdates; }
+};
+
+class RecordingMessages final : public UserMessages {
+public:
+    struct Shown { std::string title, text; Icon icon; };
+    std::vector<Shown> shown;
+    void show(const std::string& title, const std::string& text, Icon icon) override
+    {
+        shown.push_back({title, text, icon});
+    }
+};
+
+// A fresh context over a fake clock and a temporary data folder.
+struct ContextFixture {
+    QTemporaryDir dataDir;
+    FakeClock clock;
+    Context ctx{clock, dataDir.path()};
+
+    std::string errorLogText() const
+    {
+        QFile log(ctx.errorLog.path());
+        if (!log.open(QIODevice::ReadOnly))
+            return {};
+        return log.readAll().toStdString();
+    }
+};
+
+} // namespace kestrin::test
