@@ -1,0 +1,59 @@
+#pragma once
+
+#include "agw/FrameSender.h"
+#include "agw/MonitorTrace.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace kestrin {
+
+class ErrorLog;
+
+// The connection's send operation; throws a Failure when it is not open.
+class AgwLink {
+public:
+    virtual ~AgwLink() = default;
+    virtual void send(const std::string& bytes) = 0;
+};
+
+// What the intake hands on.
+class AgwListener {
+public:
+    virtual ~AgwListener() = default;
+    virtual void AGWDecodedPacket(const std::string& From, const std::string& To, const std::string& Via,
+                                  const std::string& Data, int Length, const std::string& FrameType, int Port) = 0;
+    virtual void portInfoReceived(const std::string& PortInfoText) = 0; // every "G" answer
+    virtual void versionReceived(const std::string& VersionText) = 0;   // every decodable "R" answer
+};
+
+// The AGW frame codec: stream intake, raw AX.25 decoding, and every frame sent.
+class AGW_Code final : public FrameSender, public MonitorTrace {
+public:
+    AGW_Code(ErrorLog& log, AgwLink& link, AgwListener& listener);
+
+    void ReceiveData(const std::string& Bytes);
+    void resetIntake(); // a new connection starts with an empty stream
+
+    void SendUIFrame(const std::string& From, const std::string& To, const std::string& Via,
+                     const std::string& Data, int Port, const std::string& FrameKind) override;
+    bool bRegisterCallsign(const std::string& Callsign);
+    void UnregisterCallsign(const std::string& Callsign);
+    void EnableRawFrames();
+    void requestVersion();  // "R"; the answer arrives through the listener
+    void requestPortInfo(); // "G"; likewise
+
+    void AddMonitorLine(const std::string& Text) override;
+    void ShowMonitor(bool on) { MonitorOn = on; }
+    bool MonitorOn = false;
+    std::function<void(const std::string&)> monitorLines; // where trace lines go while MonitorOn
+
+private:
+    ErrorLog& log;
+    AgwLink& link;
+    AgwListener& listener;
+    // intake state and the current frame: implementation's choice
+};
+
+} // namespace kestrin

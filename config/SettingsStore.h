@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+
+#include <string>
+
+namespace kestrin {
+
+struct Context;
+
+// The settings store: one INI file per application, <application>.ini, in one folder.
+class SettingsStore {
+public:
+    explicit SettingsStore(QString folder);
+
+    std::string ReadSetting(const std::string& application, const std::string& section, const std::string& key,
+                            const std::string& defaultText);
+    void WriteSetting(const std::string& application, const std::string& section, const std::string& key,
+                      const std::string& text);
+    // Writes every changed file atomically; throws a Failure when one cannot be written.
+    void commit();
+
+    QString folder() const;
+    QString fileOf(const std::string& application) const;
+
+private:
+    // implementation's choice
+};
+
+// Value of strKey in section strApp of an INI file, or strDefault.
+std::string GetInI(Context& ctx, const std::string& strFilename, const std::string& strApp, const std::string& strKey,
+                   const std::string& strDefault);
+
+void LoadSettings(Context& ctx, SettingsStore& store);
+// False when the store could not be written (reported in the error log); the old file stays whole.
+bool SaveSettings(Context& ctx, SettingsStore& store);
+
+} // namespace kestrin

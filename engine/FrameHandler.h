@@ -1,0 +1,34 @@
+#pragma once
+
+#include "engine/Packet.h"
+#include "engine/StatusView.h"
+
+#include <string>
+
+namespace kestrin {
+
+struct Context;
+class FrameSender;
+class DigiMessages;
+
+// The received-frame side of the status window: judges, repeats, shows and logs each frame.
+class FrameHandler {
+public:
+    FrameHandler(Context& ctx, FrameSender& sender, DigiMessages& messages, StatusView& view,
+                 const ViewOptions& options)
+        : ctx(ctx), sender(sender), messages(messages), view(view), options(options) {}
+
+    void AGWDecodedPacket(const std::string& From, const std::string& To, const std::string& Via,
+                          const std::string& Data, int Length, const std::string& FrameType, int Port);
+
+    Packet packet; // the frame being handled
+
+private:
+    Context& ctx;
+    FrameSender& sender;
+    DigiMessages& messages;
+    StatusView& view;
+    const ViewOptions& options;
+};
+
+} // namespace kestrin
