@@ -1,7 +1,12 @@
 #pragma once
 
+#include "config/IniFile.h"
+#include "errors/EnhancedErrors_Module.h"
+
 #include <QString>
 
+#include <map>
+#include <optional>
 #include <string>
 
 namespace kestrin {
@@ -24,7 +29,16 @@ public:
     QString fileOf(const std::string& application) const;
 
 private:
-    // implementation's choice
+    struct Document {
+        IniFile ini;
+        std::optional<Failure> readFailure; // the file exists but could not be read: never overwrite it
+        bool reported = false;
+        bool changed = false;
+    };
+    Document& document(const std::string& application);
+
+    QString storeFolder;
+    std::map<std::string, Document> documents; // by application, read at first use
 };
 
 // Value of strKey in section strApp of an INI file, or strDefault.

@@ -8,6 +8,7 @@
 
 namespace kestrin {
 
+class Clock;
 struct Context;
 
 // One other digipeater heard as the last repeater of a frame.
@@ -22,6 +23,12 @@ struct DigiFromEntry {
 };
 
 using DigiFromTable = std::array<DigiFromEntry, TableSize>;
+
+// The current local time as DigiFromLast holds it.
+std::string lastHeardNow(const Clock& clock);
+
+// The first entry holding exactly this callsign; nullptr for none or an empty callsign.
+DigiFromEntry* findDigiFrom(DigiFromTable& table, const std::string& callsign);
 
 // Credits the last repeater of a heard frame in the table.
 void UpdateDigiFrom(Context& ctx, const std::string& Via, const std::string& Data);

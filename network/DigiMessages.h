@@ -26,10 +26,20 @@ public:
     void ActionCommands(Packet& packet, std::string From, std::string To, std::string Data);
     void tmrTx_Timer(); // one minute tick of the beacon timer
 
+    enum class RemoteCommand { DigiOff, DigiOn, Shutdown };
+    // Sends a remote command to another digipeater (the Digi Stations window's menu).
+    void SendRemoteCommand(const std::string& To, RemoteCommand command);
+
     int16_t DigiTxCount = 0;
     bool ShutdownRequested = false; // the station runtime acts on it
 
+    static constexpr int InfoAnswerInterval = 30; // seconds between two answered REQINFO
+
 private:
+    void send(const std::string& To, const std::string& Via, const std::string& Data);
+    bool bRemoteCommandAllowed(const std::string& From, const std::string& To) const;
+    void answerInfoRequest(const std::string& From);
+
     Context& ctx;
     FrameSender& sender;
     MonitorTrace& monitor;

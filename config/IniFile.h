@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kestrin {
+
+// An INI text held line by line, so that rewriting it keeps comments, keys
+// nobody here knows and lines that are not understood, exactly as written.
+// Section and key names match without regard to ASCII letter case; values are
+// 8-bit text, taken unchanged after the first "=".
+class IniFile {
+public:
+    IniFile() = default;
+    explicit IniFile(std::string_view text);
+
+    // The first value of the key in any section of that name.
+    std::optional<std::string> value(std::string_view section, std::string_view key) const;
+    // Replaces the first value of the key, or adds the key (and the section)
+    // in the case given here. Answers whether the text changed.
+    bool setValue(std::string_view section, std::string_view key, std::string_view value);
+
+    // Lines end in LF whatever they ended in when read.
+    std::string text() const;
+
+private:
+    struct Line {
+        std::string text; // as written, without its line end
+        std::string key;  // empty unless the line is a Key=Value entry
+        std::string value;
+    };
+    struct Section {
+        std::string name;
+        bool headed = false; // false for the lines before the first header
+        std::string header;
+        std::vector<Line> lines;
+    };
+
+    const Line* findLine(std::string_view section, std::string_view key) const;
+    Line* findLine(std::string_view section, std::string_view key);
+    Section* findSection(std::string_view section);
+
+    std::vector<Section> sections{Section{}};
+};
+
+// Text without the blanks and tabs around it, as names and numbers are read.
+std::string_view trimmedBlanks(std::string_view text);
+// Equal without regard to ASCII letter case, as names are matched.
+bool sameName(std::string_view a, std::string_view b);
+
+// The whole file as bytes; nullopt when there is no such file.
+// Throws a Failure when the file exists but cannot be read.
+std::optional<std::string> readTextFile(const QString& path);
+
+} // namespace kestrin

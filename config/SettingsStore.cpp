@@ -1,0 +1,436 @@
+#include "config/SettingsStore.h"
+
+#include "base/Context.h"
+#include "engine/StrParse.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <algorithm>
+#include <charconv>
+#include <limits>
+#include <type_traits>
+
+namespace kestrin {
+
+namespace {
+
+constexpr const char* Application = "Kestrin";
+constexpr int StoredPorts = 33;          // PortEnabled 0..32; the others are memory only
+constexpr size_t GetInIBufferLength = 500; // the ini reader's buffer, its terminating NUL included
+
+std::string fileName(const QString& path)
+{
+    return QFile::encodeName(path).toStdString();
+}
+
+QString pathOf(const std::string& bytes)
+{
+    return QFile::decodeName(QByteArray::fromStdString(bytes));
+}
+
+std::string indexed(const char* prefix, int n)
+{
+    return std::string(prefix) + " " + std::to_string(n);
+}
+
+// A decimal number standing for a flag: non-zero is true.
+std::optional<bool> numberFlag(std::string_view text)
+{
+    if (text.starts_with('+') || text.starts_with('-'))
+        text.remove_prefix(1);
+    bool digits = false, nonZero = false, point = false;
+    for (char c : text) {
+        if (c == '.' && !point) {
+            point = true;
+            continue;
+        }
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        digits = true;
+        nonZero = nonZero || c != '0';
+    }
+    if (!digits)
+        return std::nullopt;
+    return nonZero;
+}
+
+bool decodeFlag(std::string_view text)
+{
+    text = trimmedBlanks(text);
+    if (sameName(text, "True"))
+        return true;
+    if (sameName(text, "False"))
+        return false;
+    if (const auto number = numberFlag(text))
+        return *number;
+    throw Failure(Failure::TypeMismatch, "Type mismatch");
+}
+
+template <class Int>
+Int decodeInteger(std::string_view text)
+{
+    text = trimmedBlanks(text);
+    const bool plus = text.starts_with('+');
+    if (plus)
+        text.remove_prefix(1);
+    long long value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || (plus && text.starts_with('-')) || end != text.data() + text.size())
+        throw Failure(Failure::TypeMismatch, "Type mismatch");
+    if (error == std::errc::result_out_of_range || value < std::numeric_limits<Int>::min() ||
+        value > std::numeric_limits<Int>::max())
+        throw Failure(Failure::Overflow, "Overflow");
+    return static_cast<Int>(value);
+}
+
+template <class T>
+std::string encoded(const T& value)
+{
+    if constexpr (std::is_same_v<T, bool>)
+        return value ? "True" : "False";
+    else if constexpr (std::is_integral_v<T>)
+        return std::to_string(value);
+    else
+        return value;
+}
+
+template <class T>
+T decoded(const std::string& text)
+{
+    if constexpr (std::is_same_v<T, bool>)
+        return decodeFlag(text);
+    else if constexpr (std::is_integral_v<T>)
+        return decodeInteger<T>(text);
+    else
+        return text;
+}
+
+// Reads each value into its field. A value that cannot be read is reported
+// in the error log and the field takes its default: a silent 0 would leave,
+// say, a status list of 0 lines.
+class Loader {
+public:
+    Loader(Context& ctx, SettingsStore& store) : ctx(ctx), store(store) {}
+
+    template <class T>
+    void operator()(const char* section, const std::string& key, T& field, const std::type_identity_t<T>& fallback)
+    {
+        field = fallback;
+        continueOnFailure(ctx.errorLog, [&] {
+            const std::string text = store.ReadSetting(Application, section, key, encoded(fallback));
+            try {
+                field = decoded<T>(text);
+            } catch (const Failure& failure) {
+                throw Failure(failure.number, std::string(failure.what()) + ": " + Application + ".ini [" +
+                                                  section + "] " + key + "=" + text);
+            }
+        });
+    }
+
+    template <class Row, class T>
+    void column(const char* section, const char* prefix, std::array<Row, TableSize>& table, T Row::*field)
+    {
+        for (int n = 0; n < TableSize; ++n)
+            (*this)(section, indexed(prefix, n), table[n].*field, T{});
+    }
+
+private:
+    Context& ctx;
+    SettingsStore& store;
+};
+
+class Saver {
+public:
+    explicit Saver(SettingsStore& store) : store(store) {}
+
+    template <class T>
+    void operator()(const char* section, const std::string& key, const T& value)
+    {
+        store.WriteSetting(Application, section, key, encoded(value));
+    }
+
+    template <class Row, class T>
+    void column(const char* section, const char* prefix, const std::array<Row, TableSize>& table, T Row::*field)
+    {
+        for (int n = 0; n < TableSize; ++n)
+            (*this)(section, indexed(prefix, n), table[n].*field);
+    }
+
+private:
+    SettingsStore& store;
+};
+
+std::vector<std::string> callsignList(const std::string& text)
+{
+    std::vector<std::string> calls = StrParse(text, ',');
+    std::erase(calls, std::string());
+    return calls;
+}
+
+std::string callsignText(const std::vector<std::string>& calls)
+{
+    std::string text;
+    for (const std::string& call : calls)
+        text += (text.empty() ? "" : ",") + call;
+    return text;
+}
+
+// The path as it is on disk when it exists under another letter case, as
+// in a folder copied from Windows (UIVIEW32.INI); empty when it does not exist.
+QString existingIgnoringCase(const QString& path)
+{
+    const QString clean = QDir::cleanPath(path);
+    if (QFileInfo::exists(clean))
+        return clean;
+    QString found = QDir::isAbsolutePath(clean) ? QStringLiteral("/") : QStringLiteral(".");
+    for (const QString& part : clean.split(u'/', Qt::SkipEmptyParts)) {
+        const QDir dir(found);
+        QString next = dir.filePath(part);
+        if (!QFileInfo::exists(next)) {
+            const QStringList entries =
+                dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+            const auto match = std::ranges::find_if(
+                entries, [&](const QString& entry) { return entry.compare(part, Qt::CaseInsensitive) == 0; });
+            if (match == entries.end())
+                return {};
+            next = dir.filePath(*match);
+        }
+        found = next;
+    }
+    return found;
+}
+
+std::string withDot(const std::string& text, size_t degrees)
+{
+    return text.substr(0, degrees) + "." + (text.size() > degrees ? text.substr(degrees) : std::string());
+}
+
+// The station's position from a UI-View32 installation, when there is one.
+void uiViewFallback(Context& ctx, SettingsStore& store)
+{
+    DigiSettings& s = ctx.settings;
+    if (!s.Latitude.empty() && !s.Longitude.empty())
+        return;
+    std::string folder;
+    continueOnFailure(ctx.errorLog,
+                      [&] { folder = store.ReadSetting("Peak Systems", "UI-View32", "Program Folder", ""); });
+    // The entry may hold a Windows path; a hand edit may leave blanks after "=".
+    folder = std::string(trimmedBlanks(folder));
+    std::ranges::replace(folder, '\\', '/');
+    if (folder.empty())
+        return;
+
+    for (const QString& name : {QStringLiteral("UIview32.ini"), QStringLiteral("UIview.ini")}) {
+        const QString plain = QDir(pathOf(folder)).filePath(name);
+        const QString found = existingIgnoringCase(plain);
+        const std::string file = fileName(found.isEmpty() ? plain : found);
+        s.Latitude = GetInI(ctx, file, "STATION", "LATITUDE", "");
+        s.Longitude = GetInI(ctx, file, "STATION", "LONGITUDE", "");
+        if (!s.Latitude.empty() || !s.Longitude.empty())
+            break;
+    }
+    if (s.Latitude.empty() || s.Longitude.empty())
+        return;
+    s.Latitude = withDot(s.Latitude, 2);
+    s.Longitude = withDot(s.Longitude, 3);
+}
+
+} // namespace
+
+SettingsStore::SettingsStore(QString folder) : storeFolder(std::move(folder)) {}
+
+QString SettingsStore::folder() const
+{
+    return storeFolder;
+}
+
+QString SettingsStore::fileOf(const std::string& application) const
+{
+    return QDir(storeFolder).filePath(pathOf(application) + QStringLiteral(".ini"));
+}
+
+SettingsStore::Document& SettingsStore::document(const std::string& application)
+{
+    const auto [at, added] = documents.try_emplace(application);
+    Document& doc = at->second;
+    if (added) {
+        try {
+            if (const auto text = readTextFile(fileOf(application)))
+                doc.ini = IniFile(*text);
+        } catch (const Failure& failure) {
+            doc.readFailure = failure;
+        }
+    }
+    return doc;
+}
+
+std::string SettingsStore::ReadSetting(const std::string& application, const std::string& section,
+                                       const std::string& key, const std::string& defaultText)
+{
+    Document& doc = document(application);
+    if (doc.readFailure && !doc.reported) {
+        // Reported once; every value of that file then takes its default.
+        doc.reported = true;
+        throw *doc.readFailure;
+    }
+    return doc.ini.value(section, key).value_or(defaultText);
+}
+
+void SettingsStore::WriteSetting(const std::string& application, const std::string& section, const std::string& key,
+                                 const std::string& text)
+{
+    Document& doc = document(application);
+    if (doc.ini.setValue(section, key, text))
+        doc.changed = true;
+}
+
+void SettingsStore::commit()
+{
+    for (auto& [application, doc] : documents) {
+        if (!doc.changed)
+            continue;
+        const QString path = fileOf(application);
+        if (doc.readFailure)
+            throw Failure(Failure::PathFileAccess,
+                          "Path/File access error: " + fileName(path) + " could not be read, so it is left as it is");
+        if (!QDir().mkpath(storeFolder))
+            throw Failure(Failure::PathFileAccess, "Path/File access error: cannot create " + fileName(storeFolder));
+        const std::string text = doc.ini.text();
+        const auto size = static_cast<qint64>(text.size());
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(text.data(), size) != size || !file.commit())
+            throw Failure(Failure::PathFileAccess,
+                          "Path/File access error: " + fileName(path) + ": " + file.errorString().toStdString());
+        doc.changed = false;
+    }
+}
+
+std::string GetInI(Context& ctx, const std::string& strFilename, const std::string& strApp, const std::string& strKey,
+                   const std::string& strDefault)
+{
+    std::string result = strDefault;
+    traced(ctx.errors, ctx.errorLog, "frmMain", "GetInI", [&] {
+        if (const auto text = readTextFile(pathOf(strFilename)))
+            result = IniFile(*text).value(strApp, strKey).value_or(strDefault);
+    });
+    if (result.size() >= GetInIBufferLength)
+        result.resize(GetInIBufferLength - 1);
+    return result;
+}
+
+void LoadSettings(Context& ctx, SettingsStore& store)
+{
+    traced(ctx.errors, ctx.errorLog, "frmMain", "Form_Load", [&] {
+        Loader load(ctx, store);
+        DigiSettings& s = ctx.settings;
+        load("Digi", "Enabled", s.Enabled, false);
+        load("Digi", "IgnoreIgate", s.IgnoreIgate, false);
+        load("Digi", "Dupe", s.Dupe, 9);
+        load("Digi", "Alias", s.Alias, "");
+        load("Digi", "SubAlias", s.SubAlias, "");
+        load("Digi", "EnableWide", s.EnableWide, false);
+        load("Digi", "EnableTrace", s.EnableTrace, false);
+        load("Digi", "Callsign", s.Callsign, "NOCALL");
+        load("Digi", "Port", s.Port, 0);
+        load("Digi", "IPAddress", s.IPAddress, "127.0.0.1");
+        load("Digi", "IPPort", s.IPPort, "8000");
+        load("Digi", "AlwaysDigiMobiles", s.AlwaysDigiMobiles, true);
+        load("Digi", "SupressLong", s.SupressLong, false);
+        load("Digi", "Log", s.Log, false);
+        load("Digi", "Buffer", s.Buffer, 500);
+        std::string senders;
+        load("Digi", "RemoteCommandFrom", senders, "");
+        s.RemoteCommandFrom = callsignList(senders);
+
+        for (int n = 0; n < TableSize; ++n)
+            load("Rules", indexed("Rule", n), ctx.rules[n], "");
+
+        load.column("Digi", "DigiFrom", ctx.digiFrom, &DigiFromEntry::DigiFrom);
+        load.column("Digi", "bDigiFrom", ctx.digiFrom, &DigiFromEntry::bDigiFrom);
+        for (int n = 0; n < StoredPorts; ++n)
+            load("Digi", indexed("PortEnabled", n), ctx.portEnabled[n], false);
+        load.column("Digi", "DigiHrdTime", ctx.digiFrom, &DigiFromEntry::DigiHrdTime);
+        load.column("Digi", "DigiFromLat", ctx.digiFrom, &DigiFromEntry::DigiFromLat);
+        load.column("Digi", "DigiFromLon", ctx.digiFrom, &DigiFromEntry::DigiFromLon);
+        load.column("Digi", "DigiFromLast", ctx.digiFrom, &DigiFromEntry::DigiFromLast);
+
+        for (int n = 0; n < TableSize; ++n) {
+            RegionRecord& region = ctx.regions[n];
+            load("Regions", indexed("RegionStartX", n), region.RegionStartX, "");
+            load("Regions", indexed("RegionStartY", n), region.RegionStartY, "");
+            load("Regions", indexed("RegionEndX", n), region.RegionEndX, "");
+            load("Regions", indexed("RegionEndY", n), region.RegionEndY, "");
+            load("Regions", indexed("RegiondEnabled", n), region.RegiondEnabled, false);
+        }
+
+        uiViewFallback(ctx, store);
+
+        load("Digi", "DigiTxInterval", s.DigiTxInterval, 10);
+        load("Digi", "DigiTxPath", s.DigiTxPath, "");
+        load("Digi", "DigiTxPort", s.DigiTxPort, 0);
+
+        // The rule that accepts everything; it reaches the store at the next save.
+        if (ctx.rules[0].empty())
+            ctx.rules[0] = "+*";
+    });
+}
+
+bool SaveSettings(Context& ctx, SettingsStore& store)
+{
+    bool saved = false;
+    traced(ctx.errors, ctx.errorLog, "frmMain", "Form_Unload", [&] {
+        Saver save(store);
+        const DigiSettings& s = ctx.settings;
+        save("Digi", "Enabled", s.Enabled);
+        save("Digi", "IgnoreIgate", s.IgnoreIgate);
+        save("Digi", "Dupe", s.Dupe);
+        save("Digi", "Alias", s.Alias);
+        save("Digi", "SubAlias", s.SubAlias);
+        save("Digi", "EnableWide", s.EnableWide);
+        save("Digi", "EnableTrace", s.EnableTrace);
+        save("Digi", "Callsign", s.Callsign);
+        save("Digi", "IPAddress", s.IPAddress);
+        save("Digi", "IPPort", s.IPPort);
+        save("Digi", "Port", s.Port);
+        save("Digi", "AlwaysDigiMobiles", s.AlwaysDigiMobiles);
+        save("Digi", "SupressLong", s.SupressLong);
+        save("Digi", "Log", s.Log);
+        save("Digi", "Buffer", s.Buffer);
+        save("Digi", "RemoteCommandFrom", callsignText(s.RemoteCommandFrom));
+
+        for (int n = 0; n < TableSize; ++n)
+            save("Rules", indexed("Rule", n), ctx.rules[n]);
+
+        save.column("Digi", "DigiFrom", ctx.digiFrom, &DigiFromEntry::DigiFrom);
+        save.column("Digi", "DigiHrdTime", ctx.digiFrom, &DigiFromEntry::DigiHrdTime);
+        save.column("Digi", "bDigiFrom", ctx.digiFrom, &DigiFromEntry::bDigiFrom);
+        save.column("Digi", "DigiFromLat", ctx.digiFrom, &DigiFromEntry::DigiFromLat);
+        save.column("Digi", "DigiFromLon", ctx.digiFrom, &DigiFromEntry::DigiFromLon);
+        for (int n = 0; n < StoredPorts; ++n)
+            save("Digi", indexed("PortEnabled", n), ctx.portEnabled[n]);
+        save.column("Digi", "DigiFromLast", ctx.digiFrom, &DigiFromEntry::DigiFromLast);
+
+        save("Digi", "DigiTxInterval", s.DigiTxInterval);
+        save("Digi", "DigiTxPath", s.DigiTxPath);
+        save("Digi", "DigiTxPort", s.DigiTxPort);
+
+        // "regions" is the same section as "Regions": names match without regard to case.
+        for (int n = 0; n < TableSize; ++n) {
+            const RegionRecord& region = ctx.regions[n];
+            save("Regions", indexed("RegionStartX", n), region.RegionStartX);
+            save("Regions", indexed("RegionStartY", n), region.RegionStartY);
+            save("Regions", indexed("RegionEndX", n), region.RegionEndX);
+            save("Regions", indexed("RegionEndY", n), region.RegionEndY);
+            save("regions", indexed("RegiondEnabled", n), region.RegiondEnabled);
+        }
+
+        store.commit();
+        saved = true;
+    });
+    return saved;
+}
+
+} // namespace kestrin

@@ -1,0 +1,154 @@
+#include "network/DigiMessages.h"
+
+#include "agw/FrameSender.h"
+#include "agw/MonitorTrace.h"
+#include "base/Context.h"
+#include "engine/StrParse.h"
+#include "network/Coordinates.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace kestrin {
+
+namespace {
+
+constexpr const char* BeaconDestination = "CQ";
+
+std::string asciiUpper(std::string text)
+{
+    for (char& c : text) {
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    }
+    return text;
+}
+
+} // namespace
+
+void DigiMessages::send(const std::string& To, const std::string& Via, const std::string& Data)
+{
+    sender.SendUIFrame(trimBlanks(ctx.settings.SubAlias), To, Via, Data, ctx.settings.DigiTxPort + 1, "U");
+}
+
+void DigiMessages::SendPos()
+{
+    traced(ctx.errors, ctx.errorLog, "frmMain", "SendPos", [&] {
+        send(BeaconDestination, trimBlanks(ctx.settings.DigiTxPath),
+             "{{P" + ctx.settings.Latitude + "," + ctx.settings.Longitude);
+    });
+}
+
+void DigiMessages::SendRequestInfo()
+{
+    traced(ctx.errors, ctx.errorLog, "frmMain", "SendRequestInfo", [&] {
+        send(BeaconDestination, trimBlanks(ctx.settings.DigiTxPath), "{{CREQINFO");
+    });
+}
+
+void DigiMessages::SendDigiInfo()
+{
+    traced(ctx.errors, ctx.errorLog, "frmMain", "SendDigiInfo", [&] {
+        std::string data = ctx.settings.Enabled ? "{{CDIGIS,Enabled - " : "{{CDIGIS,Disabled - ";
+        // Every marked entry counts, even one left unused by a clear.
+        for (const DigiFromEntry& entry : ctx.digiFrom) {
+            if (entry.bDigiFrom)
+                data += "," + entry.DigiFrom;
+        }
+        send(BeaconDestination, trimBlanks(ctx.settings.DigiTxPath), data);
+    });
+}
+
+void DigiMessages::SendRemoteCommand(const std::string& To, RemoteCommand command)
+{
+    traced(ctx.errors, ctx.errorLog, "frmMain", "SendRemoteCommand", [&] {
+        const char* data = command == RemoteCommand::DigiOff  ? "{{CDIGI OFF"
+                           : command == RemoteCommand::DigiOn ? "{{CDIGI ON"
+                                                              : "{{CSHUTDOWN";
+        send(To, ctx.settings.DigiTxPath, data);
+    });
+}
+
+void DigiMessages::tmrTx_Timer()
+{
+    traced(ctx.errors, ctx.errorLog, "frmMain", "tmrTx_Timer", [&] {
+        // While SubAlias equals Callsign nothing resets the count; it rests at the top.
+        if (DigiTxCount < std::numeric_limits<int16_t>::max())
+            ++DigiTxCount;
+        const DigiSettings& settings = ctx.settings;
+        if (DigiTxCount < settings.DigiTxInterval || settings.SubAlias == settings.Callsign)
+            return;
+        DigiTxCount = 0;
+        if (!settings.Latitude.empty() && !settings.Longitude.empty()) {
+            SendPos();
+            SendDigiInfo();
+        }
+    });
+}
+
+bool DigiMessages::bRemoteCommandAllowed(const std::string& From, const std::string& To) const
+{
+    const auto& allowed = ctx.settings.RemoteCommandFrom;
+    return To == ctx.settings.SubAlias && std::find(allowed.begin(), allowed.end(), From) != allowed.end();
+}
+
+void DigiMessages::answerInfoRequest(const std::string& From)
+{
+    // Any station may ask, so answers are rationed to keep the channel free.
+    const QDateTime now = ctx.clock.now();
+    if (lastInfoAnswer.isValid()) {
+        const qint64 since = lastInfoAnswer.secsTo(now);
+        if (since >= 0 && since < InfoAnswerInterval) {
+            monitor.AddMonitorLine("REQINFO from " + From + " not answered - rate limit, one answer every "
+                                   + std::to_string(InfoAnswerInterval) + " seconds");
+            return;
+        }
+    }
+    lastInfoAnswer = now;
+    SendPos();
+    SendDigiInfo();
+}
+
+void DigiMessages::ActionCommands(Packet& packet, std::string From, std::string To, std::string Data)
+{
+    traced(ctx.errors, ctx.errorLog, "frmMain", "ActionCommands", [&] {
+        if (Data.starts_with("{{C")) {
+            const std::string body = asciiUpper(Data.substr(3));
+            const auto comma = body.find(',');
+            const std::string command = body.substr(0, comma);
+            const std::string argument = comma == std::string::npos ? std::string() : body.substr(comma + 1);
+
+            if (command == "REQINFO") {
+                answerInfoRequest(From);
+            } else if (command == "DIGI OFF" || command == "DIGI ON") {
+                if (!bRemoteCommandAllowed(From, To))
+                    return;
+                const bool on = command == "DIGI ON";
+                ctx.settings.Enabled = on;
+                packet.Message = (on ? "Digi Command - Digi Enabled by " : "Digi Command - Digi Disabled by ") + From;
+                DigiTxCount = 9999; // announce the new state now
+                tmrTx_Timer();
+            } else if (command == "SHUTDOWN") {
+                if (!bRemoteCommandAllowed(From, To))
+                    return;
+                ShutdownRequested = true;
+                packet.Message = "Digi Command - Digi shutdown by " + From;
+            } else if (command == "DIGIS") {
+                packet.Message = "Digi Command - Active digis from " + From;
+                if (DigiFromEntry* entry = findDigiFrom(ctx.digiFrom, From))
+                    entry->DigiingFrom = argument;
+            }
+        } else if (Data.starts_with("{{P")) {
+            packet.Message = "Digi Command -  Digi position " + From;
+            DigiFromEntry* entry = findDigiFrom(ctx.digiFrom, From);
+            if (!entry)
+                return;
+            // Fixed positions, as a dotted DD.MM.mmN,DDD.MM.mmE position lays them out.
+            entry->DigiFromLat = dottedToCompact(textPart(Data, 3, 9), LatDegreeDigits);
+            entry->DigiFromLon = dottedToCompact(textPart(Data, 13, 10), LonDegreeDigits);
+            entry->DigiFromLast = lastHeardNow(ctx.clock);
+        }
+    });
+}
+
+} // namespace kestrin

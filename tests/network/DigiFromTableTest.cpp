@@ -1,0 +1,115 @@
+#include "network/DigiFromTable.h"
+
+#include "support/Fakes.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+using namespace kestrin;
+
+namespace {
+
+struct DigiFromTableTest : ::testing::Test, test::ContextFixture {
+    DigiFromTableTest()
+    {
+        ctx.settings.Callsign = "QQ0ME";
+        ctx.settings.SubAlias = "QQ0ME-1";
+    }
+    int used() const
+    {
+        int n = 0;
+        while (n < TableSize && !ctx.digiFrom[n].DigiFrom.empty())
+            ++n;
+        return n;
+    }
+};
+
+} // namespace
+
+struct ViaCase {
+    std::string via;
+    std::optional<std::string> credited;
+};
+
+class CreditCases : public DigiFromTableTest, public ::testing::WithParamInterface<ViaCase> {};
+
+TEST_P(CreditCases, CreditsTheLastStarredRepeater)
+{
+    UpdateDigiFrom(ctx, GetParam().via, "data");
+    if (!GetParam().credited) {
+        EXPECT_EQ(used(), 0);
+        return;
+    }
+    ASSERT_EQ(used(), 1);
+    const DigiFromEntry& entry = ctx.digiFrom[0];
+    EXPECT_EQ(entry.DigiFrom, *GetParam().credited);
+    EXPECT_EQ(entry.DigiHrdTime, 1);
+    EXPECT_FALSE(entry.bDigiFrom);
+    EXPECT_EQ(entry.DigiFromLast, "2026-12-21 12:00:00");
+    EXPECT_TRUE(entry.DigiFromLat.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CreditCases,
+    ::testing::Values(ViaCase{"QQ1AB-1*,WIDE2-2", "QQ1AB-1"},       // equal digits: passed over
+                      ViaCase{"QQ1AB-1*,WIDE2-1", std::nullopt},    // repeated by a station not in the path
+                      ViaCase{"QQ1AB-1*,QQ2CD*,WIDE3-3", "QQ2CD"},  // the later starred element
+                      ViaCase{"QQ1AB*,TRACE3-2", "QQ1AB"}, ViaCase{"QQ1AB*,WIDE12-1", "QQ1AB"},
+                      ViaCase{"QQ1AB*,WIDE2-X", "QQ1AB"}, ViaCase{" QQ1AB* , WIDE2-2 ", "QQ1AB"},
+                      ViaCase{"RELAY*,WIDE2-2", std::nullopt}, ViaCase{"WIDE1-1*", std::nullopt},
+                      ViaCase{"TRACE3-2*", std::nullopt}, ViaCase{"WIDE2-2", std::nullopt},
+                      ViaCase{"", std::nullopt}, ViaCase{"*", std::nullopt}, ViaCase{"QQ1AB", std::nullopt},
+                      ViaCase{"QQ0ME-1*,WIDE2-2", std::nullopt}, ViaCase{"QQ0ME*", std::nullopt},
+                      ViaCase{"QQ0ME-2*", "QQ0ME-2"}));
+
+TEST_F(DigiFromTableTest, CountsAgainAndKeepsTheMark)
+{
+    UpdateDigiFrom(ctx, "QQ1AB-1*", "");
+    ctx.digiFrom[0].bDigiFrom = true;
+    clock.advance(65);
+    UpdateDigiFrom(ctx, "QQ1AB-1*,WIDE2-2", "");
+    ASSERT_EQ(used(), 1);
+    EXPECT_EQ(ctx.digiFrom[0].DigiHrdTime, 2);
+    EXPECT_TRUE(ctx.digiFrom[0].bDigiFrom);
+    EXPECT_EQ(ctx.digiFrom[0].DigiFromLast, "2026-12-21 12:01:05");
+}
+
+TEST_F(DigiFromTableTest, CaseAndSsidAreDistinct)
+{
+    for (const char* via : {"qq1ab*", "QQ1AB*", "QQ1AB-1*", "QQ1AB*"})
+        UpdateDigiFrom(ctx, via, "");
+    ASSERT_EQ(used(), 3);
+    EXPECT_EQ(ctx.digiFrom[0].DigiFrom, "qq1ab");
+    EXPECT_EQ(ctx.digiFrom[1].DigiFrom, "QQ1AB");
+    EXPECT_EQ(ctx.digiFrom[1].DigiHrdTime, 2);
+    EXPECT_EQ(ctx.digiFrom[2].DigiFrom, "QQ1AB-1");
+}
+
+TEST_F(DigiFromTableTest, FullTableDropsNewcomersButCountsKnownOnes)
+{
+    for (int i = 0; i < TableSize; ++i)
+        UpdateDigiFrom(ctx, "QQ" + std::to_string(i) + "*", "");
+    ASSERT_EQ(used(), TableSize);
+    EXPECT_EQ(ctx.digiFrom[100].DigiFrom, "QQ100");
+
+    const DigiFromTable before = ctx.digiFrom;
+    clock.advance(10);
+    UpdateDigiFrom(ctx, "QQ999*", "");
+    for (int i = 0; i < TableSize; ++i)
+        EXPECT_EQ(ctx.digiFrom[i].DigiFromLast, before[i].DigiFromLast);
+    EXPECT_EQ(errorLogText(), "");
+
+    UpdateDigiFrom(ctx, "QQ100*", "");
+    EXPECT_EQ(ctx.digiFrom[100].DigiHrdTime, 2);
+    EXPECT_EQ(ctx.digiFrom[100].DigiFromLast, "2026-12-21 12:00:10");
+}
+
+TEST_F(DigiFromTableTest, FindsExactCallsign)
+{
+    UpdateDigiFrom(ctx, "QQ1AB*", "");
+    UpdateDigiFrom(ctx, "QQ2CD*", "");
+    EXPECT_EQ(findDigiFrom(ctx.digiFrom, "QQ2CD"), &ctx.digiFrom[1]);
+    EXPECT_EQ(findDigiFrom(ctx.digiFrom, "qq2cd"), nullptr);
+    EXPECT_EQ(findDigiFrom(ctx.digiFrom, ""), nullptr); // not the first unused entry
+}

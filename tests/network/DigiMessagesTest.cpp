@@ -1,0 +1,381 @@
+#include "network/DigiMessages.h"
+
+#include "support/Fakes.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace kestrin;
+using test::SentFrame;
+
+namespace {
+
+const std::string Pos = "{{P51.30.00N,000.10.00W";
+
+struct DigiMessagesTest : ::testing::Test, test::ContextFixture {
+    test::RecordingSender sender;
+    test::RecordingMonitor monitor;
+    DigiMessages messages{ctx, sender, monitor};
+    Packet packet;
+
+    DigiMessagesTest()
+    {
+        DigiSettings& s = ctx.settings;
+        s.Enabled = true;
+        s.Callsign = "QQ0ME";
+        s.SubAlias = "QQ0ME-1";
+        s.DigiTxPath = "WIDE2-2";
+        s.DigiTxPort = 1;
+        s.DigiTxInterval = 10;
+        s.Latitude = "51.30.00N";
+        s.Longitude = "000.10.00W";
+        s.RemoteCommandFrom = {"QQ5OP", "QQ6OP-2"};
+        ctx.digiFrom[0].DigiFrom = "QQ1AB-1";
+    }
+
+    std::vector<std::string> sentData() const
+    {
+        std::vector<std::string> data;
+        for (const SentFrame& frame : sender.frames)
+            data.push_back(frame.Data);
+        return data;
+    }
+};
+
+} // namespace
+
+// ---- layouts
+
+struct LayoutCase {
+    const char* name;
+    std::function<void(DigiSettings&, DigiFromTable&)> setUp;
+    std::function<void(DigiMessages&)> send;
+    SentFrame frame;
+};
+
+class Layouts : public DigiMessagesTest, public ::testing::WithParamInterface<LayoutCase> {};
+
+TEST_P(Layouts, ByteForByte)
+{
+    ctx.settings.SubAlias = "  QQ0ME-1 ";
+    ctx.settings.DigiTxPath = " WIDE1-1,WIDE2-1  ";
+    GetParam().setUp(ctx.settings, ctx.digiFrom);
+    GetParam().send(messages);
+    ASSERT_EQ(sender.frames.size(), 1u);
+    EXPECT_EQ(sender.frames[0], GetParam().frame);
+    EXPECT_EQ(errorLogText(), "");
+}
+
+const auto noSetUp = [](DigiSettings&, DigiFromTable&) {};
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Layouts,
+    ::testing::Values(
+        LayoutCase{"Pos", noSetUp, [](DigiMessages& m) { m.SendPos(); },
+                   {"QQ0ME-1", "CQ", "WIDE1-1,WIDE2-1", Pos, 2, "U"}},
+        LayoutCase{"EmptyPos",
+                   [](DigiSettings& s, DigiFromTable&) {
+                       s.Latitude.clear();
+                       s.Longitude.clear();
+                   },
+                   [](DigiMessages& m) { m.SendPos(); }, {"QQ0ME-1", "CQ", "WIDE1-1,WIDE2-1", "{{P,", 2, "U"}},
+        LayoutCase{"RequestInfo", noSetUp, [](DigiMessages& m) { m.SendRequestInfo(); },
+                   {"QQ0ME-1", "CQ", "WIDE1-1,WIDE2-1", "{{CREQINFO", 2, "U"}},
+        LayoutCase{"InfoNoneMarked", noSetUp, [](DigiMessages& m) { m.SendDigiInfo(); },
+                   {"QQ0ME-1", "CQ", "WIDE1-1,WIDE2-1", "{{CDIGIS,Enabled - ", 2, "U"}},
+        LayoutCase{"InfoTwoMarked",
+                   [](DigiSettings&, DigiFromTable& t) {
+                       t[1].DigiFrom = "QQ2CD";
+                       t[2].DigiFrom = "QQ3EF";
+                       t[0].bDigiFrom = t[2].bDigiFrom = true;
+                   },
+                   [](DigiMessages& m) { m.SendDigiInfo(); },
+                   {"QQ0ME-1", "CQ", "WIDE1-1,WIDE2-1", "{{CDIGIS,Enabled - ,QQ1AB-1,QQ3EF", 2, "U"}},
+        LayoutCase{"InfoDisabledWithMarkedUnusedEntry",
+                   [](DigiSettings& s, DigiFromTable& t) {
+                       s.Enabled = false;
+                       t[0].bDigiFrom = true;
+                       t[100].bDigiFrom = true;
+                   },
+                   [](DigiMessages& m) { m.SendDigiInfo(); },
+                   {"QQ0ME-1", "CQ", "WIDE1-1,WIDE2-1", "{{CDIGIS,Disabled - ,QQ1AB-1,", 2, "U"}},
+        LayoutCase{"RemoteOffKeepsStoredPath", noSetUp,
+                   [](DigiMessages& m) { m.SendRemoteCommand("QQ9ZZ", DigiMessages::RemoteCommand::DigiOff); },
+                   {"QQ0ME-1", "QQ9ZZ", " WIDE1-1,WIDE2-1  ", "{{CDIGI OFF", 2, "U"}},
+        LayoutCase{"RemoteOn", noSetUp,
+                   [](DigiMessages& m) { m.SendRemoteCommand("QQ9ZZ", DigiMessages::RemoteCommand::DigiOn); },
+                   {"QQ0ME-1", "QQ9ZZ", " WIDE1-1,WIDE2-1  ", "{{CDIGI ON", 2, "U"}},
+        LayoutCase{"RemoteShutdown", noSetUp,
+                   [](DigiMessages& m) { m.SendRemoteCommand("QQ9ZZ", DigiMessages::RemoteCommand::Shutdown); },
+                   {"QQ0ME-1", "QQ9ZZ", " WIDE1-1,WIDE2-1  ", "{{CSHUTDOWN", 2, "U"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- received messages
+
+struct CommandCase {
+    const char* name;
+    std::string from, to, data;
+    bool enabledBefore;
+    bool enabledAfter;
+    std::string message;
+    std::vector<std::string> sent;
+    bool shutdown;
+};
+
+class Commands : public DigiMessagesTest, public ::testing::WithParamInterface<CommandCase> {};
+
+TEST_P(Commands, ObeyOrRefuse)
+{
+    const CommandCase& c = GetParam();
+    ctx.settings.Enabled = c.enabledBefore;
+    messages.ActionCommands(packet, c.from, c.to, c.data);
+    EXPECT_EQ(ctx.settings.Enabled, c.enabledAfter);
+    EXPECT_EQ(packet.Message, c.message);
+    EXPECT_EQ(sentData(), c.sent);
+    EXPECT_EQ(messages.ShutdownRequested, c.shutdown);
+    EXPECT_TRUE(monitor.lines.empty());
+    EXPECT_EQ(errorLogText(), "");
+}
+
+const std::vector<std::string> none;
+const std::vector<std::string> announceOff{Pos, "{{CDIGIS,Disabled - "};
+const std::vector<std::string> announceOn{Pos, "{{CDIGIS,Enabled - "};
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Commands,
+    ::testing::Values(
+        CommandCase{"Off", "QQ5OP", "QQ0ME-1", "{{CDIGI OFF", true, false, "Digi Command - Digi Disabled by QQ5OP", announceOff, false},
+        CommandCase{"OffSecondListed", "QQ6OP-2", "QQ0ME-1", "{{CDIGI OFF", true, false, "Digi Command - Digi Disabled by QQ6OP-2", announceOff, false},
+        CommandCase{"OffLowerCaseBody", "QQ5OP", "QQ0ME-1", "{{Cdigi off", true, false, "Digi Command - Digi Disabled by QQ5OP", announceOff, false},
+        CommandCase{"OffArgumentIgnored", "QQ5OP", "QQ0ME-1", "{{CDIGI OFF,XYZ", true, false, "Digi Command - Digi Disabled by QQ5OP", announceOff, false},
+        CommandCase{"On", "QQ5OP", "QQ0ME-1", "{{CDIGI ON", false, true, "Digi Command - Digi Enabled by QQ5OP", announceOn, false},
+        CommandCase{"OffToCallsign", "QQ5OP", "QQ0ME", "{{CDIGI OFF", true, true, "", none, false},
+        CommandCase{"OffToCq", "QQ5OP", "CQ", "{{CDIGI OFF", true, true, "", none, false},
+        CommandCase{"OffUnlisted", "QQ7XY", "QQ0ME-1", "{{CDIGI OFF", true, true, "", none, false},
+        CommandCase{"OffListedCaseDiffers", "qq5op", "QQ0ME-1", "{{CDIGI OFF", true, true, "", none, false},
+        CommandCase{"OffListedSsidDiffers", "QQ5OP-1", "QQ0ME-1", "{{CDIGI OFF", true, true, "", none, false},
+        CommandCase{"OnUnlisted", "QQ7XY", "QQ0ME-1", "{{CDIGI ON", false, false, "", none, false},
+        CommandCase{"LowerTypeLetter", "QQ5OP", "QQ0ME-1", "{{cDIGI OFF", true, true, "", none, false},
+        CommandCase{"Shutdown", "QQ5OP", "QQ0ME-1", "{{CSHUTDOWN", true, true, "Digi Command - Digi shutdown by QQ5OP", none, true},
+        CommandCase{"ShutdownToCallsign", "QQ5OP", "QQ0ME", "{{CSHUTDOWN", true, true, "", none, false},
+        CommandCase{"ShutdownUnlisted", "QQ7XY", "QQ0ME-1", "{{CSHUTDOWN", true, true, "", none, false},
+        CommandCase{"ShutdownLowerTypeLetter", "QQ5OP", "QQ0ME-1", "{{cSHUTDOWN", true, true, "", none, false},
+        CommandCase{"ReqInfoFromAnyone", "QQ7XY", "CQ", "{{CREQINFO", true, true, "", announceOn, false},
+        CommandCase{"ReqInfoWhileDisabled", "QQ7XY", "QQ0ME-1", "{{Creqinfo", false, false, "", announceOff, false},
+        CommandCase{"Digis", "QQ7XY", "CQ", "{{CDIGIS,Enabled - ,QQ9ZZ", true, true, "Digi Command - Active digis from QQ7XY", none, false},
+        CommandCase{"Position", "QQ7XY", "CQ", "{{P51.30.00N,000.10.00W", true, true, "Digi Command -  Digi position QQ7XY", none, false},
+        CommandCase{"LowerPositionLetter", "QQ1AB-1", "CQ", "{{p51.30.00N,000.10.00W", true, true, "", none, false},
+        CommandCase{"UnknownCommand", "QQ5OP", "QQ0ME-1", "{{CREBOOT", true, true, "", none, false},
+        CommandCase{"EmptyCommand", "QQ5OP", "QQ0ME-1", "{{C", true, true, "", none, false},
+        CommandCase{"PlainTextToSubAlias", "QQ5OP", "QQ0ME-1", "DIGI OFF", true, true, "", none, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DigiMessagesTest, EmptyAllowListObeysNobody)
+{
+    ctx.settings.RemoteCommandFrom.clear();
+    for (const char* data : {"{{CDIGI OFF", "{{CSHUTDOWN"})
+        messages.ActionCommands(packet, "QQ5OP", "QQ0ME-1", data);
+    EXPECT_TRUE(ctx.settings.Enabled);
+    EXPECT_FALSE(messages.ShutdownRequested);
+    EXPECT_EQ(packet.Message, "");
+    EXPECT_TRUE(sender.frames.empty());
+}
+
+TEST_F(DigiMessagesTest, RemoteOffResetsTheBeaconCount)
+{
+    messages.DigiTxCount = 7;
+    messages.ActionCommands(packet, "QQ5OP", "QQ0ME-1", "{{CDIGI OFF");
+    EXPECT_EQ(messages.DigiTxCount, 0);
+}
+
+TEST_F(DigiMessagesTest, DigisReportIsKeptForAKnownDigipeater)
+{
+    messages.ActionCommands(packet, "QQ1AB-1", "CQ", "{{CDIGIS,Enabled - ,QQ9ZZ");
+    EXPECT_EQ(packet.Message, "Digi Command - Active digis from QQ1AB-1");
+    EXPECT_EQ(ctx.digiFrom[0].DigiingFrom, "ENABLED - ,QQ9ZZ");
+
+    messages.ActionCommands(packet, "QQ7XY", "CQ", "{{CDIGIS,Enabled - ,QQ8YY");
+    EXPECT_EQ(ctx.digiFrom[0].DigiingFrom, "ENABLED - ,QQ9ZZ");
+    EXPECT_TRUE(ctx.digiFrom[1].DigiFrom.empty());
+    EXPECT_TRUE(ctx.digiFrom[1].DigiingFrom.empty());
+}
+
+struct PositionCase {
+    std::string data, lat, lon;
+};
+
+class PositionMessages : public DigiMessagesTest, public ::testing::WithParamInterface<PositionCase> {};
+
+TEST_P(PositionMessages, StoredCompactForAKnownDigipeater)
+{
+    clock.advance(5);
+    messages.ActionCommands(packet, "QQ1AB-1", "CQ", GetParam().data);
+    EXPECT_EQ(packet.Message, "Digi Command -  Digi position QQ1AB-1");
+    EXPECT_EQ(ctx.digiFrom[0].DigiFromLat, GetParam().lat);
+    EXPECT_EQ(ctx.digiFrom[0].DigiFromLon, GetParam().lon);
+    EXPECT_EQ(ctx.digiFrom[0].DigiFromLast, "2026-12-21 12:00:05");
+    EXPECT_EQ(errorLogText(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PositionMessages,
+                         ::testing::Values(PositionCase{"{{P51.30.00N,000.10.00W", "5130.00N", "00010.00W"},
+                                           // short or odd messages are stored as extracted
+                                           PositionCase{"{{P5.30.00N,0.10.00W", "5.30.00N,", ".1000W"},
+                                           PositionCase{"{{P51.3", "513", ""}, PositionCase{"{{P", "", ""}));
+
+TEST_F(DigiMessagesTest, PositionFromUnknownStationOnlyNotes)
+{
+    messages.ActionCommands(packet, "QQ7XY", "CQ", Pos);
+    EXPECT_EQ(packet.Message, "Digi Command -  Digi position QQ7XY");
+    for (const DigiFromEntry& entry : ctx.digiFrom)
+        EXPECT_TRUE(entry.DigiFromLat.empty());
+}
+
+TEST_F(DigiMessagesTest, InfoRequestsAreAnsweredAtMostEveryThirtySeconds)
+{
+    const std::vector<std::string> answer{Pos, "{{CDIGIS,Enabled - "};
+    messages.ActionCommands(packet, "QQ7XY", "CQ", "{{CREQINFO");
+    EXPECT_EQ(sentData(), answer);
+
+    sender.frames.clear();
+    clock.advance(29);
+    messages.ActionCommands(packet, "QQ8ZZ", "CQ", "{{CREQINFO");
+    EXPECT_TRUE(sender.frames.empty());
+    EXPECT_EQ(packet.Message, "");
+    ASSERT_EQ(monitor.lines.size(), 1u);
+    EXPECT_NE(monitor.lines[0].find("QQ8ZZ"), std::string::npos) << monitor.lines[0];
+    EXPECT_NE(monitor.lines[0].find("not answered"), std::string::npos) << monitor.lines[0];
+    EXPECT_NE(monitor.lines[0].find("rate limit"), std::string::npos) << monitor.lines[0];
+
+    // The window runs from the last answer, not from the refused request.
+    clock.advance(1);
+    messages.ActionCommands(packet, "QQ8ZZ", "CQ", "{{CREQINFO");
+    EXPECT_EQ(sentData(), answer);
+    EXPECT_EQ(monitor.lines.size(), 1u);
+}
+
+TEST_F(DigiMessagesTest, InfoRequestAnsweredAfterTheClockWasSetBack)
+{
+    messages.ActionCommands(packet, "QQ7XY", "CQ", "{{CREQINFO");
+    clock.advance(-3600);
+    messages.ActionCommands(packet, "QQ7XY", "CQ", "{{CREQINFO");
+    EXPECT_EQ(sender.frames.size(), 4u);
+}
+
+// ---- the beacon timer
+
+TEST_F(DigiMessagesTest, BeaconsAtConnectAndEveryIntervalTicks)
+{
+    messages.DigiTxCount = 999; // as the connect handler sets it
+    messages.tmrTx_Timer();
+    EXPECT_EQ(sentData(), (std::vector<std::string>{Pos, "{{CDIGIS,Enabled - "}));
+
+    std::vector<int> beaconTicks;
+    for (int tick = 1; tick <= 25; ++tick) {
+        sender.frames.clear();
+        messages.tmrTx_Timer();
+        if (!sender.frames.empty()) {
+            EXPECT_EQ(sentData(), (std::vector<std::string>{Pos, "{{CDIGIS,Enabled - "})) << tick;
+            beaconTicks.push_back(tick);
+        }
+    }
+    EXPECT_EQ(beaconTicks, (std::vector<int>{10, 20}));
+    EXPECT_EQ(messages.DigiTxCount, 5);
+}
+
+TEST_F(DigiMessagesTest, NoBeaconsWhenSubAliasIsTheCallsign)
+{
+    ctx.settings.SubAlias = ctx.settings.Callsign;
+    messages.DigiTxCount = 999;
+    for (int tick = 0; tick < 30; ++tick)
+        messages.tmrTx_Timer();
+    EXPECT_TRUE(sender.frames.empty());
+    EXPECT_EQ(messages.DigiTxCount, 1029);
+
+    messages.ActionCommands(packet, "QQ7XY", "CQ", "{{CREQINFO");
+    EXPECT_EQ(sentData(), (std::vector<std::string>{Pos, "{{CDIGIS,Enabled - "}));
+}
+
+TEST_F(DigiMessagesTest, EmptyPositionResetsTheCountAndSendsNothing)
+{
+    ctx.settings.Latitude.clear();
+    messages.DigiTxCount = 999;
+    messages.tmrTx_Timer();
+    EXPECT_EQ(messages.DigiTxCount, 0);
+    EXPECT_TRUE(sender.frames.empty());
+
+    messages.ActionCommands(packet, "QQ7XY", "CQ", "{{CREQINFO");
+    EXPECT_EQ(sentData(), (std::vector<std::string>{"{{P,000.10.00W", "{{CDIGIS,Enabled - "}));
+}
+
+TEST_F(DigiMessagesTest, CountHoldsAtItsTop)
+{
+    ctx.settings.SubAlias = ctx.settings.Callsign;
+    messages.DigiTxCount = 32766;
+    for (int tick = 0; tick < 3; ++tick)
+        messages.tmrTx_Timer();
+    EXPECT_EQ(messages.DigiTxCount, 32767);
+    EXPECT_EQ(errorLogText(), "");
+
+    ctx.settings.SubAlias = "QQ0ME-1"; // the top still counts as due
+    messages.tmrTx_Timer();
+    EXPECT_EQ(messages.DigiTxCount, 0);
+    EXPECT_EQ(sender.frames.size(), 2u);
+}
+
+// ---- failures
+
+struct FailureCase {
+    const char* name;
+    std::function<void(DigiMessages&, Packet&)> run;
+    std::vector<std::string> sequences; // one calling sequence per report
+};
+
+class SendFailures : public DigiMessagesTest, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(SendFailures, AreLoggedUnderTheSendingProcedure)
+{
+    sender.failing = true;
+    EXPECT_NO_THROW(GetParam().run(messages, packet));
+    const std::string log = errorLogText();
+    size_t at = 0;
+    for (const std::string& sequence : GetParam().sequences) {
+        at = log.find(sequence, at);
+        ASSERT_NE(at, std::string::npos) << sequence << "\n" << log;
+        at += sequence.size();
+    }
+    EXPECT_EQ(log.find("Calling sequence", at), std::string::npos) << log;
+    EXPECT_TRUE(ctx.errors.records().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SendFailures,
+    ::testing::Values(
+        FailureCase{"SendPos", [](DigiMessages& m, Packet&) { m.SendPos(); },
+                    {"Entry frmMain | SendPos\n\nError Localisation :\n\tForm caption : frmMain\n\tProcedure : SendPos\n\n"
+                     "Calling sequence  :\n\t1 : SendPos\n"}},
+        FailureCase{"SendRequestInfo", [](DigiMessages& m, Packet&) { m.SendRequestInfo(); },
+                    {"Calling sequence  :\n\t1 : SendRequestInfo\n"}},
+        FailureCase{"SendDigiInfo", [](DigiMessages& m, Packet&) { m.SendDigiInfo(); },
+                    {"Calling sequence  :\n\t1 : SendDigiInfo\n"}},
+        FailureCase{"Timer",
+                    [](DigiMessages& m, Packet&) {
+                        m.DigiTxCount = 999;
+                        m.tmrTx_Timer();
+                    },
+                    {"Calling sequence  :\n\t1 : tmrTx_Timer\n\t2 : SendPos\n",
+                     "Calling sequence  :\n\t1 : tmrTx_Timer\n\t2 : SendDigiInfo\n"}},
+        FailureCase{"RemoteOff",
+                    [](DigiMessages& m, Packet& p) { m.ActionCommands(p, "QQ5OP", "QQ0ME-1", "{{CDIGI OFF"); },
+                    {"Calling sequence  :\n\t1 : ActionCommands\n\t2 : tmrTx_Timer\n\t3 : SendPos\n",
+                     "Calling sequence  :\n\t1 : ActionCommands\n\t2 : tmrTx_Timer\n\t3 : SendDigiInfo\n"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DigiMessagesTest, RemoteOffStillTakesEffectWhenTheAnnouncementFails)
+{
+    sender.failing = true;
+    messages.ActionCommands(packet, "QQ5OP", "QQ0ME-1", "{{CDIGI OFF");
+    EXPECT_FALSE(ctx.settings.Enabled);
+    EXPECT_EQ(packet.Message, "Digi Command - Digi Disabled by QQ5OP");
+}

@@ -1,0 +1,116 @@
+#include "network/Positions.h"
+
+#include "support/Fakes.h"
+
+#include <gtest/gtest.h>
+
+using namespace kestrin;
+
+struct MiceCase {
+    double lat, lon;
+    std::string strLat, strLon;
+};
+
+class DecodeMicePosCases : public ::testing::TestWithParam<MiceCase> {};
+
+TEST_P(DecodeMicePosCases, WritesCompactTexts)
+{
+    std::string lat = "old", lon = "old";
+    DecodeMicePos(GetParam().lat, GetParam().lon, lat, lon);
+    EXPECT_EQ(lat, GetParam().strLat);
+    EXPECT_EQ(lon, GetParam().strLon);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DecodeMicePosCases,
+                         ::testing::Values(MiceCase{2970, -4365, "4930.00N", "07245.00W"},
+                                           MiceCase{3088.65, 0, "5128.65N", "00000.00E"},
+                                           MiceCase{0, 0, "0000.00N", "00000.00E"},
+                                           MiceCase{-605.5, 10805.25, "1005.50S", "18005.25E"},
+                                           MiceCase{5.004, -0.5, "0005.00N", "00000.50W"}));
+
+namespace {
+
+struct UpdatePosTest : ::testing::Test, test::ContextFixture {
+    UpdatePosTest()
+    {
+        ctx.digiFrom[0].DigiFrom = "QQ0XX";
+        ctx.digiFrom[1].DigiFrom = "QQ1AB-1";
+        ctx.digiFrom[1].DigiFromLast = "2026-01-01 00:00:00";
+        clock.advance(30);
+    }
+    const DigiFromEntry& entry() const { return ctx.digiFrom[1]; }
+};
+
+} // namespace
+
+struct ReportCase {
+    std::string data;
+    std::string lat, lon;
+};
+
+class StoredReports : public UpdatePosTest, public ::testing::WithParamInterface<ReportCase> {};
+
+TEST_P(StoredReports, StorePosition)
+{
+    UpdatePos(ctx, "QQ1AB-1", GetParam().data);
+    EXPECT_EQ(entry().DigiFromLat, GetParam().lat);
+    EXPECT_EQ(entry().DigiFromLon, GetParam().lon);
+    EXPECT_EQ(entry().DigiFromLast, "2026-12-21 12:00:30");
+    EXPECT_TRUE(ctx.digiFrom[0].DigiFromLat.empty());
+    EXPECT_EQ(errorLogText(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, StoredReports,
+    ::testing::Values(ReportCase{"=5130.00N/00010.00W-", "5130.00N", "00010.00W"},
+                      ReportCase{"=5130.00N\\00010.00W-", "5130.00N", "00010.00W"},
+                      ReportCase{"=/5L!!<*e7>7P[", "4930.00N", "07245.00W"},
+                      // alternate table: read as plain, by fixed positions
+                      ReportCase{"=\\5L!!<*e7>7P[", "\\5L!!<*e", ">7P["},
+                      ReportCase{"=5130", "5130", ""}, ReportCase{"=", "", ""},
+                      // out of range becomes 0 degrees
+                      ReportCase{"=/~~~~~~~~>7P[", "0000.00N", "00000.00E"},
+                      // bytes above 127 count by their 8-bit codes; minutes in single precision
+                      ReportCase{std::string("=/!!!\x80!!!!>7P["), "8959.98N", "18000.00W"}));
+
+TEST_F(UpdatePosTest, IgnoresOtherReportsAndUnknownStations)
+{
+    for (const auto& [from, data] : std::vector<std::pair<std::string, std::string>>{
+             {"QQ1AB-1", "!5130.00N/00010.00W-"},
+             {"QQ1AB-1", "`(_fn\"Oj/"},
+             {"QQ1AB-1", ""},
+             {"QQ1AB", "=5130.00N/00010.00W-"},
+             {"qq1ab-1", "=5130.00N/00010.00W-"},
+             {"", "=5130.00N/00010.00W-"}}) {
+        UpdatePos(ctx, from, data);
+        EXPECT_TRUE(entry().DigiFromLat.empty()) << from << " " << data;
+    }
+    EXPECT_EQ(entry().DigiFromLast, "2026-01-01 00:00:00");
+    for (int i = 2; i < TableSize; ++i)
+        EXPECT_TRUE(ctx.digiFrom[i].DigiFromLat.empty()) << i;
+}
+
+TEST_F(UpdatePosTest, ShortCompressedReportLogsEachMissingCharacterAndStoresTheResult)
+{
+    UpdatePos(ctx, "QQ1AB-1", "=/5L!!<*");
+    // Longitude from two characters only: 27 * 91 + 9 = 2466, so 2466 / 190463 - 180 degrees.
+    EXPECT_EQ(entry().DigiFromLat, "4930.00N");
+    EXPECT_EQ(entry().DigiFromLon, "17959.22W");
+    EXPECT_EQ(entry().DigiFromLast, "2026-12-21 12:00:30");
+
+    const std::string log = errorLogText();
+    size_t reports = 0;
+    for (auto at = log.find("Procedure : UpdatePos"); at != std::string::npos; at = log.find("Procedure : UpdatePos", at + 1))
+        ++reports;
+    EXPECT_EQ(reports, 2u) << log;
+    EXPECT_NE(log.find("Entry frmMain | UpdatePos"), std::string::npos);
+    EXPECT_TRUE(ctx.errors.records().empty());
+}
+
+TEST_F(UpdatePosTest, CompressedMarkerAloneStoresTheEmptySums)
+{
+    UpdatePos(ctx, "QQ1AB-1", "=/");
+    EXPECT_EQ(entry().DigiFromLat, "9000.00N");
+    EXPECT_EQ(entry().DigiFromLon, "18000.00W");
+    EXPECT_NE(errorLogText().find("Invalid procedure call or argument"), std::string::npos);
+}
