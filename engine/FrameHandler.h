@@ -24,6 +24,10 @@ public:
     Packet packet; // the frame being handled
 
 private:
+    // Appends the frame's line pair to the day's log in the data folder.
+    void appendFrameLog(const std::string& in1, const std::string& in2, const std::string& out1,
+                        const std::string& out2);
+
     Context& ctx;
     FrameSender& sender;
     DigiMessages& messages;

@@ -1,0 +1,195 @@
+#include "engine/Rules.h"
+
+#include "base/Context.h"
+
+#include <algorithm>
+
+namespace kestrin {
+
+namespace {
+
+constexpr int32_t InvalidPatternString = 93;
+
+// One item of a rule pattern; each item but Star matches exactly one character.
+struct PatternItem {
+    enum Kind { Any, Star, Digit, List, Literal };
+    explicit PatternItem(Kind kind, unsigned char literal = 0) : kind(kind), literal(literal) {}
+
+    Kind kind;
+    unsigned char literal;
+    bool negated = false;
+    std::vector<std::pair<unsigned char, unsigned char>> ranges; // inclusive
+
+    bool matches(unsigned char c) const
+    {
+        switch (kind) {
+        case Any:
+            return true;
+        case Digit:
+            return c >= '0' && c <= '9';
+        case Literal:
+            return c == literal;
+        case List: {
+            const bool listed = std::any_of(ranges.begin(), ranges.end(),
+                                            [c](const auto& r) { return c >= r.first && c <= r.second; });
+            return listed != negated;
+        }
+        case Star:
+            break;
+        }
+        return false;
+    }
+};
+
+// Throws a Failure for a "[" without its "]".
+std::vector<PatternItem> compilePattern(const std::string& pattern)
+{
+    std::vector<PatternItem> items;
+    for (size_t i = 0; i < pattern.size(); ++i) {
+        const auto c = static_cast<unsigned char>(pattern[i]);
+        switch (c) {
+        case '?':
+            items.emplace_back(PatternItem::Any);
+            break;
+        case '*':
+            items.emplace_back(PatternItem::Star);
+            break;
+        case '#':
+            items.emplace_back(PatternItem::Digit);
+            break;
+        case '[': {
+            const size_t close = pattern.find(']', i + 1);
+            if (close == std::string::npos)
+                throw Failure(InvalidPatternString, "Invalid pattern string");
+            PatternItem list(PatternItem::List);
+            size_t at = i + 1;
+            if (at < close && pattern[at] == '!') {
+                list.negated = true;
+                ++at;
+            }
+            // A hyphen first or last in the list has no range to join, so it stands for itself.
+            while (at < close) {
+                const auto low = static_cast<unsigned char>(pattern[at]);
+                if (at + 2 < close && pattern[at + 1] == '-') {
+                    list.ranges.emplace_back(low, static_cast<unsigned char>(pattern[at + 2]));
+                    at += 3;
+                } else {
+                    list.ranges.emplace_back(low, low);
+                    ++at;
+                }
+            }
+            items.push_back(std::move(list));
+            i = close;
+            break;
+        }
+        default:
+            items.emplace_back(PatternItem::Literal, c);
+        }
+    }
+    return items;
+}
+
+// Whole-text match; on a mismatch the last star takes one more character.
+bool matchesPattern(const std::string& text, const std::vector<PatternItem>& items)
+{
+    size_t t = 0, p = 0;
+    size_t starItem = std::string::npos, starText = 0;
+    while (t < text.size()) {
+        if (p < items.size() && items[p].kind == PatternItem::Star) {
+            starItem = p++;
+            starText = t;
+        } else if (p < items.size() && items[p].matches(static_cast<unsigned char>(text[t]))) {
+            ++p;
+            ++t;
+        } else if (starItem != std::string::npos) {
+            p = starItem + 1;
+            t = ++starText;
+        } else {
+            return false;
+        }
+    }
+    while (p < items.size() && items[p].kind == PatternItem::Star)
+        ++p;
+    return p == items.size();
+}
+
+bool isGenericAlias(const std::string& call)
+{
+    return call.starts_with("RELAY") || call.starts_with("WIDE") || call.starts_with("TRACE");
+}
+
+} // namespace
+
+void Filter(Context& ctx, Packet& packet)
+{
+    traced(ctx.errors, ctx.errorLog, "frmMain", "Filter", [&] {
+        std::erase_if(packet.Data, [](char c) {
+            const auto code = static_cast<unsigned char>(c);
+            return code < 32 || code > 127;
+        });
+    });
+}
+
+bool bCheckIgate(Context& ctx, const Packet& packet)
+{
+    bool igate = false;
+    traced(ctx.errors, ctx.errorLog, "frmMain", "bCheckIgate", [&] {
+        if (ctx.settings.IgnoreIgate)
+            igate = (packet.Summary + " " + packet.Data).find("TCPIP") != std::string::npos;
+    });
+    return igate;
+}
+
+bool CheckRules(Context& ctx, const Packet& packet)
+{
+    bool accepted = false;
+    traced(ctx.errors, ctx.errorLog, "frmMain", "CheckRules", [&] {
+        for (const std::string& rule : ctx.rules) {
+            if (rule.empty())
+                return;
+            bool matched = false;
+            // A malformed pattern is reported and matches nothing; the next rule still counts.
+            continueOnFailure(ctx.errorLog, [&] { matched = matchesPattern(packet.From, compilePattern(rule.substr(1))); });
+            if (matched) {
+                accepted = rule.front() != '-';
+                return;
+            }
+        }
+    });
+    return accepted;
+}
+
+bool bOkFrom(Context& ctx, Packet& packet, const std::vector<std::string>& elements, int lastIndex)
+{
+    bool accepted = false;
+    traced(ctx.errors, ctx.errorLog, "frmMain", "bOkFrom", [&] {
+        if (ctx.digiFrom[0].DigiFrom.empty()) {
+            accepted = true;
+            return;
+        }
+        std::string call;
+        for (int i = lastIndex; i >= 0; --i) {
+            const std::string& element = elements.at(static_cast<size_t>(i));
+            if (element.ends_with('*')) {
+                call = element.substr(0, element.size() - 1);
+                break;
+            }
+        }
+        if (call.empty() || isGenericAlias(call)) {
+            packet.Message.clear();
+            accepted = true;
+            return;
+        }
+        packet.Message = "Ignored Digi from " + call;
+        const bool enabled = std::any_of(ctx.digiFrom.begin(), ctx.digiFrom.end(), [&](const DigiFromEntry& e) {
+            return e.DigiFrom == call && e.bDigiFrom;
+        });
+        if (enabled) {
+            packet.Message.clear();
+            accepted = true;
+        }
+    });
+    return accepted;
+}
+
+} // namespace kestrin

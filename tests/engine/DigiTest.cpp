@@ -1,0 +1,164 @@
+#include "engine/Digi.h"
+
+#include "engine/HeardList.h"
+#include "support/Fakes.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace kestrin;
+
+namespace {
+
+class DigiTest : public ::testing::Test, protected test::ContextFixture {
+protected:
+    DigiTest()
+    {
+        DigiSettings& s = ctx.settings;
+        s.Callsign = "QQ0MY";
+        s.SubAlias = "MYDIGI";
+        s.Alias = "RELAY,WIDE";
+        s.EnableWide = true;
+        s.EnableTrace = true;
+        s.Dupe = 9;
+    }
+
+    Packet frame(const std::string& via) const
+    {
+        Packet p;
+        p.From = "STNA";
+        p.To = "APRS";
+        p.Data = "hello";
+        p.Via = via;
+        return p;
+    }
+
+    void disableDigiFrom(const std::string& call)
+    {
+        ctx.digiFrom[0].DigiFrom = call;
+        ctx.digiFrom[0].bDigiFrom = false;
+    }
+};
+
+struct PathCase {
+    const char* name;
+    std::string via, txVia, message;
+    std::function<void(DigiSettings&)> adjust = {};
+};
+
+class Paths : public DigiTest, public ::testing::WithParamInterface<PathCase> {};
+
+TEST_P(Paths, RewritesTheNextHop)
+{
+    if (GetParam().adjust)
+        GetParam().adjust(ctx.settings);
+    Packet p = frame(GetParam().via);
+    Digi(ctx, p);
+    EXPECT_EQ(p.TxVia, GetParam().txVia);
+    EXPECT_EQ(p.Message, GetParam().message);
+    EXPECT_EQ(errorLogText(), "");
+}
+
+const std::string nothing = "Ignored - Nothing to Do";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Paths,
+    ::testing::Values(
+        // The worked examples.
+        PathCase{"Wide22", "WIDE2-2", "WIDE2-1", ""},
+        PathCase{"Wide21AfterDigi", "STNA*,WIDE2-1", "STNA*,WIDE2*", ""},
+        PathCase{"RelayAlias", "RELAY,WIDE2-2", "MYDIGI*,WIDE2-2", ""},
+        PathCase{"Trace33", "STNA*,TRACE3-3", "STNA*,MYDIGI*,TRACE3-2", ""},
+        PathCase{"AlreadyDigid", "MYDIGI*,WIDE2-1", "", "Ignored - Already Digi'd"},
+        PathCase{"OtherStationFirst", "STNB,WIDE2-2", "STNB,WIDE2-2", nothing},
+        // Edges.
+        PathCase{"NoDigis", "", "", "Ignored - No Digis"},
+        PathCase{"AllMarked", "STNA*,STNB*", "STNA*,STNB*", nothing},
+        PathCase{"Wide11", "WIDE1-1", "WIDE1*", ""},
+        PathCase{"Wide77", "WIDE7-7", "WIDE7-6", ""},
+        PathCase{"Wide20", "WIDE2-0", "WIDE2*", ""},
+        PathCase{"Wide122NotAHop", "WIDE12-2", "WIDE12-2", nothing},
+        PathCase{"Wide122EvenWithWideOff", "WIDE12-2", "WIDE12-2", nothing, [](DigiSettings& s) { s.EnableWide = false; }},
+        PathCase{"WideWithoutCountIsAName", "WIDE", "MYDIGI*", ""},
+        PathCase{"WideOff", "WIDE2-2", "WIDE2-2", "Ignored - WIDEn-n Disabled", [](DigiSettings& s) { s.EnableWide = false; }},
+        PathCase{"Trace11", "TRACE1-1", "MYDIGI*,TRACE1*", ""},
+        PathCase{"TraceSecondHop", "STNA*,STNB*,TRACE7-1", "STNA*,STNB*,MYDIGI*,TRACE7*", ""},
+        PathCase{"TraceOff", "TRACE3-3", "TRACE3-3", "Ignored - TRACEn-n Disabled", [](DigiSettings& s) { s.EnableTrace = false; }},
+        PathCase{"SubstringOfAlias", "LAY", "MYDIGI*", ""},
+        PathCase{"SubAliasNamed", "MYDIGI,WIDE2-2", "MYDIGI*,WIDE2-2", ""},
+        PathCase{"SubAliasAlwaysInNames", "MYDIGI", "MYDIGI*", "", [](DigiSettings& s) { s.Alias = ""; }},
+        PathCase{"CallsignNotInNames", "QQ0MY,WIDE2-2", "QQ0MY,WIDE2-2", nothing},
+        PathCase{"CallsignInAlias", "QQ0MY,WIDE2-2", "QQ0MY*,WIDE2-2", "", [](DigiSettings& s) { s.Alias = "RELAY,QQ0MY"; }},
+        PathCase{"CaseSensitive", "relay,WIDE2-2", "relay,WIDE2-2", nothing},
+        PathCase{"EmptyElement", "STNA*,,WIDE2-2", "STNA*,MYDIGI*,WIDE2-2", ""},
+        PathCase{"BlanksDropped", "STNA* , WIDE2-1", "STNA*,WIDE2*", ""},
+        PathCase{"EmptySubAliasAnyStar", "STNA*,WIDE2-2", "", "Ignored - Already Digi'd", [](DigiSettings& s) { s.SubAlias = ""; }},
+        PathCase{"EmptySubAliasName", "RELAY", "*", "", [](DigiSettings& s) { s.SubAlias = ""; }},
+        PathCase{"EmptySubAliasTrace", "TRACE2-2", "*,TRACE2-1", "", [](DigiSettings& s) { s.SubAlias = ""; }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DigiTest, DuplicateIsNotRepeated)
+{
+    Packet first = frame("WIDE2-2");
+    UpdateHeardList(ctx, first, first.From, first.From + first.To + first.Data);
+    clock.advance(3);
+
+    Packet p = frame("STNB*,WIDE2-1");
+    p.TxVia = "stale";
+    Digi(ctx, p);
+    EXPECT_EQ(p.Message, "Dup Failed");
+    EXPECT_EQ(p.TxVia, "");
+}
+
+TEST_F(DigiTest, RefusedLastRepeaterIsNotRepeated)
+{
+    disableDigiFrom("QQ2CD");
+    Packet p = frame("QQ2CD*,WIDE2-1");
+    Digi(ctx, p);
+    EXPECT_EQ(p.Message, "Ignored Digi from QQ2CD");
+    EXPECT_EQ(p.TxVia, "");
+}
+
+// A path naming this station gets past a refused repeater, but the refusal
+// stays in Message, so the caller still does not transmit.
+struct AddressedCase {
+    const char* name;
+    std::string via, txVia, message;
+};
+
+class Addressed : public DigiTest, public ::testing::WithParamInterface<AddressedCase> {};
+
+TEST_P(Addressed, RefusalTextStands)
+{
+    disableDigiFrom("QQ2CD");
+    ctx.settings.EnableTrace = false;
+    Packet p = frame(GetParam().via);
+    Digi(ctx, p);
+    EXPECT_EQ(p.TxVia, GetParam().txVia);
+    EXPECT_EQ(p.Message, GetParam().message);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Addressed,
+    ::testing::Values(AddressedCase{"BySubAlias", "QQ2CD*,MYDIGI", "QQ2CD*,MYDIGI*", "Ignored Digi from QQ2CD"},
+                      AddressedCase{"ByCallsign", "QQ2CD*,QQ0MY", "QQ2CD*,QQ0MY", "Ignored Digi from QQ2CD"},
+                      AddressedCase{"LaterElement", "QQ2CD*,WIDE2-2,QQ0MY", "QQ2CD*,WIDE2-1,QQ0MY",
+                                    "Ignored Digi from QQ2CD"},
+                      AddressedCase{"HopDisabledTextWins", "QQ2CD*,TRACE2-2,MYDIGI", "QQ2CD*,TRACE2-2,MYDIGI",
+                                    "Ignored - TRACEn-n Disabled"},
+                      // Only unmarked elements address this station.
+                      AddressedCase{"MarkedCallsign", "QQ0MY*,QQ2CD*,WIDE2-1", "", "Ignored Digi from QQ2CD"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DigiTest, AddressedDuplicateStopsAtTheDuplicateStep)
+{
+    Packet first = frame("MYDIGI");
+    UpdateHeardList(ctx, first, first.From, first.From + first.To + first.Data);
+    Packet p = frame("MYDIGI");
+    Digi(ctx, p);
+    EXPECT_EQ(p.Message, "Dup Failed");
+    EXPECT_EQ(p.TxVia, "");
+}
+
+} // namespace

@@ -1,0 +1,361 @@
+#include "engine/FrameHandler.h"
+
+#include "network/DigiMessages.h"
+#include "support/Fakes.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace kestrin;
+using test::SentFrame;
+
+namespace {
+
+struct Heard {
+    std::string From = "STNA", To = "APRS", Via = "WIDE2-2", Data = "hello";
+    int Port = 1;
+    std::string FrameType = "U";
+};
+
+class FrameHandlerTest : public ::testing::Test, protected test::ContextFixture {
+protected:
+    FrameHandlerTest()
+    {
+        DigiSettings& s = ctx.settings;
+        s.Enabled = true;
+        s.Callsign = "QQ0MY";
+        s.SubAlias = "MYDIGI";
+        s.Alias = "RELAY,WIDE";
+        s.EnableWide = true;
+        s.EnableTrace = true;
+        s.Dupe = 9;
+        s.Buffer = 500;
+        s.RemoteCommandFrom = {"QQ7OP"};
+        ctx.rules[0] = "+*";
+        ctx.portEnabled[0] = true;
+    }
+
+    void hear(const Heard& f)
+    {
+        handler.AGWDecodedPacket(f.From, f.To, f.Via, f.Data, static_cast<int>(f.Data.size()), f.FrameType, f.Port);
+    }
+
+    // A digipeater through which repeating is allowed, first in the table.
+    void enableDigi(const std::string& call)
+    {
+        ctx.digiFrom[0].DigiFrom = call;
+        ctx.digiFrom[0].bDigiFrom = true;
+    }
+
+    std::string logFile(const QString& name) const
+    {
+        QFile file(QDir(dataDir.path()).filePath(name));
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return file.readAll().toStdString();
+    }
+
+    test::RecordingSender sender;
+    test::RecordingMonitor monitor;
+    DigiMessages messages{ctx, sender, monitor};
+    test::RecordingView view;
+    ViewOptions options;
+    FrameHandler handler{ctx, sender, messages, view, options};
+};
+
+TEST_F(FrameHandlerTest, RepeatedFrameIsShownSentAndRecorded)
+{
+    enableDigi("STNB");
+    hear({.Via = "STNB*,WIDE2-2", .Data = "hello\r\xe9", .Port = 1, .FrameType = "I"});
+
+    ASSERT_EQ(view.in.size(), 2u);
+    EXPECT_EQ(view.in[0], "12:00:00 From STNA To APRS Port=1 Via STNB*,WIDE2-2");
+    EXPECT_EQ(view.in[1], "12:00:00 hello");
+    ASSERT_EQ(view.out.size(), 2u);
+    EXPECT_EQ(view.out[0], "12:00:00 STNA>APRS,STNB*,WIDE2-1");
+    EXPECT_EQ(view.out[1], "12:00:00 hello");
+    EXPECT_EQ(view.panels[2], "Digi on");
+    EXPECT_EQ(sender.frames, (std::vector<SentFrame>{{"STNA", "APRS", "STNB*,WIDE2-1", "hello", 1, "U"}}));
+    ASSERT_EQ(ctx.heard.entries.size(), 1u);
+    EXPECT_EQ(ctx.heard.entries[0].Key, "STNAAPRShello");
+    EXPECT_EQ(ctx.digiFrom[0].DigiHrdTime, 1); // the last repeater was credited
+    EXPECT_EQ(view.selections, 1);
+    EXPECT_EQ(errorLogText(), "");
+}
+
+struct OutcomeCase {
+    const char* name;
+    std::function<void(Context&)> adjust;
+    Heard frame;
+    std::string shown; // first lstOut line after the time
+    std::string panel;
+    bool sent;
+    bool examined; // UpdateDigiFrom ran: the last repeater was credited
+};
+
+class Outcomes : public FrameHandlerTest, public ::testing::WithParamInterface<OutcomeCase> {};
+
+TEST_P(Outcomes, ShowTheReasonAndRecordTheFrame)
+{
+    const OutcomeCase& c = GetParam();
+    enableDigi("QQ5XY");
+    if (c.adjust)
+        c.adjust(ctx);
+    Heard f = c.frame;
+    f.Via = "QQ5XY*," + f.Via;
+    hear(f);
+
+    ASSERT_EQ(view.out.size(), 2u);
+    EXPECT_EQ(view.out[0], "12:00:00 " + c.shown);
+    EXPECT_EQ(view.out[1].empty(), !c.sent);
+    EXPECT_EQ(view.panels[2], c.panel);
+    EXPECT_EQ(sender.frames.size(), c.sent ? 1u : 0u);
+    if (c.sent) {
+        EXPECT_EQ(sender.frames[0].Port, f.Port);
+    }
+    EXPECT_EQ(ctx.digiFrom[0].DigiHrdTime, c.examined ? 1 : 0);
+    ASSERT_EQ(ctx.heard.entries.size(), 1u); // every outcome is recorded
+    EXPECT_EQ(ctx.heard.entries[0].Station, f.From);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Outcomes,
+    ::testing::Values(
+        OutcomeCase{"Repeated", {}, {}, "STNA>APRS,QQ5XY*,WIDE2-1", "Digi on", true, true},
+        OutcomeCase{"DigiOff", [](Context& c) { c.settings.Enabled = false; }, {}, "Ignored - Digi Off", "Digi off",
+                    false, false},
+        OutcomeCase{"MyStation", {}, {.From = "QQ0MY"}, "Ignored - My Station", "Digi on", false, false},
+        OutcomeCase{"WrongPort", {}, {.Port = 2}, "Ignored - Wrong Port", "Digi on", false, false},
+        OutcomeCase{"Port3UsesThirdEntry",
+                    [](Context& c) {
+                        c.portEnabled.fill(false);
+                        c.portEnabled[2] = true;
+                    },
+                    {.Port = 3}, "STNA>APRS,QQ5XY*,WIDE2-1", "Digi on", true, true},
+        OutcomeCase{"Port3NotFourthEntry",
+                    [](Context& c) {
+                        c.portEnabled.fill(false);
+                        c.portEnabled[3] = true;
+                    },
+                    {.Port = 3}, "Ignored - Wrong Port", "Digi on", false, false},
+        OutcomeCase{"Port101LastEntry", [](Context& c) { c.portEnabled[100] = true; }, {.Port = 101},
+                    "STNA>APRS,QQ5XY*,WIDE2-1", "Digi on", true, true},
+        OutcomeCase{"Port102HasNoEntry", [](Context& c) { c.portEnabled.fill(true); }, {.Port = 102},
+                    "Ignored - Wrong Port", "Digi on", false, false},
+        OutcomeCase{"Port0HasNoEntry", [](Context& c) { c.portEnabled.fill(true); }, {.Port = 0},
+                    "Ignored - Wrong Port", "Digi on", false, false},
+        OutcomeCase{"Igate", [](Context& c) { c.settings.IgnoreIgate = true; }, {.Data = "}X>APRS,TCPIP,QQ1AB*:hi"},
+                    "Ignored - Igate Traffic", "Digi on", false, true},
+        OutcomeCase{"FailedRules", [](Context& c) { c.rules[0] = "-STN*"; }, {}, "Ignored - Failed Rules", "Digi on",
+                    false, true},
+        OutcomeCase{"DigiReason", {}, {.Via = "STNB,WIDE2-2"}, "Ignored - Nothing to Do", "Digi on", false, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FrameHandlerTest, FirstFrameThroughANewDigiIsRefused)
+{
+    enableDigi("QQ1AB");
+    hear({.Via = "QQ9ZZ*,WIDE2-2"});
+    EXPECT_EQ(view.out[0], "12:00:00 Ignored Digi from QQ9ZZ");
+    EXPECT_EQ(ctx.digiFrom[1].DigiFrom, "QQ9ZZ");
+    EXPECT_FALSE(ctx.digiFrom[1].bDigiFrom);
+    EXPECT_TRUE(sender.frames.empty());
+}
+
+TEST_F(FrameHandlerTest, SecondCopyOverAnotherPathIsADuplicate)
+{
+    hear({.Via = "WIDE2-2"});
+    clock.advance(4);
+    hear({.Via = "QQ1AB*,WIDE2-1"});
+    EXPECT_EQ(view.out[2], "12:00:04 Dup Failed");
+    EXPECT_EQ(sender.frames.size(), 1u);
+}
+
+struct CommandCase {
+    const char* name;
+    bool enabled;
+    Heard frame;
+    std::string shown;
+};
+
+class CommandFrames : public FrameHandlerTest, public ::testing::WithParamInterface<CommandCase> {};
+
+TEST_P(CommandFrames, GoToActionCommandsOnly)
+{
+    ctx.settings.Enabled = GetParam().enabled;
+    options.dupeList = true;
+    ctx.digiFrom[0].DigiFrom = "QQ7OP";
+    hear(GetParam().frame);
+
+    EXPECT_EQ(view.out, (std::deque<std::string>{"12:00:00 " + GetParam().shown, ""}));
+    EXPECT_TRUE(ctx.heard.HeardListEmpty);
+    EXPECT_EQ(view.dupeListUpdates, 0);
+    EXPECT_EQ(view.panels[2], "");
+    EXPECT_EQ(view.selections, 1);
+    EXPECT_EQ(ctx.digiFrom[1].DigiFrom, ""); // no digi-from bookkeeping
+    for (const SentFrame& f : sender.frames)
+        EXPECT_EQ(f.From, "MYDIGI"); // only the protocol's own answers, never a repeat
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CommandFrames,
+    ::testing::Values(
+        CommandCase{"ToSubAliasPlainText", true, {.To = "MYDIGI", .Via = "QQ5XY*,WIDE2-1", .Data = "hi"}, ""},
+        CommandCase{"DigisReport", true, {.From = "QQ7OP", .Via = "QQ5XY*,WIDE2-1", .Data = "{{CDIGIS,Enabled - "},
+                    "Digi Command - Active digis from QQ7OP"},
+        CommandCase{"WhileDigiOff", false, {.From = "QQ7OP", .To = "MYDIGI", .Data = "{{CDIGI ON"},
+                    "Digi Command - Digi Enabled by QQ7OP"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FrameHandlerTest, CommandsSeeTheDataAsReceived)
+{
+    ctx.digiFrom[0].DigiFrom = "QQ7OP";
+    hear({.From = "QQ7OP", .Data = "{{CDIGIS,\x01x"});
+    EXPECT_EQ(view.in[1], "12:00:00 {{CDIGIS,x");
+    EXPECT_EQ(ctx.digiFrom[0].DigiingFrom, "\x01X");
+
+    // Only the received text decides: a control byte before "{{" makes it traffic.
+    hear({.From = "STNB", .Data = "\x01{{CREQINFO"});
+    EXPECT_EQ(view.out[2], "12:00:00 STNB>APRS,WIDE2-1");
+    EXPECT_EQ(sender.frames.back().Data, "{{CREQINFO");
+}
+
+TEST_F(FrameHandlerTest, DupeListFollowsTheHeardList)
+{
+    options.dupeList = true;
+    hear({});
+    hear({.From = "QQ0MY"});
+    EXPECT_EQ(view.dupeListUpdates, 2);
+    options.dupeList = false;
+    hear({});
+    EXPECT_EQ(view.dupeListUpdates, 2);
+}
+
+struct ScrollCase {
+    bool scrollToEnd, freeze;
+    int selections;
+};
+
+class Scrolling : public FrameHandlerTest, public ::testing::WithParamInterface<ScrollCase> {};
+
+TEST_P(Scrolling, SelectsTheLastLinesUnlessFrozen)
+{
+    options.scrollToEnd = GetParam().scrollToEnd;
+    options.freeze = GetParam().freeze;
+    hear({});
+    hear({.From = "STNB"});
+    EXPECT_EQ(view.selections, GetParam().selections);
+    EXPECT_EQ(view.in.size(), 4u); // lines keep coming while frozen
+}
+
+INSTANTIATE_TEST_SUITE_P(Options, Scrolling,
+                         ::testing::Values(ScrollCase{true, false, 2}, ScrollCase{true, true, 0},
+                                           ScrollCase{false, false, 0}, ScrollCase{false, true, 0}));
+
+struct TrimCase {
+    int buffer, frames;
+    size_t rows;
+};
+
+class Trimming : public FrameHandlerTest, public ::testing::WithParamInterface<TrimCase> {};
+
+TEST_P(Trimming, RemovesOneFramesWorthOverTheBuffer)
+{
+    ctx.settings.Buffer = static_cast<int16_t>(GetParam().buffer);
+    for (int i = 0; i < GetParam().frames; ++i)
+        hear({.Data = "frame " + std::to_string(i)});
+    EXPECT_EQ(view.in.size(), GetParam().rows);
+    EXPECT_EQ(view.out.size(), GetParam().rows);
+}
+
+INSTANTIATE_TEST_SUITE_P(Buffers, Trimming,
+                         ::testing::Values(TrimCase{500, 250, 500}, TrimCase{500, 251, 500}, TrimCase{0, 3, 0},
+                                           TrimCase{5, 10, 4}));
+
+TEST_F(FrameHandlerTest, TrimKeepsTheNewestFrames)
+{
+    ctx.settings.Buffer = 500;
+    for (int i = 1; i <= 251; ++i)
+        hear({.From = "STN" + std::to_string(i), .Data = "frame " + std::to_string(i)});
+    EXPECT_EQ(view.in.front(), "12:00:00 From STN2 To APRS Port=1 Via WIDE2-2");
+    EXPECT_EQ(view.out.front(), "12:00:00 STN2>APRS,WIDE2-1");
+    EXPECT_EQ(view.in.back(), "12:00:00 frame 251");
+}
+
+TEST_F(FrameHandlerTest, DailyLogHoldsTwoLinesOf264Characters)
+{
+    ctx.settings.Log = true;
+    const std::string longData(200, 'x');
+    hear({.Data = longData});
+    hear({.Via = ""});
+
+    const std::string log = logFile("21122026.txt");
+    const auto pad = [](const std::string& text) { return (text + std::string(132, ' ')).substr(0, 132); };
+    const std::string expected = pad("12:00:00 From STNA To APRS Port=1 Via WIDE2-2") + pad("12:00:00 STNA>APRS,WIDE2-1")
+        + "\r\n" + pad("12:00:00 " + longData) + pad("12:00:00 " + longData) + "\r\n"
+        + pad("12:00:00 From STNA To APRS Port=1 Via ") + pad("12:00:00 Ignored - No Digis") + "\r\n"
+        + pad("12:00:00 hello") + std::string(132, ' ') + "\r\n";
+    EXPECT_EQ(log, expected);
+}
+
+TEST_F(FrameHandlerTest, DailyLogChangesFileAtMidnight)
+{
+    ctx.settings.Log = true;
+    clock.time = QDateTime(QDate(2026, 12, 31), QTime(23, 59, 59));
+    hear({});
+    clock.advance(2);
+    hear({.From = "STNB"});
+
+    const std::string before = logFile("31122026.txt");
+    const std::string after = logFile("01012027.txt");
+    EXPECT_EQ(before.size(), 2u * 266);
+    EXPECT_EQ(after.size(), 2u * 266);
+    EXPECT_TRUE(before.starts_with("23:59:59 From STNA"));
+    EXPECT_TRUE(after.starts_with("00:00:01 From STNB"));
+}
+
+TEST_F(FrameHandlerTest, NoLogWhileLogIsOff)
+{
+    hear({});
+    EXPECT_EQ(QDir(dataDir.path()).entryList(QDir::Files), QStringList());
+}
+
+TEST_F(FrameHandlerTest, UnwritableLogIsReportedAndTheFrameStillTrimmed)
+{
+    ctx.settings.Log = true;
+    ctx.settings.Buffer = 0;
+    ASSERT_TRUE(QDir(dataDir.path()).mkdir("21122026.txt")); // the day's log cannot be opened
+
+    EXPECT_NO_THROW(hear({}));
+    const std::string log = errorLogText();
+    EXPECT_NE(log.find("Entry frmMain | AGWDecodedPacket"), std::string::npos) << log;
+    EXPECT_NE(log.find("Path/File access error"), std::string::npos) << log;
+    EXPECT_TRUE(view.in.empty());
+    EXPECT_EQ(sender.frames.size(), 1u);
+    EXPECT_TRUE(ctx.errors.records().empty());
+}
+
+TEST_F(FrameHandlerTest, MissingDataFolderLosesTheLogQuietly)
+{
+    ctx.settings.Log = true;
+    ctx.dataDir = dataDir.path() + "/missing";
+    EXPECT_NO_THROW(hear({}));
+    EXPECT_EQ(view.out.size(), 2u);
+    EXPECT_EQ(sender.frames.size(), 1u);
+}
+
+TEST_F(FrameHandlerTest, FailedSendIsReportedAndTheFrameStillRecorded)
+{
+    sender.failing = true;
+    options.dupeList = true;
+    EXPECT_NO_THROW(hear({}));
+    EXPECT_EQ(view.out[0], "12:00:00 STNA>APRS,WIDE2-1");
+    EXPECT_NE(errorLogText().find("Connection is not open"), std::string::npos);
+    EXPECT_EQ(ctx.heard.entries.size(), 1u);
+    EXPECT_EQ(view.dupeListUpdates, 1);
+}
+
+} // namespace
