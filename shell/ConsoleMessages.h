@@ -1,0 +1,19 @@
+#pragma once
+
+#include "base/UserMessages.h"
+
+#include <ostream>
+
+namespace kestrin {
+
+// Messages to the user as "Title: text" lines, for a station without windows.
+class ConsoleMessages final : public UserMessages {
+public:
+    explicit ConsoleMessages(std::ostream& out) : out(out) {}
+    void show(const std::string& title, const std::string& text, Icon icon) override;
+
+private:
+    std::ostream& out;
+};
+
+} // namespace kestrin

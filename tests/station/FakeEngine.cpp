@@ -1,0 +1,159 @@
+#include "FakeEngine.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QTimer>
+
+namespace kestrin::test {
+
+namespace {
+
+constexpr size_t HeaderSize = 36;
+
+std::string addressField(const std::string& address, bool last)
+{
+    std::string call = address;
+    int ssid = 0;
+    if (const auto dash = address.find('-'); dash != std::string::npos) {
+        call = address.substr(0, dash);
+        ssid = std::stoi(address.substr(dash + 1));
+    }
+    call.resize(6, ' ');
+    std::string field;
+    for (char c : call)
+        field += static_cast<char>(static_cast<unsigned char>(c) << 1);
+    field += static_cast<char>(0x60 | (ssid << 1) | (last ? 1 : 0));
+    return field;
+}
+
+} // namespace
+
+std::string agwFrame(char kind, const std::string& data, int port, const std::string& callFrom,
+                     const std::string& callTo)
+{
+    std::string header(HeaderSize, '\0');
+    header[0] = static_cast<char>(port);
+    header[4] = kind;
+    header.replace(8, callFrom.size(), callFrom);
+    header.replace(18, callTo.size(), callTo);
+    header[28] = static_cast<char>(data.size() & 0xFF);
+    header[29] = static_cast<char>((data.size() >> 8) & 0xFF);
+    return header + data;
+}
+
+std::string rawUiFrame(const std::string& from, const std::string& to, const std::string& info, int port)
+{
+    const std::string data = std::string(1, static_cast<char>(port)) + addressField(to, false) +
+                             addressField(from, true) + "\x03\xF0" + info;
+    return agwFrame('K', data, port, from, to);
+}
+
+std::string versionAnswer(int major, int minor)
+{
+    std::string data(8, '\0');
+    data[0] = static_cast<char>(major & 0xFF);
+    data[1] = static_cast<char>(major >> 8);
+    data[4] = static_cast<char>(minor & 0xFF);
+    data[5] = static_cast<char>(minor >> 8);
+    return data;
+}
+
+FakeEngine::FakeEngine()
+{
+    QObject::connect(&server, &QTcpServer::newConnection, &server, [this] { accept(); });
+    listen();
+}
+
+bool FakeEngine::listen(quint16 port)
+{
+    if (!server.listen(QHostAddress::LocalHost, port))
+        return false;
+    listeningPort = server.serverPort();
+    return true;
+}
+
+void FakeEngine::stop()
+{
+    closeClient();
+    server.close();
+}
+
+void FakeEngine::accept()
+{
+    while (QTcpSocket* next = server.nextPendingConnection()) {
+        if (client)
+            client->deleteLater();
+        client = next;
+        buffer.clear();
+        ++connections;
+        QObject::connect(client, &QTcpSocket::readyRead, client, [this, next] { read(next); });
+    }
+}
+
+void FakeEngine::read(QTcpSocket* socket)
+{
+    if (socket != client)
+        return; // a connection already replaced
+    const QByteArray bytes = client->readAll();
+    buffer.append(bytes.constData(), static_cast<size_t>(bytes.size()));
+    while (buffer.size() >= HeaderSize) {
+        const size_t length = static_cast<unsigned char>(buffer[28]) + 256u * static_cast<unsigned char>(buffer[29]);
+        if (buffer.size() < HeaderSize + length)
+            return;
+        EngineFrame frame{connections, buffer[4], buffer.substr(8, 10), buffer.substr(HeaderSize, length)};
+        frame.callFrom.resize(frame.callFrom.find('\0') == std::string::npos ? frame.callFrom.size()
+                                                                               : frame.callFrom.find('\0'));
+        buffer.erase(0, HeaderSize + length);
+        frames.push_back(frame);
+        if (onFrame)
+            onFrame(frame);
+        if (answering && frame.kind == 'G')
+            send(agwFrame('G', portInfo));
+        if (answering && frame.kind == 'R')
+            send(agwFrame('R', version));
+    }
+}
+
+void FakeEngine::send(const std::string& bytes)
+{
+    if (client)
+        client->write(bytes.data(), static_cast<qint64>(bytes.size()));
+}
+
+void FakeEngine::closeClient()
+{
+    if (!client)
+        return;
+    client->flush();
+    client->disconnectFromHost();
+}
+
+bool FakeEngine::clientOpen() const
+{
+    return client && client->state() == QAbstractSocket::ConnectedState;
+}
+
+std::string FakeEngine::kinds(int connection) const
+{
+    std::string letters;
+    for (const EngineFrame& frame : frames) {
+        if (frame.connection == connection)
+            letters += frame.kind;
+    }
+    return letters;
+}
+
+bool pumpUntil(const std::function<bool()>& done, int guardMs)
+{
+    QTimer wake; // lets the loop look at done() while nothing else happens
+    wake.start(5);
+    const QDeadlineTimer guard(guardMs);
+    while (!done()) {
+        if (guard.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
+
+} // namespace kestrin::test

@@ -1,0 +1,53 @@
+// The headless output is read by scripts: one line per row or status change.
+
+#include "shell/ConsoleMessages.h"
+#include "shell/HeadlessView.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+using namespace kestrin;
+
+namespace {
+
+TEST(HeadlessOutput, EachRowAndEachStatusChangeIsOneLine)
+{
+    std::ostringstream out;
+    HeadlessView view(out);
+    view.setPanel(1, "Connected to 127.0.0.1 On port 8000");
+    view.addIn("12:00:00 QQ2CD>APRS,WIDE1-1");
+    view.addIn("12:00:00 caf\xE9\r\nnext");
+    view.setPanel(2, "Digi on");
+    view.setPanel(2, "Digi on");
+    view.addOut("12:00:00 Ignored - Digi Off");
+    view.addOut("");
+    view.setPanel(3, "");
+
+    EXPECT_EQ(out.str(), "[status] Connected to 127.0.0.1 On port 8000\n"
+                         "[in] 12:00:00 QQ2CD>APRS,WIDE1-1\n"
+                         "[in] 12:00:00 caf\xC3\xA9..next\n"
+                         "[status] Digi on\n"
+                         "[out] 12:00:00 Ignored - Digi Off\n");
+}
+
+TEST(HeadlessOutput, RowCountFollowsAddsAndTrims)
+{
+    std::ostringstream out;
+    HeadlessView view(out);
+    view.addIn("a");
+    view.addIn("");
+    view.addIn("b");
+    view.removeFirstIn();
+    EXPECT_EQ(view.inCount(), 2);
+}
+
+TEST(HeadlessOutput, MessagesAreTitleColonTextLines)
+{
+    std::ostringstream err;
+    ConsoleMessages messages(err);
+    messages.show("AGW Error", "Connection refused. Please ensure", UserMessages::Icon::Critical);
+    EXPECT_EQ(err.str(), "AGW Error: Connection refused. Please ensure\n");
+}
+
+} // namespace

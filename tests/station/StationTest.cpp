@@ -1,0 +1,415 @@
+#include "FakeEngine.h"
+#include "support/Fakes.h"
+
+#include "config/SettingsStore.h"
+#include "shell/Station.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <csignal>
+#include <memory>
+
+#include <sys/resource.h>
+
+using namespace kestrin;
+using namespace kestrin::test;
+
+namespace {
+
+constexpr int Unreached = 600000; // a wait that never runs out during a test
+
+const std::string ErrorAdvice = ". Please ensure that AGW is running an that the IP and Port are set correctly. "
+                                "To connect to AGW select the Connect option from the file menu";
+const std::string TimeoutText = "Unable to Connect to AGW. Please ensure that AGW is running and accesible";
+
+StationOptions answeredTiming()
+{
+    StationOptions timing;
+    timing.connectTimeoutMs = Unreached;
+    timing.answerWaitMs = Unreached;
+    return timing;
+}
+
+struct MenuItem {
+    bool enabled;
+    std::string caption;
+    bool operator==(const MenuItem&) const = default;
+};
+
+class StationTest : public ::testing::Test, public ContextFixture {
+protected:
+    StationTest()
+    {
+        DigiSettings& s = ctx.settings;
+        s.Callsign = "QQ1AB";
+        s.SubAlias = "QQ1AB-1";
+        s.Enabled = true;
+        s.Dupe = 9;
+        s.Buffer = 500;
+        s.DigiTxInterval = 10;
+        s.DigiTxPath = "WIDE2-2";
+        s.Latitude = "51.30.00N";
+        s.Longitude = "000.10.00W";
+        s.IPAddress = "127.0.0.1";
+        s.IPPort = std::to_string(engine.port());
+        ctx.rules[0] = "+*";
+        ctx.portEnabled[0] = true;
+        ctx.portDescriptions.fill("old");
+    }
+
+    Station& make(StationOptions timing = answeredTiming())
+    {
+        station = std::make_unique<Station>(ctx, store, view, messages, timing);
+        QObject::connect(station.get(), &Station::connectItemChanged, station.get(),
+                         [this](bool enabled, const QString& caption) {
+                             items.push_back({enabled, caption.toStdString()});
+                         });
+        QObject::connect(station.get(), &Station::unloaded, station.get(),
+                         [this](bool saved) { unloads.push_back(saved); });
+        return *station;
+    }
+
+    // The whole set-up of one connection has reached the engine.
+    bool setUpSent(int connection)
+    {
+        return pumpUntil([&] { return engine.kinds(connection).find('k') != std::string::npos; });
+    }
+
+    std::string storedText() const
+    {
+        QFile file(store.fileOf("Kestrin"));
+        return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string();
+    }
+
+    bool engineSawClose()
+    {
+        return pumpUntil([&] { return !engine.clientOpen(); });
+    }
+
+    FakeEngine engine;
+    QTemporaryDir storeDir;
+    SettingsStore store{storeDir.path()};
+    RecordingView view;
+    RecordingMessages messages;
+    std::vector<MenuItem> items;
+    std::vector<bool> unloads;
+    std::unique_ptr<Station> station;
+};
+
+TEST_F(StationTest, SetUpAsksPortsAndVersionThenBeaconsRegistersAndAsksRawFramesOnce)
+{
+    make().start();
+    ASSERT_TRUE(setUpSent(1));
+
+    EXPECT_EQ(engine.kinds(1), "GRKKXk");
+    EXPECT_NE(engine.frames[2].data.find("{{P51.30.00N,000.10.00W"), std::string::npos);
+    EXPECT_NE(engine.frames[3].data.find("{{CDIGIS,Enabled - "), std::string::npos);
+    EXPECT_EQ(engine.frames[4].callFrom, "QQ1AB");
+
+    EXPECT_EQ(ctx.portDescriptions[0], "Port1 first radio");
+    EXPECT_EQ(ctx.portDescriptions[1], "Port2 second radio");
+    EXPECT_EQ(ctx.portDescriptions[2], "old");
+    EXPECT_EQ(view.panels[1], "Connected to 127.0.0.1 On port " + ctx.settings.IPPort);
+    EXPECT_EQ(view.panels[3], "AGW Version 2005.127");
+    EXPECT_TRUE(station->bConnected);
+    EXPECT_EQ(items, (std::vector<MenuItem>{{false, "&Connect"}, {true, "Disconnect"}}));
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_F(StationTest, SilentEngineGetsTheSameSetUpAfterEachWait)
+{
+    engine.answering = false;
+    StationOptions timing = answeredTiming();
+    timing.answerWaitMs = 20;
+    make(timing).start();
+    ASSERT_TRUE(setUpSent(1));
+
+    EXPECT_EQ(engine.kinds(1), "GRKKXk");
+    EXPECT_EQ(ctx.portDescriptions[0], "old");
+    EXPECT_EQ(view.panels[3], "AGW Version ");
+    EXPECT_EQ(station->connectItemCaption(), "Disconnect");
+    EXPECT_TRUE(station->connectItemEnabled());
+}
+
+TEST_F(StationTest, FramesArrivingDuringAWaitAreHandledAndTheSetUpGoesOn)
+{
+    engine.answering = false;
+    engine.onFrame = [&](const EngineFrame& frame) {
+        if (frame.kind == 'G')
+            engine.send(rawUiFrame("QQ2CD", "APRS", "heard while waiting"));
+    };
+    make().start();
+    ASSERT_TRUE(pumpUntil([&] { return view.in.size() >= 2; }));
+    EXPECT_EQ(engine.kinds(1), "G");
+
+    engine.send(agwFrame('G', engine.portInfo));
+    ASSERT_TRUE(pumpUntil([&] { return engine.kinds(1) == "GR"; }));
+    engine.send(agwFrame('R', engine.version));
+    ASSERT_TRUE(setUpSent(1));
+    EXPECT_EQ(engine.kinds(1), "GRKKXk");
+    EXPECT_EQ(view.panels[3], "AGW Version 2005.127");
+}
+
+TEST_F(StationTest, EngineNotListeningReportsTheErrorThenTheTimeout)
+{
+    engine.stop();
+    view.panels[1] = "Not Connected to the AGWPE";
+    StationOptions timing;
+    timing.connectTimeoutMs = 500;
+    make(timing).start();
+    ASSERT_TRUE(pumpUntil([&] { return messages.shown.size() >= 2; }));
+
+    ASSERT_EQ(messages.shown.size(), 2u);
+    EXPECT_EQ(messages.shown[0].title, "AGW Error");
+    EXPECT_EQ(messages.shown[0].text, station->tcpWinsock.errorString().toStdString() + ErrorAdvice);
+    EXPECT_EQ(messages.shown[0].text.rfind("Connection refused", 0), 0u);
+    EXPECT_EQ(messages.shown[0].icon, UserMessages::Icon::Critical);
+    EXPECT_EQ(messages.shown[1].title, "Kestrin");
+    EXPECT_EQ(messages.shown[1].text, TimeoutText);
+    EXPECT_EQ(messages.shown[1].icon, UserMessages::Icon::Critical);
+    EXPECT_EQ(items, (std::vector<MenuItem>{{false, "&Connect"}, {true, "&Connect"}}));
+    EXPECT_FALSE(station->bConnected);
+    EXPECT_FALSE(station->tmrAGWConnect.isActive());
+    EXPECT_EQ(view.panels[1], "Not Connected to the AGWPE");
+}
+
+TEST_F(StationTest, CloseInsideAFrameIsHandledAndTheNextConnectionStartsClean)
+{
+    engine.answering = false;
+    engine.onFrame = [&](const EngineFrame& frame) {
+        if (frame.connection == 1 && frame.kind == 'G') {
+            engine.send(agwFrame('G', engine.portInfo).substr(0, 20));
+            engine.closeClient();
+        }
+    };
+    make().start();
+    ASSERT_TRUE(pumpUntil([&] { return engine.connections == 1 && !station->bConnected; }));
+
+    EXPECT_FALSE(station->tmrTx.isActive());
+    EXPECT_FALSE(station->tmrUtil.isActive());
+    EXPECT_EQ(station->connectItemCaption(), "Connect");
+    EXPECT_TRUE(station->connectItemEnabled());
+    EXPECT_EQ(view.panels[1], "Not Connected to AGW");
+    EXPECT_EQ(view.panels[3], "");
+    EXPECT_TRUE(messages.shown.empty()); // a close is not an error
+
+    engine.answering = true;
+    station->FileMenuConnect_Click();
+    ASSERT_TRUE(setUpSent(2));
+    EXPECT_EQ(engine.kinds(2), "GRKKXk");
+    EXPECT_EQ(ctx.portDescriptions[0], "Port1 first radio");
+    EXPECT_EQ(view.panels[3], "AGW Version 2005.127");
+    EXPECT_TRUE(station->tmrTx.isActive());
+    EXPECT_TRUE(station->tmrUtil.isActive());
+}
+
+TEST_F(StationTest, MenuDisconnectUnregistersAndLeavesTheTimersRunning)
+{
+    make().start();
+    ASSERT_TRUE(setUpSent(1));
+    station->FileMenuConnect_Click();
+    ASSERT_TRUE(engineSawClose());
+
+    EXPECT_EQ(engine.kinds(1), "GRKKXkx");
+    EXPECT_FALSE(station->bConnected);
+    EXPECT_TRUE(station->tmrTx.isActive());
+    EXPECT_TRUE(station->tmrUtil.isActive());
+    EXPECT_EQ(station->connectItemCaption(), "Connect");
+    EXPECT_EQ(view.panels[1], "Not Connected to AGW");
+    EXPECT_EQ(view.panels[3], "");
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_F(StationTest, HeadlessStationReconnectsAfterTheEngineRestartsAndBeaconsAgain)
+{
+    StationOptions timing;
+    timing.connectTimeoutMs = 500;
+    timing.answerWaitMs = Unreached;
+    timing.reconnectDelayMs = 20;
+    timing.reconnect = true;
+    make(timing).start();
+    ASSERT_TRUE(setUpSent(1));
+
+    const quint16 port = engine.port();
+    engine.stop();
+    ASSERT_TRUE(pumpUntil([&] { return messages.shown.size() >= 2; })); // one failed attempt
+    EXPECT_EQ(messages.shown[1].text, TimeoutText);
+
+    ASSERT_TRUE(engine.listen(port));
+    ASSERT_TRUE(setUpSent(2));
+    EXPECT_EQ(engine.kinds(2), "GRKKXk");
+    EXPECT_TRUE(station->bConnected);
+}
+
+TEST_F(StationTest, UnknownKindsAndGarbageDoNotStopTheStation)
+{
+    make().start();
+    ASSERT_TRUE(setUpSent(1));
+
+    std::string noise;
+    for (int i = 0; i < 300; ++i)
+        noise += static_cast<char>((i * 97 + 13) & 0xFF);
+    engine.send(agwFrame('Z', "unknown") + agwFrame('X', std::string(1, '\x01'), 0, "QQ1AB") + agwFrame('y', "") +
+                agwFrame('K', noise, 0xFF) + agwFrame('K', "") + agwFrame('K', std::string("\x00\x82", 2)) +
+                rawUiFrame("QQ2CD", "APRS", "after the noise"));
+    ASSERT_TRUE(pumpUntil([&] {
+        return std::any_of(view.in.begin(), view.in.end(),
+                           [](const std::string& line) { return line.find("after the noise") != std::string::npos; });
+    }));
+
+    station->FileMenuConnect_Click();
+    ASSERT_TRUE(engineSawClose());
+    EXPECT_EQ(engine.kinds(1), "GRKKXkx");
+}
+
+struct PortInfoCase {
+    const char* name;
+    std::string text;
+    std::vector<std::string> expectedFirst; // entries 0.., the rest stay "old"
+};
+
+void PrintTo(const PortInfoCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class PortInfo : public ::testing::TestWithParam<PortInfoCase> {};
+
+TEST_P(PortInfo, FillsOnlyWhatWasReceived)
+{
+    PortDescriptions descriptions;
+    descriptions.fill("old");
+    storePortDescriptions(GetParam().text, descriptions);
+    const auto& expected = GetParam().expectedFirst;
+    for (size_t i = 0; i < descriptions.size(); ++i)
+        EXPECT_EQ(descriptions[i], i < expected.size() ? expected[i] : "old") << "entry " << i;
+}
+
+std::string manyPorts(int count, int listed)
+{
+    std::string text = std::to_string(count) + ";";
+    for (int i = 0; i < listed; ++i)
+        text += "P" + std::to_string(i) + ";";
+    return text;
+}
+
+std::vector<std::string> portNames(int count)
+{
+    std::vector<std::string> names;
+    for (int i = 0; i < count; ++i)
+        names.push_back("P" + std::to_string(i));
+    return names;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Parsing, PortInfo,
+    ::testing::Values(
+        PortInfoCase{"TwoPorts", "2;Port1 first radio;Port2 second radio;", {"Port1 first radio", "Port2 second radio"}},
+        PortInfoCase{"NoTrailingSeparator", "2;Port1 a;Port2 b", {"Port1 a", "Port2 b"}},
+        PortInfoCase{"BlanksTrimmed", " 2 ;  Port1 a ; Port2 b ;", {"Port1 a", "Port2 b"}},
+        PortInfoCase{"DireWolfListsUnusedChannelsBeyondItsCount",
+                     "1;Port1 first soundcard mono;Port2 INVALID CHANNEL;Port3 INVALID CHANNEL;"
+                     "Port4 INVALID CHANNEL;Port5 INVALID CHANNEL;Port6 INVALID CHANNEL;",
+                     {"Port1 first soundcard mono"}},
+        PortInfoCase{"UnusedChannelsWithinTheCount", "2;Port1 first soundcard mono;Port2 INVALID CHANNEL;",
+                     {"Port1 first soundcard mono", "Port2 INVALID CHANNEL"}},
+        PortInfoCase{"FewerListedThanCounted", "5;Port1 a;Port2 b;", {"Port1 a", "Port2 b"}},
+        PortInfoCase{"MoreListedThanCounted", "1;Port1 a;Port2 b;", {"Port1 a"}},
+        PortInfoCase{"CountHeldToTheTable", manyPorts(250, 120), portNames(101)},
+        PortInfoCase{"HugeCount", manyPorts(0, 3).replace(0, 1, "99999999999999999999"), portNames(3)},
+        PortInfoCase{"EmptyDescriptionKept", "2;;Port2 b;", {"", "Port2 b"}},
+        PortInfoCase{"NoAnswer", "", {}},
+        PortInfoCase{"NotANumber", "Port1 a;Port2 b;", {}},
+        PortInfoCase{"Negative", "-2;Port1 a;", {}},
+        PortInfoCase{"CountOnly", "2", {}},
+        PortInfoCase{"Zero", "0;Port1 a;", {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(StationTest, UnloadUnregistersClosesAndSavesOnce)
+{
+    make().start();
+    ASSERT_TRUE(setUpSent(1));
+    station->Unload();
+    ASSERT_TRUE(engineSawClose());
+
+    EXPECT_EQ(engine.kinds(1), "GRKKXkx");
+    EXPECT_EQ(engine.frames.back().callFrom, "QQ1AB");
+    EXPECT_NE(storedText().find("Callsign=QQ1AB"), std::string::npos);
+    EXPECT_EQ(unloads, std::vector<bool>{true});
+    EXPECT_FALSE(station->tmrTx.isActive());
+    EXPECT_FALSE(station->tmrUtil.isActive());
+
+    station->Unload();
+    station->FileMenuConnect_Click(); // a stopped station stays stopped
+    EXPECT_EQ(unloads, std::vector<bool>{true});
+    EXPECT_EQ(station->tcpWinsock.state(), QAbstractSocket::UnconnectedState);
+}
+
+TEST_F(StationTest, RemoteShutdownUnloadsAtTheNextShutdownCheck)
+{
+    ctx.settings.RemoteCommandFrom = {"QQ9ZZ"};
+    StationOptions timing = answeredTiming();
+    timing.utilIntervalMs = 20;
+    make(timing).start();
+    ASSERT_TRUE(setUpSent(1));
+
+    engine.send(rawUiFrame("QQ9ZZ", "QQ1AB-1", "{{CSHUTDOWN"));
+    ASSERT_TRUE(pumpUntil([&] { return !unloads.empty(); }));
+    ASSERT_TRUE(engineSawClose());
+
+    EXPECT_EQ(engine.kinds(1), "GRKKXkx");
+    EXPECT_EQ(unloads, std::vector<bool>{true});
+    EXPECT_NE(storedText().find("Callsign=QQ1AB"), std::string::npos);
+}
+
+// The file-size limit makes every write past it fail, for root as for anyone:
+// a full disk, met half-way through writing the store.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &previous);
+        previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = previous;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &previous);
+        std::signal(SIGXFSZ, previousHandler);
+    }
+
+private:
+    rlimit previous{};
+    void (*previousHandler)(int) = nullptr;
+};
+
+TEST_F(StationTest, StoreThatCannotBeWrittenKeepsTheOldFileAndTellsTheUser)
+{
+    const std::string old = "[Digi]\nCallsign=OLD1\nUnknownKey=kept\n";
+    {
+        QFile file(store.fileOf("Kestrin"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(old.data(), static_cast<qint64>(old.size()));
+    }
+    make();
+    {
+        FileSizeLimit limit(4096); // the error report fits, the whole store does not
+        station->Unload();
+    }
+
+    EXPECT_EQ(unloads, std::vector<bool>{false});
+    EXPECT_EQ(storedText(), old);
+    EXPECT_FALSE(errorLogText().empty());
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].title, "Kestrin");
+    EXPECT_NE(messages.shown[0].text.find(store.folder().toStdString()), std::string::npos);
+    EXPECT_NE(messages.shown[0].text.find("can be written"), std::string::npos);
+}
+
+} // namespace
