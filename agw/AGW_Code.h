@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace kestrin {
 
@@ -53,7 +54,31 @@ private:
     ErrorLog& log;
     AgwLink& link;
     AgwListener& listener;
-    // intake state and the current frame: implementation's choice
+
+    // One AGWPE API frame: the header fields as received, then the decoded values.
+    struct AgwFrame {
+        int Port = 0; // 1-based
+        std::string DataKind;
+        std::string PID;
+        std::string CallFrom;
+        std::string CallTo;
+        uint32_t DataLen = 0;
+        std::string Data;
+        std::string Via; // written by the raw-frame decoder only
+    };
+
+    bool takeFrame();
+    void readHeader(std::string_view header);
+    void dispatch();
+    void decodeRawFrame();
+    void traceShort();
+    void traceLong();
+    void sendRequest(char kind, const std::string& callFrom = {});
+
+    std::string StreamBuffer;
+    size_t consumed = 0; // bytes at the front of StreamBuffer already taken
+    bool AwaitingData = false;
+    AgwFrame frame;
 };
 
 } // namespace kestrin
