@@ -5,6 +5,7 @@
 #include "base/Context.h"
 #include "engine/FrameHandler.h"
 #include "network/DigiMessages.h"
+#include "support/Fakes.h"
 
 #include <benchmark/benchmark.h>
 
@@ -14,27 +15,9 @@
 #include <vector>
 
 using namespace kestrin;
+using namespace kestrin::test;
 
 namespace {
-
-class StillClock final : public Clock {
-public:
-    QDateTime time{QDate(2026, 12, 21), QTime(12, 0, 0)};
-    QDateTime now() const override { return time; }
-};
-
-class NullView final : public StatusView {
-public:
-    int lines = 0;
-    void addIn(const std::string&) override { ++lines; }
-    void addOut(const std::string&) override {}
-    int inCount() const override { return lines; }
-    void removeFirstIn() override { --lines; }
-    void removeFirstOut() override {}
-    void selectLast() override {}
-    void setPanel(int, const std::string&) override {}
-    void UpdateDupeList() override {}
-};
 
 class CaptureLink final : public AgwLink {
 public:
@@ -42,27 +25,14 @@ public:
     void send(const std::string& data) override { bytes += data; }
 };
 
-// Hands decoded frames to the handler, as the station does.
-class Forward final : public AgwListener {
-public:
-    FrameHandler* handler = nullptr;
-    void AGWDecodedPacket(const std::string& From, const std::string& To, const std::string& Via,
-                          const std::string& Data, int Length, const std::string& FrameType, int Port) override
-    {
-        handler->AGWDecodedPacket(From, To, Via, Data, Length, FrameType, Port);
-    }
-    void portInfoReceived(const std::string&) override {}
-    void versionReceived(const std::string&) override {}
-};
-
 struct Station {
     QTemporaryDir dataDir;
-    StillClock clock;
+    FakeClock clock;
     Context ctx{clock, dataDir.path()};
     CaptureLink link;
-    Forward forward;
+    ForwardingListener forward;
     AGW_Code codec{ctx.errorLog, link, forward};
-    NullView view;
+    RecordingView view; // held to Buffer rows by the handler
     ViewOptions options;
     DigiMessages messages{ctx, codec, codec};
     FrameHandler handler{ctx, codec, messages, view, options};
@@ -85,11 +55,11 @@ struct Station {
 // AGW "K" frames as an engine sends them: the codec's own encoder writes the same layout.
 std::string heardTraffic(int stations, int frames)
 {
-    StillClock clock;
+    FakeClock clock;
     QTemporaryDir dir;
     Context ctx(clock, dir.path());
     CaptureLink link;
-    Forward none;
+    ForwardingListener none;
     AGW_Code encoder(ctx.errorLog, link, none);
     for (int i = 0; i < frames; ++i) {
         const int n = i % stations;
@@ -109,7 +79,7 @@ void BM_ReceivePath(benchmark::State& state)
     for (auto _ : state) {
         station.codec.ReceiveData(stream);
         station.link.bytes.clear();
-        station.clock.time = station.clock.time.addSecs(60); // nothing is a duplicate of the last pass
+        station.clock.advance(60); // nothing is a duplicate of the last pass
     }
     state.SetItemsProcessed(state.iterations() * frames);
     state.counters["stations"] = static_cast<double>(station.ctx.heard.entries.size());

@@ -9,6 +9,7 @@
 #include "base/Context.h"
 #include "engine/FrameHandler.h"
 #include "network/DigiMessages.h"
+#include "support/Fakes.h"
 
 #include <QTemporaryDir>
 
@@ -19,6 +20,7 @@
 #include <string>
 
 using namespace kestrin;
+using namespace kestrin::test;
 
 namespace {
 
@@ -27,12 +29,6 @@ namespace {
     std::fprintf(stderr, "fuzz_agw_intake: %s\n", what);
     std::abort();
 }
-
-class SteppedClock final : public Clock {
-public:
-    QDateTime time{QDate(2026, 12, 21), QTime(12, 0, 0)};
-    QDateTime now() const override { return time; }
-};
 
 class CountingListener final : public AgwListener {
 public:
@@ -79,34 +75,6 @@ private:
     ErrorLog& log;
 };
 
-class ForwardingListener final : public AgwListener {
-public:
-    FrameHandler* handler = nullptr;
-    void AGWDecodedPacket(const std::string& From, const std::string& To, const std::string& Via,
-                          const std::string& Data, int Length, const std::string& FrameType, int Port) override
-    {
-        handler->AGWDecodedPacket(From, To, Via, Data, Length, FrameType, Port);
-    }
-    void portInfoReceived(const std::string&) override {}
-    void versionReceived(const std::string&) override {}
-};
-
-class CountingView final : public StatusView {
-public:
-    void addIn(const std::string&) override { ++in; }
-    void addOut(const std::string&) override { ++out; }
-    int inCount() const override { return in; }
-    void removeFirstIn() override { in = in > 0 ? in - 1 : 0; }
-    void removeFirstOut() override { out = out > 0 ? out - 1 : 0; }
-    void selectLast() override {}
-    void setPanel(int, const std::string&) override {}
-    void UpdateDupeList() override {}
-
-private:
-    int in = 0;
-    int out = 0;
-};
-
 void configure(Context& ctx)
 {
     DigiSettings& s = ctx.settings;
@@ -140,7 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
     const size_t streamStart = std::min(size, 1 + 2 * cuts);
     const std::string stream = input.substr(streamStart);
 
-    SteppedClock clock;
+    FakeClock clock;
     Context ctx(clock, dataDir.path());
     configure(ctx);
     CheckingLink link(ctx.errorLog);
@@ -149,7 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
     codec.ShowMonitor((flags & 0x08) != 0);
     codec.monitorLines = [](const std::string&) {};
     DigiMessages messages(ctx, codec, codec);
-    CountingView view;
+    RecordingView view; // held to Buffer rows by the handler
     const ViewOptions options;
     FrameHandler handler(ctx, codec, messages, view, options);
     listener.handler = &handler;

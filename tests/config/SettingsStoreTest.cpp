@@ -2,6 +2,7 @@
 
 #include "config/IniFile.h"
 #include "support/Fakes.h"
+#include "support/FileSizeLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +10,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <csignal>
-#include <sys/resource.h>
 
 using namespace kestrin;
 using namespace kestrin::test;
@@ -396,30 +395,6 @@ TEST_F(Store, FolderThatCannotBeCreatedFailsTheSave)
     LoadSettings(ctx, blocked);
     expectSaveRefused(*this, SaveSettings(ctx, blocked));
 }
-
-// The file size limit fails writes as a full disk does, even for root.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &old);
-        previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = old;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &old);
-        std::signal(SIGXFSZ, previousHandler);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    rlimit old{};
-    void (*previousHandler)(int) = nullptr;
-};
 
 TEST_F(Store, FullDiskLeavesTheOldFileWhole)
 {

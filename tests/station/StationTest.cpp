@@ -1,5 +1,6 @@
 #include "FakeEngine.h"
 #include "support/Fakes.h"
+#include "support/FileSizeLimit.h"
 
 #include "config/SettingsStore.h"
 #include "shell/Station.h"
@@ -10,10 +11,8 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
-#include <csignal>
 #include <memory>
 
-#include <sys/resource.h>
 
 using namespace kestrin;
 using namespace kestrin::test;
@@ -365,29 +364,6 @@ TEST_F(StationTest, RemoteShutdownUnloadsAtTheNextShutdownCheck)
     EXPECT_EQ(unloads, std::vector<bool>{true});
     EXPECT_NE(storedText().find("Callsign=QQ1AB"), std::string::npos);
 }
-
-// The file-size limit makes every write past it fail, for root as for anyone:
-// a full disk, met half-way through writing the store.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &previous);
-        previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = previous;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &previous);
-        std::signal(SIGXFSZ, previousHandler);
-    }
-
-private:
-    rlimit previous{};
-    void (*previousHandler)(int) = nullptr;
-};
 
 TEST_F(StationTest, StoreThatCannotBeWrittenKeepsTheOldFileAndTellsTheUser)
 {

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "agw/AGW_Code.h"
 #include "agw/FrameSender.h"
 #include "agw/MonitorTrace.h"
 #include "base/Clock.h"
 #include "base/Context.h"
 #include "base/UserMessages.h"
+#include "engine/FrameHandler.h"
 #include "engine/StatusView.h"
 
 #include <QFile>
@@ -73,6 +75,19 @@ public:
     {
         shown.push_back({title, text, icon});
     }
+};
+
+// Hands the codec's decoded frames to a frame handler, as the station does.
+class ForwardingListener final : public AgwListener {
+public:
+    FrameHandler* handler = nullptr;
+    void AGWDecodedPacket(const std::string& From, const std::string& To, const std::string& Via,
+                          const std::string& Data, int Length, const std::string& FrameType, int Port) override
+    {
+        handler->AGWDecodedPacket(From, To, Via, Data, Length, FrameType, Port);
+    }
+    void portInfoReceived(const std::string&) override {}
+    void versionReceived(const std::string&) override {}
 };
 
 // A fresh context over a fake clock and a temporary data folder.
