@@ -1,0 +1,106 @@
+#!/usr/bin/env python3
+"""Kestrin digipeating demo traffic through a real Dire Wolf on loopback.
+
+Dire Wolf hears demo/traffic.txt as audio, replayed every --period seconds
+(one frame every couple of seconds, in real time), and transmits into
+nothing; Kestrin judges each frame and repeats what it should. Kestrin's
+status lines and Dire Wolf's transmissions scroll by on this terminal.
+Started by scripts/run; Ctrl+C (SIGINT) or SIGTERM ends both.
+
+The demo station: callsign QQ0OP, on the air as QQ0DG-1, alias RELAY; it
+repeats through the digipeater QQ1AB-1, refuses sources matching QQ3XY*,
+ignores igate traffic, and has a UI-View32 position, so it beacons.
+"""
+
+import argparse
+import os
+import signal
+import sys
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.dont_write_bytecode = True  # nothing written into the source tree
+sys.path.insert(0, os.path.join(os.path.dirname(HERE), "tests", "e2e"))
+import harness  # noqa: E402
+
+DIGI = {
+    "Callsign": "QQ0OP", "SubAlias": "QQ0DG-1", "Alias": "RELAY",
+    "Enabled": "True", "EnableWide": "True", "EnableTrace": "True", "Dupe": "9",
+    "IgnoreIgate": "True", "IPAddress": "127.0.0.1", "PortEnabled 0": "True",
+    "DigiTxInterval": "10", "DigiTxPath": "WIDE2-2", "DigiTxPort": "0", "Log": "True",
+}
+RULES = ["-QQ3XY*", "+*"]
+DIGI_FROM = [("QQ1AB-1", True)]
+POSITION = ("5130.00N", "00010.00W")
+
+
+def end_like_ctrl_c(*_):
+    raise KeyboardInterrupt
+
+
+def read_traffic(path):
+    with open(path, encoding="latin-1") as f:
+        return [line.rstrip("\r\n") for line in f if line.strip()]
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--kestrin", required=True, help="the kestrin executable")
+    parser.add_argument("--workdir", required=True, help="folder for the engine, store and data")
+    parser.add_argument("--traffic", default=os.path.join(HERE, "traffic.txt"))
+    parser.add_argument("--period", type=float, default=60, help="seconds between replays")
+    parser.add_argument("--headless", action="store_true", help="run Kestrin without windows")
+    args = parser.parse_args()
+    if not harness.tools_present():
+        sys.exit("direwolf and gen_packets are needed (Debian package direwolf)")
+
+    engine_dir, store, data_dir = (os.path.join(args.workdir, d) for d in ("engine", "store", "data"))
+    os.makedirs(engine_dir, exist_ok=True)
+    audio = b"".join(harness.frame_audio(read_traffic(args.traffic), engine_dir, gap=1.5))
+    seconds = len(audio) / 2 / harness.RATE
+
+    def show_transmission(line):
+        if harness.TRANSMITTED_RE.match(line):
+            print("[direwolf] " + line, flush=True)
+
+    log = os.path.join(engine_dir, "direwolf.log")
+    if os.path.exists(log):
+        os.remove(log)
+    dw = harness.DireWolf(engine_dir, echo=show_transmission)
+    station = None
+    signal.signal(signal.SIGINT, signal.default_int_handler)  # even when started ignoring it
+    signal.signal(signal.SIGTERM, end_like_ctrl_c)
+    try:
+        dw.start()
+        # Every start begins from the same demo store.
+        harness.prepare_store(store, dict(DIGI, IPPort=str(dw.port)), RULES, DIGI_FROM, POSITION)
+        print("Kestrin demo: Dire Wolf on 127.0.0.1:%d replays %s (%d s) every %d s to Kestrin "
+              "(QQ0OP, digi QQ0DG-1; store %s). Press Ctrl+C to stop both."
+              % (dw.port, os.path.relpath(args.traffic), seconds, max(args.period, seconds), store),
+              flush=True)
+        station = harness.Kestrin(args.kestrin, store, data_dir,
+                                   mode=["--headless"] if args.headless else [], capture=False)
+        dw.out.wait(lambda ls: dw.attached(ls), 30, "Kestrin to connect to Dire Wolf")
+        time.sleep(2)  # Dire Wolf takes up to a second to read a new client's requests
+        while station.proc.poll() is None:
+            started = time.monotonic()
+            dw.play(audio, realtime=True)
+            while station.proc.poll() is None and time.monotonic() - started < max(args.period, seconds):
+                time.sleep(0.5)
+        print("Kestrin ended with status %d." % station.proc.returncode)
+        return station.proc.returncode
+    except KeyboardInterrupt:
+        return 0
+    except harness.HarnessError as e:
+        print("Demo failed: %s (Dire Wolf's log: %s)" % (e, log), file=sys.stderr)
+        return 1
+    finally:
+        signal.signal(signal.SIGINT, signal.SIG_IGN)
+        signal.signal(signal.SIGTERM, signal.SIG_IGN)
+        if station:
+            station.stop()
+        dw.stop()
+
+
+if __name__ == "__main__":
+    sys.exit(main())
