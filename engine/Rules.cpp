@@ -8,8 +8,6 @@ namespace kestrin {
 
 namespace {
 
-constexpr int32_t InvalidPatternString = 93;
-
 // One item of a rule pattern; each item but Star matches exactly one character.
 struct PatternItem {
     enum Kind { Any, Star, Digit, List, Literal };
@@ -60,7 +58,8 @@ std::vector<PatternItem> compilePattern(const std::string& pattern)
         case '[': {
             const size_t close = pattern.find(']', i + 1);
             if (close == std::string::npos)
-                throw Failure(InvalidPatternString, "Invalid pattern string");
+                throw Failure(Failure::InvalidPattern, "Invalid pattern string: the rule pattern \"" + pattern +
+                                                            "\" opens a \"[\" list without \"]\"");
             PatternItem list(PatternItem::List);
             size_t at = i + 1;
             if (at < close && pattern[at] == '!') {

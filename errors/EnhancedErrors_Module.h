@@ -21,6 +21,7 @@ public:
         SubscriptOutOfRange = 9,
         TypeMismatch = 13,
         PathFileAccess = 75,
+        InvalidPattern = 93,
         ProtocolError = 440,
     };
     Failure(int32_t number, const std::string& description, int32_t line = 0)

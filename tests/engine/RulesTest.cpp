@@ -166,7 +166,9 @@ TEST_F(RulesTest, MalformedPatternMatchesNothingAndIsLogged)
     EXPECT_TRUE(CheckRules(ctx, p));
 
     const std::string log = errorLogText();
-    EXPECT_NE(log.find("< Invalid pattern string >"), std::string::npos) << log;
+    EXPECT_NE(log.find("< Invalid pattern string: the rule pattern \"[ABC\" opens a \"[\" list without \"]\" >"),
+              std::string::npos)
+        << log;
     EXPECT_NE(log.find("Entry frmMain | CheckRules"), std::string::npos) << log;
     size_t reports = 0;
     for (size_t at = log.find("Invalid pattern"); at != std::string::npos; at = log.find("Invalid pattern", at + 1))
