@@ -1,5 +1,6 @@
 #include "agw/AGW_Code.h"
 
+#include "base/Text.h"
 #include "engine/StrParse.h"
 #include "errors/EnhancedErrors_Module.h"
 
@@ -28,14 +29,6 @@ unsigned char byteAt(std::string_view bytes, size_t index)
 std::string textUpToNul(std::string_view bytes)
 {
     return std::string(bytes.substr(0, bytes.find('\0')));
-}
-
-void toUpper(std::string& text)
-{
-    for (char& c : text) {
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    }
 }
 
 void writeCall(std::string& header, size_t offset, const std::string& call)
@@ -199,8 +192,8 @@ void AGW_Code::readHeader(std::string_view header)
 
 void AGW_Code::dispatch()
 {
-    toUpper(frame.CallTo);
-    toUpper(frame.CallFrom);
+    frame.CallTo = asciiUpper(frame.CallTo);
+    frame.CallFrom = asciiUpper(frame.CallFrom);
     const std::string& data = frame.Data;
     if (frame.DataKind == "K") {
         decodeRawFrame();

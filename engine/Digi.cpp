@@ -4,30 +4,13 @@
 #include "engine/HeardList.h"
 #include "engine/Rules.h"
 #include "engine/StrParse.h"
+#include "engine/ViaPath.h"
 
 #include <algorithm>
 
 namespace kestrin {
 
 namespace {
-
-bool isMarked(const std::string& element)
-{
-    return element.ends_with('*');
-}
-
-bool isDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
-
-// "<prefix>#-#": the hop count n-n after a fixed prefix, nothing more.
-bool isHopElement(const std::string& element, std::string_view prefix)
-{
-    const size_t n = prefix.size();
-    return element.size() == n + 3 && element.starts_with(prefix) && isDigit(element[n]) && element[n + 1] == '-'
-        && isDigit(element[n + 2]);
-}
 
 int hopsLeft(const std::string& element)
 {

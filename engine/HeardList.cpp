@@ -1,7 +1,7 @@
 #include "engine/HeardList.h"
 
 #include "base/Context.h"
-#include "engine/StrParse.h"
+#include "base/Text.h"
 
 #include <algorithm>
 #include <cstdlib>

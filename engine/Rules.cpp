@@ -1,6 +1,8 @@
 #include "engine/Rules.h"
 
 #include "base/Context.h"
+#include "base/Text.h"
+#include "engine/ViaPath.h"
 
 #include <algorithm>
 
@@ -24,7 +26,7 @@ struct PatternItem {
         case Any:
             return true;
         case Digit:
-            return c >= '0' && c <= '9';
+            return isDigit(static_cast<char>(c));
         case Literal:
             return c == literal;
         case List: {
@@ -112,11 +114,6 @@ bool matchesPattern(const std::string& text, const std::vector<PatternItem>& ite
     return p == items.size();
 }
 
-bool isGenericAlias(const std::string& call)
-{
-    return call.starts_with("RELAY") || call.starts_with("WIDE") || call.starts_with("TRACE");
-}
-
 } // namespace
 
 void Filter(Context& ctx, Packet& packet)
@@ -169,7 +166,7 @@ bool bOkFrom(Context& ctx, Packet& packet, const std::vector<std::string>& eleme
         std::string call;
         for (int i = lastIndex; i >= 0; --i) {
             const std::string& element = elements.at(static_cast<size_t>(i));
-            if (element.ends_with('*')) {
+            if (isMarked(element)) {
                 call = element.substr(0, element.size() - 1);
                 break;
             }

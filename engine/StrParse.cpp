@@ -1,15 +1,8 @@
 #include "engine/StrParse.h"
 
-namespace kestrin {
+#include "base/Text.h"
 
-std::string trimBlanks(const std::string& text)
-{
-    const auto first = text.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return {};
-    const auto last = text.find_last_not_of(' ');
-    return text.substr(first, last - first + 1);
-}
+namespace kestrin {
 
 std::vector<std::string> StrParse(std::string text, char separator)
 {

@@ -1,6 +1,6 @@
 #include "network/Coordinates.h"
 
-#include "engine/StrParse.h"
+#include "base/Text.h"
 
 #include <algorithm>
 #include <charconv>

@@ -2,8 +2,7 @@
 
 #include "base/Context.h"
 #include "engine/StrParse.h"
-
-#include <cctype>
+#include "engine/ViaPath.h"
 
 namespace kestrin {
 
@@ -13,10 +12,7 @@ namespace {
 // putting its own callsign in the path, so the last starred element is not it.
 bool isUncreditedWideHop(const std::string& element)
 {
-    if (element.size() != 7 || !element.starts_with("WIDE") || element[5] != '-')
-        return false;
-    const auto digit = [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; };
-    return digit(element[4]) && digit(element[6]) && element[4] != element[6];
+    return isHopElement(element, "WIDE") && element[4] != element[6];
 }
 
 } // namespace
@@ -42,7 +38,7 @@ void UpdateDigiFrom(Context& ctx, const std::string& Via, const std::string& /*D
     traced(ctx.errors, ctx.errorLog, "frmMain", "UpdateDigiFrom", [&] {
         const std::vector<std::string> elements = StrParse(Via, ',');
         auto starred = elements.rbegin();
-        for (; starred != elements.rend() && !starred->ends_with('*'); ++starred) {
+        for (; starred != elements.rend() && !isMarked(*starred); ++starred) {
             if (isUncreditedWideHop(*starred))
                 return;
         }
@@ -51,7 +47,7 @@ void UpdateDigiFrom(Context& ctx, const std::string& Via, const std::string& /*D
         const std::string candidate = starred->substr(0, starred->size() - 1);
         const DigiSettings& settings = ctx.settings;
         if (candidate.empty() || candidate == settings.Callsign || candidate == settings.SubAlias
-            || candidate.starts_with("TRACE") || candidate.starts_with("RELAY") || candidate.starts_with("WIDE"))
+            || isGenericAlias(candidate))
             return;
 
         for (DigiFromEntry& entry : ctx.digiFrom) {

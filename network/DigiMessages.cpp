@@ -3,7 +3,7 @@
 #include "agw/FrameSender.h"
 #include "agw/MonitorTrace.h"
 #include "base/Context.h"
-#include "engine/StrParse.h"
+#include "base/Text.h"
 #include "network/Coordinates.h"
 
 #include <algorithm>
@@ -14,15 +14,6 @@ namespace kestrin {
 namespace {
 
 constexpr const char* BeaconDestination = "CQ";
-
-std::string asciiUpper(std::string text)
-{
-    for (char& c : text) {
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    }
-    return text;
-}
 
 } // namespace
 

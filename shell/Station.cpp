@@ -3,6 +3,7 @@
 #include "base/Context.h"
 #include "base/UserMessages.h"
 #include "config/SettingsStore.h"
+#include "base/Text.h"
 #include "engine/StrParse.h"
 
 #include <algorithm>
@@ -15,11 +16,6 @@ constexpr std::string_view Module = "frmMain";
 
 const QString CaptionConnect = QStringLiteral("Connect");
 const QString CaptionDisconnect = QStringLiteral("Disconnect");
-
-bool isDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
 
 } // namespace
 

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+
+namespace kestrin {
+
+// Byte texts: only ASCII letters and digits are special, whatever the locale.
+
+// Text without leading and trailing blanks (spaces only).
+std::string trimBlanks(const std::string& text);
+
+// a-z to A-Z; every other byte unchanged.
+std::string asciiUpper(std::string text);
+
+inline bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+} // namespace kestrin
