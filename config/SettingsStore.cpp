@@ -2,6 +2,7 @@
 
 #include "base/Context.h"
 #include "engine/StrParse.h"
+#include "network/Coordinates.h"
 
 #include <QDir>
 #include <QFile>
@@ -203,11 +204,6 @@ QString existingIgnoringCase(const QString& path)
     return found;
 }
 
-std::string withDot(const std::string& text, size_t degrees)
-{
-    return text.substr(0, degrees) + "." + (text.size() > degrees ? text.substr(degrees) : std::string());
-}
-
 // The station's position from a UI-View32 installation, when there is one.
 void uiViewFallback(Context& ctx, SettingsStore& store)
 {
@@ -234,8 +230,8 @@ void uiViewFallback(Context& ctx, SettingsStore& store)
     }
     if (s.Latitude.empty() || s.Longitude.empty())
         return;
-    s.Latitude = withDot(s.Latitude, 2);
-    s.Longitude = withDot(s.Longitude, 3);
+    s.Latitude = compactToDotted(s.Latitude, LatDegreeDigits);
+    s.Longitude = compactToDotted(s.Longitude, LonDegreeDigits);
 }
 
 } // namespace
