@@ -20,4 +20,15 @@ std::string asciiUpper(std::string text)
     return text;
 }
 
+std::string joined(const std::vector<std::string>& pieces, char separator)
+{
+    std::string text;
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        if (i > 0)
+            text += separator;
+        text += pieces[i];
+    }
+    return text;
+}
+
 } // namespace kestrin

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace kestrin {
 
@@ -11,6 +12,9 @@ std::string trimBlanks(const std::string& text);
 
 // a-z to A-Z; every other byte unchanged.
 std::string asciiUpper(std::string text);
+
+// The pieces with separator between them, none at the end.
+std::string joined(const std::vector<std::string>& pieces, char separator);
 
 inline bool isDigit(char c)
 {

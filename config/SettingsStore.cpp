@@ -1,6 +1,7 @@
 #include "config/SettingsStore.h"
 
 #include "base/Context.h"
+#include "base/Text.h"
 #include "engine/StrParse.h"
 #include "network/Coordinates.h"
 
@@ -169,14 +170,6 @@ std::vector<std::string> callsignList(const std::string& text)
     std::vector<std::string> calls = StrParse(text, ',');
     std::erase(calls, std::string());
     return calls;
-}
-
-std::string callsignText(const std::vector<std::string>& calls)
-{
-    std::string text;
-    for (const std::string& call : calls)
-        text += (text.empty() ? "" : ",") + call;
-    return text;
 }
 
 // The path as it is on disk when it exists under another letter case, as
@@ -395,7 +388,7 @@ bool SaveSettings(Context& ctx, SettingsStore& store)
         save("Digi", "SupressLong", s.SupressLong);
         save("Digi", "Log", s.Log);
         save("Digi", "Buffer", s.Buffer);
-        save("Digi", "RemoteCommandFrom", callsignText(s.RemoteCommandFrom));
+        save("Digi", "RemoteCommandFrom", joined(s.RemoteCommandFrom, ','));
 
         for (int n = 0; n < TableSize; ++n)
             save("Rules", indexed("Rule", n), ctx.rules[n]);

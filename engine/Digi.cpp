@@ -1,6 +1,7 @@
 #include "engine/Digi.h"
 
 #include "base/Context.h"
+#include "base/Text.h"
 #include "engine/HeardList.h"
 #include "engine/Rules.h"
 #include "engine/StrParse.h"
@@ -63,17 +64,6 @@ bool rewriteNextHop(Context& ctx, Packet& packet, std::vector<std::string>& elem
     return true;
 }
 
-std::string joined(const std::vector<std::string>& elements)
-{
-    std::string text;
-    for (size_t i = 0; i < elements.size(); ++i) {
-        if (i > 0)
-            text += ',';
-        text += elements[i];
-    }
-    return text;
-}
-
 } // namespace
 
 void Digi(Context& ctx, Packet& packet)
@@ -103,7 +93,7 @@ void Digi(Context& ctx, Packet& packet)
             rewritten = rewriteNextHop(ctx, packet, elements, static_cast<size_t>(next - elements.begin()));
         if (!rewritten && packet.Message.empty())
             packet.Message = "Ignored - Nothing to Do";
-        packet.TxVia = joined(elements);
+        packet.TxVia = joined(elements, ',');
     });
 }
 
