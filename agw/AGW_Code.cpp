@@ -261,6 +261,8 @@ void AGW_Code::decodeRawFrame()
 
 void AGW_Code::traceShort()
 {
+    if (!MonitorOn)
+        return; // every frame passes here: build no lines nobody reads
     const std::string separator(100, '-');
     AddMonitorLine(separator);
     AddMonitorLine("Decoded  Port{" + std::to_string(frame.Port) + "} Frame[" + frame.DataKind + "] <" +
@@ -270,6 +272,8 @@ void AGW_Code::traceShort()
 
 void AGW_Code::traceLong()
 {
+    if (!MonitorOn)
+        return;
     const std::string separator(100, '-');
     AddMonitorLine(separator);
     AddMonitorLine("DecodedF Port{" + std::to_string(frame.Port) + "} Frame[" + frame.DataKind + "] <" +

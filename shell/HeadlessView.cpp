@@ -1,5 +1,7 @@
 #include "shell/HeadlessView.h"
 
+#include <QString>
+
 namespace kestrin {
 
 void HeadlessView::addIn(const std::string& line)
@@ -31,20 +33,12 @@ void HeadlessView::print(const char* tag, const std::string& text)
 {
     if (text.empty())
         return;
-    std::string line = tag;
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F) {
-            line += '.'; // one row stays one line
-        } else if (byte < 0x80) {
-            line += c;
-        } else { // Latin-1 to UTF-8
-            line += static_cast<char>(0xC0 | (byte >> 6));
-            line += static_cast<char>(0x80 | (byte & 0x3F));
-        }
+    QByteArray row = QByteArray::fromStdString(text);
+    for (char& c : row) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            c = '.'; // one row stays one line
     }
-    line += '\n';
-    out << line << std::flush;
+    out << tag << QString::fromLatin1(row).toUtf8().toStdString() << '\n' << std::flush;
 }
 
 } // namespace kestrin
