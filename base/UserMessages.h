@@ -11,6 +11,8 @@ public:
     enum class Icon { Information, Exclamation, Critical };
     virtual ~UserMessages() = default;
     virtual void show(const std::string& title, const std::string& text, Icon icon) = 0;
+    // A Yes/No confirmation; true for Yes. Without a person to ask, the answer is No.
+    virtual bool ask(const std::string& title, const std::string& text, Icon icon) = 0;
 };
 
 } // namespace kestrin

@@ -2,8 +2,8 @@
 // decoding, the repeat decision against a heard list of N stations, and the
 // encoding of the repeat. Run: build/bin/kestrin_bench
 #include "agw/AGW_Code.h"
-#include "base/Context.h"
-#include "engine/FrameHandler.h"
+#include "digipeater/Context.h"
+#include "digipeater/FrameHandler.h"
 #include "network/DigiMessages.h"
 #include "support/Fakes.h"
 

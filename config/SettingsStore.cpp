@@ -1,6 +1,6 @@
 #include "config/SettingsStore.h"
 
-#include "base/Context.h"
+#include "digipeater/Context.h"
 #include "base/Text.h"
 #include "engine/StrParse.h"
 #include "network/Coordinates.h"

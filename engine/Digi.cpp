@@ -1,6 +1,6 @@
 #include "engine/Digi.h"
 
-#include "base/Context.h"
+#include "digipeater/Context.h"
 #include "base/Text.h"
 #include "engine/HeardList.h"
 #include "engine/Rules.h"

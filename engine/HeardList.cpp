@@ -1,6 +1,6 @@
 #include "engine/HeardList.h"
 
-#include "base/Context.h"
+#include "digipeater/Context.h"
 #include "base/Text.h"
 
 #include <algorithm>

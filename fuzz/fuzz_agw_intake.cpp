@@ -6,8 +6,8 @@
 // chunks); then two bytes per cut giving the chunk length; the rest is the stream.
 
 #include "agw/AGW_Code.h"
-#include "base/Context.h"
-#include "engine/FrameHandler.h"
+#include "digipeater/Context.h"
+#include "digipeater/FrameHandler.h"
 #include "network/DigiMessages.h"
 #include "support/Fakes.h"
 

@@ -1,6 +1,6 @@
 #include "network/DigiFromTable.h"
 
-#include "base/Context.h"
+#include "digipeater/Context.h"
 #include "engine/StrParse.h"
 #include "engine/ViaPath.h"
 

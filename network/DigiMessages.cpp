@@ -2,7 +2,7 @@
 
 #include "agw/FrameSender.h"
 #include "agw/MonitorTrace.h"
-#include "base/Context.h"
+#include "digipeater/Context.h"
 #include "base/Text.h"
 #include "network/Coordinates.h"
 

@@ -1,6 +1,6 @@
 #include "network/Positions.h"
 
-#include "base/Context.h"
+#include "digipeater/Context.h"
 #include "network/Coordinates.h"
 
 #include <charconv>

@@ -7,4 +7,10 @@ void ConsoleMessages::show(const std::string& title, const std::string& text, Ic
     out << title << ": " << text << '\n' << std::flush;
 }
 
+bool ConsoleMessages::ask(const std::string& title, const std::string& text, Icon icon)
+{
+    show(title, text + " (No)", icon);
+    return false;
+}
+
 } // namespace kestrin

@@ -11,6 +11,7 @@ class ConsoleMessages final : public UserMessages {
 public:
     explicit ConsoleMessages(std::ostream& out) : out(out) {}
     void show(const std::string& title, const std::string& text, Icon icon) override;
+    bool ask(const std::string& title, const std::string& text, Icon icon) override; // No, after saying what was asked
 
 private:
     std::ostream& out;

@@ -1,6 +1,6 @@
 #include "shell/Station.h"
 
-#include "base/Context.h"
+#include "digipeater/Context.h"
 #include "base/UserMessages.h"
 #include "config/SettingsStore.h"
 #include "base/Text.h"

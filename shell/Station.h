@@ -2,7 +2,7 @@
 
 #include "agw/AGW_Code.h"
 #include "config/DigiSettings.h"
-#include "engine/FrameHandler.h"
+#include "digipeater/FrameHandler.h"
 #include "engine/StatusView.h"
 #include "network/DigiMessages.h"
 

@@ -1,7 +1,7 @@
 // Start-up: the command line, one instance per store folder, then the station.
 
 #include "base/Clock.h"
-#include "base/Context.h"
+#include "digipeater/Context.h"
 #include "config/SettingsStore.h"
 #include "shell/ConsoleMessages.h"
 #include "shell/HeadlessView.h"

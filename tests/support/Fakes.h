@@ -4,9 +4,9 @@
 #include "agw/FrameSender.h"
 #include "agw/MonitorTrace.h"
 #include "base/Clock.h"
-#include "base/Context.h"
+#include "digipeater/Context.h"
 #include "base/UserMessages.h"
-#include "engine/FrameHandler.h"
+#include "digipeater/FrameHandler.h"
 #include "engine/StatusView.h"
 
 #include <QFile>
@@ -71,9 +71,16 @@ class RecordingMessages final : public UserMessages {
 public:
     struct Shown { std::string title, text; Icon icon; };
     std::vector<Shown> shown;
+    std::vector<Shown> asked;
+    bool answer = true; // what every question is answered
     void show(const std::string& title, const std::string& text, Icon icon) override
     {
         shown.push_back({title, text, icon});
+    }
+    bool ask(const std::string& title, const std::string& text, Icon icon) override
+    {
+        asked.push_back({title, text, icon});
+        return answer;
     }
 };
 

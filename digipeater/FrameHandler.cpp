@@ -1,7 +1,7 @@
-#include "engine/FrameHandler.h"
+#include "digipeater/FrameHandler.h"
 
 #include "agw/FrameSender.h"
-#include "base/Context.h"
+#include "digipeater/Context.h"
 #include "engine/Digi.h"
 #include "engine/HeardList.h"
 #include "engine/Rules.h"

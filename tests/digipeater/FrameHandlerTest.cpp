@@ -1,4 +1,4 @@
-#include "engine/FrameHandler.h"
+#include "digipeater/FrameHandler.h"
 
 #include "network/DigiMessages.h"
 #include "support/Fakes.h"
