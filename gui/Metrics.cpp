@@ -1,0 +1,74 @@
+#include "gui/Metrics.h"
+
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+
+#include <cmath>
+
+namespace kestrin {
+
+namespace {
+
+constexpr double TwipsPerInch = 1440.0;
+
+double logicalDpiX(const QWidget* widget)
+{
+    if (widget)
+        return widget->logicalDpiX();
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->logicalDotsPerInchX() : 96.0;
+}
+
+double logicalDpiY(const QWidget* widget)
+{
+    if (widget)
+        return widget->logicalDpiY();
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->logicalDotsPerInchY() : 96.0;
+}
+
+// The named family when the system has it, otherwise the given system font.
+QFont namedOr(const QString& family, QFontDatabase::SystemFont fallback, double pointSize)
+{
+    QFont font(family);
+    font.setPointSizeF(pointSize);
+    if (QFontInfo(font).family().compare(family, Qt::CaseInsensitive) != 0) {
+        font = QFontDatabase::systemFont(fallback);
+        font.setPointSizeF(pointSize);
+    }
+    return font;
+}
+
+} // namespace
+
+int twipsToPixelsX(const QWidget* widget, int twips)
+{
+    return static_cast<int>(std::lround(twips * logicalDpiX(widget) / TwipsPerInch));
+}
+
+int twipsToPixelsY(const QWidget* widget, int twips)
+{
+    return static_cast<int>(std::lround(twips * logicalDpiY(widget) / TwipsPerInch));
+}
+
+QSize twipsToPixels(const QWidget* widget, int widthTwips, int heightTwips)
+{
+    return {twipsToPixelsX(widget, widthTwips), twipsToPixelsY(widget, heightTwips)};
+}
+
+QFont courierNew(double pointSize)
+{
+    return namedOr(QStringLiteral("Courier New"), QFontDatabase::FixedFont, pointSize);
+}
+
+QFont arial(double pointSize, bool bold)
+{
+    QFont font = namedOr(QStringLiteral("Arial"), QFontDatabase::GeneralFont, pointSize);
+    font.setBold(bold);
+    return font;
+}
+
+} // namespace kestrin

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QFont>
+
+class QWidget;
+
+namespace kestrin {
+
+// Window sizes are designed in 1/1440 inch; the screen's logical DPI turns them into pixels.
+int twipsToPixelsX(const QWidget* widget, int twips);
+int twipsToPixelsY(const QWidget* widget, int twips);
+QSize twipsToPixels(const QWidget* widget, int widthTwips, int heightTwips);
+
+// The designed fonts, or the system's fixed or general font where they are not installed.
+QFont courierNew(double pointSize);
+QFont arial(double pointSize, bool bold = false);
+
+} // namespace kestrin
