@@ -2,11 +2,13 @@
 
 #include <QWidget>
 
+class QTreeView;
 class QTreeWidget;
 
 namespace kestrin {
 
 struct Context;
+class HeardListModel;
 
 // "Dupe List": every station heard and, under each, the distinct frames
 // recorded for it, their via paths and data. The main window puts it in an MDI
@@ -23,9 +25,6 @@ public:
 
     QSize sizeHint() const override;
 
-    // Each node's key, "A 0", "A 1", ... in the order the nodes are added.
-    static constexpr int KeyRole = Qt::UserRole;
-
 signals:
     // The window is being unloaded: the main window unchecks "Dupe List".
     void unloaded();
@@ -35,9 +34,9 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    Context& ctx;
+    HeardListModel* stations;
     QWidget* Splitter1;
-    QTreeWidget* trvStations;
+    QTreeView* trvStations;
     QTreeWidget* lsvDetails;
     bool loaded = true;
 };
