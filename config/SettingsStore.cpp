@@ -172,8 +172,33 @@ std::vector<std::string> callsignList(const std::string& text)
     return calls;
 }
 
-// The path as it is on disk when it exists under another letter case, as
-// in a folder copied from Windows (UIVIEW32.INI); empty when it does not exist.
+// The station's position from a UI-View32 installation, when there is one.
+void uiViewFallback(Context& ctx, SettingsStore& store)
+{
+    DigiSettings& s = ctx.settings;
+    if (!s.Latitude.empty() && !s.Longitude.empty())
+        return;
+    const QString folder = uiViewProgramFolder(ctx, store);
+    if (folder.isEmpty())
+        return;
+
+    for (const QString& name : {QStringLiteral("UIview32.ini"), QStringLiteral("UIview.ini")}) {
+        const QString plain = QDir(folder).filePath(name);
+        const QString found = existingIgnoringCase(plain);
+        const std::string file = fileName(found.isEmpty() ? plain : found);
+        s.Latitude = GetInI(ctx, file, "STATION", "LATITUDE", "");
+        s.Longitude = GetInI(ctx, file, "STATION", "LONGITUDE", "");
+        if (!s.Latitude.empty() || !s.Longitude.empty())
+            break;
+    }
+    if (s.Latitude.empty() || s.Longitude.empty())
+        return;
+    s.Latitude = compactToDotted(s.Latitude, LatDegreeDigits);
+    s.Longitude = compactToDotted(s.Longitude, LonDegreeDigits);
+}
+
+} // namespace
+
 QString existingIgnoringCase(const QString& path)
 {
     const QString clean = QDir::cleanPath(path);
@@ -197,37 +222,16 @@ QString existingIgnoringCase(const QString& path)
     return found;
 }
 
-// The station's position from a UI-View32 installation, when there is one.
-void uiViewFallback(Context& ctx, SettingsStore& store)
+QString uiViewProgramFolder(Context& ctx, SettingsStore& store)
 {
-    DigiSettings& s = ctx.settings;
-    if (!s.Latitude.empty() && !s.Longitude.empty())
-        return;
     std::string folder;
     continueOnFailure(ctx.errorLog,
                       [&] { folder = store.ReadSetting("Peak Systems", "UI-View32", "Program Folder", ""); });
     // The entry may hold a Windows path; a hand edit may leave blanks after "=".
     folder = std::string(trimmedBlanks(folder));
     std::ranges::replace(folder, '\\', '/');
-    if (folder.empty())
-        return;
-
-    for (const QString& name : {QStringLiteral("UIview32.ini"), QStringLiteral("UIview.ini")}) {
-        const QString plain = QDir(pathOf(folder)).filePath(name);
-        const QString found = existingIgnoringCase(plain);
-        const std::string file = fileName(found.isEmpty() ? plain : found);
-        s.Latitude = GetInI(ctx, file, "STATION", "LATITUDE", "");
-        s.Longitude = GetInI(ctx, file, "STATION", "LONGITUDE", "");
-        if (!s.Latitude.empty() || !s.Longitude.empty())
-            break;
-    }
-    if (s.Latitude.empty() || s.Longitude.empty())
-        return;
-    s.Latitude = compactToDotted(s.Latitude, LatDegreeDigits);
-    s.Longitude = compactToDotted(s.Longitude, LonDegreeDigits);
+    return pathOf(folder);
 }
-
-} // namespace
 
 SettingsStore::SettingsStore(QString folder) : storeFolder(std::move(folder)) {}
 

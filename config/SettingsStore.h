@@ -41,6 +41,12 @@ private:
     std::map<std::string, Document> documents; // by application, read at first use
 };
 
+// The UI-View32 program folder the store names, Windows "\" read as "/"; empty when none is named.
+QString uiViewProgramFolder(Context& ctx, SettingsStore& store);
+// The path as it is on disk when it exists under another letter case, as
+// in a folder copied from Windows (UIVIEW32.INI); empty when it does not exist.
+QString existingIgnoringCase(const QString& path);
+
 // Value of strKey in section strApp of an INI file, or strDefault.
 std::string GetInI(Context& ctx, const std::string& strFilename, const std::string& strApp, const std::string& strKey,
                    const std::string& strDefault);
