@@ -187,3 +187,21 @@ TEST(MapFrame, RefusesDegenerateMaps)
 }
 
 } // namespace
+
+namespace {
+
+TEST(DemoMap, IsAUsableMapOfTheDemoArea)
+{
+    Installation demo;
+    demo.name(QStringLiteral(KESTRIN_SOURCE_DIR "/demo/uiview"));
+    const auto map = findMap(demo.ctx, demo.store, "uk5.inf");
+    ASSERT_TRUE(map.has_value());
+    EXPECT_TRUE(QFileInfo(map->picture).isFile());
+    // The demo station, 51.30.00N 0.10.00W, lies inside.
+    EXPECT_LT(map->definition.sTX, -10);
+    EXPECT_GT(map->definition.sBX, -10);
+    EXPECT_GT(map->definition.sTY, 3090);
+    EXPECT_LT(map->definition.sBY, 3090);
+}
+
+} // namespace
