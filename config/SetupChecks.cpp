@@ -1,6 +1,7 @@
 #include "config/SetupChecks.h"
 
 #include "base/Text.h"
+#include "config/IniFile.h"
 #include "config/SettingsStore.h"
 #include "digipeater/Context.h"
 
@@ -13,20 +14,6 @@ namespace kestrin {
 namespace {
 
 using Limits = std::numeric_limits<int16_t>;
-
-bool isBlank(char c)
-{
-    return c == ' ' || c == '\t';
-}
-
-std::string_view withoutBlanks(std::string_view text)
-{
-    while (!text.empty() && isBlank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && isBlank(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
 
 size_t digitsAt(std::string_view text, size_t at)
 {
@@ -63,8 +50,7 @@ LeadingNumber leadingNumber(std::string_view text)
     }
     const size_t start = text[0] == '+' ? 1 : 0;
     double value = 0;
-    const auto [end, error] = std::from_chars(text.data() + start, text.data() + at, value);
-    if (error == std::errc::result_out_of_range) {
+    if (std::from_chars(text.data() + start, text.data() + at, value).ec == std::errc::result_out_of_range) {
         // Too small to hold is 0; too large is infinite, keeping its sign.
         const std::string_view digits = text.substr(0, at);
         const auto e = digits.find_first_of("eE");
@@ -77,13 +63,13 @@ LeadingNumber leadingNumber(std::string_view text)
 // The number read from the start of an entry; 0 when it does not start with one.
 double valueOf(std::string_view text)
 {
-    return leadingNumber(withoutBlanks(text)).value;
+    return leadingNumber(trimmedBlanks(text)).value;
 }
 
 // The entry as a number when it holds nothing else.
 std::optional<double> numberIn(std::string_view text)
 {
-    text = withoutBlanks(text);
+    text = trimmedBlanks(text);
     const LeadingNumber number = leadingNumber(text);
     if (number.length == 0 || number.length != text.size())
         return std::nullopt;
@@ -93,7 +79,7 @@ std::optional<double> numberIn(std::string_view text)
 // The entry as a whole decimal number within [low, high], or nullopt.
 std::optional<int16_t> wholeIn(std::string_view text, int low, int high)
 {
-    text = withoutBlanks(text);
+    text = trimmedBlanks(text);
     const bool plus = text.starts_with('+');
     if (plus)
         text.remove_prefix(1);
