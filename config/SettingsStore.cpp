@@ -165,13 +165,6 @@ private:
     SettingsStore& store;
 };
 
-std::vector<std::string> callsignList(const std::string& text)
-{
-    std::vector<std::string> calls = StrParse(text, ',');
-    std::erase(calls, std::string());
-    return calls;
-}
-
 // The station's position from a UI-View32 installation, when there is one.
 void uiViewFallback(Context& ctx, SettingsStore& store)
 {
@@ -231,6 +224,13 @@ QString uiViewProgramFolder(Context& ctx, SettingsStore& store)
     folder = std::string(trimmedBlanks(folder));
     std::ranges::replace(folder, '\\', '/');
     return pathOf(folder);
+}
+
+std::vector<std::string> callsignList(const std::string& text)
+{
+    std::vector<std::string> calls = StrParse(text, ',');
+    std::erase(calls, std::string());
+    return calls;
 }
 
 SettingsStore::SettingsStore(QString folder) : storeFolder(std::move(folder)) {}
@@ -337,6 +337,14 @@ void LoadSettings(Context& ctx, SettingsStore& store)
         std::string senders;
         load("Digi", "RemoteCommandFrom", senders, "");
         s.RemoteCommandFrom = callsignList(senders);
+        // Half a position is no position: UI-View32 then supplies both.
+        std::string latitude, longitude;
+        load("Digi", "Latitude", latitude, "");
+        load("Digi", "Longitude", longitude, "");
+        if (!latitude.empty() && !longitude.empty()) {
+            s.Latitude = latitude;
+            s.Longitude = longitude;
+        }
 
         for (int n = 0; n < TableSize; ++n)
             load("Rules", indexed("Rule", n), ctx.rules[n], "");
@@ -393,6 +401,8 @@ bool SaveSettings(Context& ctx, SettingsStore& store)
         save("Digi", "Log", s.Log);
         save("Digi", "Buffer", s.Buffer);
         save("Digi", "RemoteCommandFrom", joined(s.RemoteCommandFrom, ','));
+        save("Digi", "Latitude", s.Latitude);
+        save("Digi", "Longitude", s.Longitude);
 
         for (int n = 0; n < TableSize; ++n)
             save("Rules", indexed("Rule", n), ctx.rules[n]);

@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace kestrin {
 
@@ -50,6 +51,9 @@ QString existingIgnoringCase(const QString& path);
 // Value of strKey in section strApp of an INI file, or strDefault.
 std::string GetInI(Context& ctx, const std::string& strFilename, const std::string& strApp, const std::string& strKey,
                    const std::string& strDefault);
+
+// Callsigns written with commas between them, trimmed; empty pieces dropped.
+std::vector<std::string> callsignList(const std::string& text);
 
 void LoadSettings(Context& ctx, SettingsStore& store);
 // False when the store could not be written (reported in the error log); the old file stays whole.

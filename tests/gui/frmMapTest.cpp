@@ -1,5 +1,7 @@
 #include "gui/frmMap.h"
 
+#include "gui/frmDigiSetup.h"
+
 #include "config/SettingsStore.h"
 #include "support/Fakes.h"
 
@@ -8,8 +10,11 @@
 #include <QImage>
 #include <QLabel>
 #include <QScrollBar>
+#include <QTabWidget>
 #include <QTemporaryDir>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -279,6 +284,27 @@ private slots:
         // A drag on the scrolled picture is in the picture's own pixels.
         f.drag(hidden + QPoint(20, 20), hidden + QPoint(120, 120));
         QCOMPARE(f.messages.asked.size(), size_t(1));
+    }
+
+    void setupMapButtonOpensTheEditorModally()
+    {
+        Fixture f;
+        frmDigiSetup setup(f.ctx(), f.store, f.messages);
+        setup.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&setup));
+        QString title;
+        bool modal = false;
+        QTimer::singleShot(0, &setup, [&] {
+            if (auto* editor = setup.findChild<frmMap*>()) {
+                title = editor->windowTitle();
+                modal = editor->isModal();
+                editor->reject();
+            }
+        });
+        setup.findChild<QTabWidget*>("tbsOptions")->setCurrentIndex(4); // Region
+        QTest::mouseClick(setup.findChild<QPushButton*>("cmdMapEdit"), Qt::LeftButton);
+        QCOMPARE(title, QString("Setup Regions"));
+        QVERIFY(modal);
     }
 };
 
