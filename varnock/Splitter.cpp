@@ -60,7 +60,6 @@ public:
     explicit SplitterBar(Splitter& owner) : QWidget(&owner), owner(owner)
     {
         setObjectName(QStringLiteral("SplitterBar"));
-        setAttribute(Qt::WA_OpaquePaintEvent);
     }
 
 protected:
@@ -235,8 +234,12 @@ void Splitter::placeBar(const QRect& rect)
 {
     bar->setGeometry(rect);
     // The control lies over the host's panes: only the bar may take the
-    // pointer and be drawn. An empty region would mean no mask at all, so a
-    // bar with nothing to show gets one outside the control.
+    // pointer and be drawn. While the bar is held the mask stays off, as
+    // shrinking it would leave the bar's old places unpainted; the layout on
+    // release moves the panes over them. An empty region would mean no mask
+    // at all, so a bar with nothing to show gets one outside the control.
+    if (pressed)
+        return;
     const QRect shown = rect & this->rect();
     setMask(shown.isEmpty() ? QRegion(-1, -1, 1, 1) : QRegion(shown));
 }
@@ -259,6 +262,7 @@ QColor Splitter::barColour() const
 void Splitter::barPressed()
 {
     pressed = true;
+    clearMask();
     bar->update();
     raise();
 }

@@ -311,13 +311,15 @@ private slots:
         QCOMPARE(host.two->x(), Offset.x() + settled + 50);
     }
 
-    void pressRaisesBarAbovePanesThatStayClickable()
+    void heldBarComesAbovePanesThatStayClickable()
     {
         Host host(Splitter::splitVertical, QSize(450, 300), 50, 50);
         QWidget* bar = host.bar();
         sendMouse(bar, QEvent::MouseButtonPress, QPoint(5, 5), Qt::LeftButton, Qt::LeftButton);
         sendMouse(bar, QEvent::MouseMove, QPoint(-45, 5), Qt::NoButton, Qt::LeftButton); // left to 105, over Child1
+        QCOMPARE(host.window.childAt(Offset + QPoint(130, 150)), bar);
 
+        sendMouse(bar, QEvent::MouseButtonRelease, QPoint(5, 5), Qt::LeftButton, Qt::NoButton);
         QCOMPARE(host.window.childAt(Offset + QPoint(130, 150)), bar);
         QCOMPARE(host.window.childAt(Offset + QPoint(50, 150)), host.one);
         QCOMPARE(host.window.childAt(Offset + QPoint(400, 150)), host.two);
