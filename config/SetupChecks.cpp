@@ -158,10 +158,10 @@ SetupOutcome checkSetup(const SetupEntries& e)
                                     UserMessages::Icon::Exclamation});
     a.DigiTxPath = asciiUpper(e.path);
 
-    // A text that is not a number would become 0 lines and empty both lists on every frame.
-    const auto buffer = wholeIn(e.buffer, Limits::min(), Limits::max());
+    // A text that is not a number, or a negative one, would empty both lists on every frame.
+    const auto buffer = wholeIn(e.buffer, 0, Limits::max());
     if (!buffer)
-        return refuse(refusal(range("Buffer Size", "a whole number", Limits::min(), Limits::max()), "txtBuff"));
+        return refuse(refusal(range("Buffer Size", "a whole number", 0, Limits::max()), "txtBuff"));
     a.Buffer = *buffer;
 
     a.Log = e.log;

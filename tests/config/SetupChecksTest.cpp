@@ -41,7 +41,7 @@ const char* const NoCallsign = "You MUST enter your callsign before you can use 
 const char* const ShortInterval = "Enter a TX interval of 10 or more Mins ";
 const char* const IntervalRange = "Tx Interval must be a number from 10 to 32767";
 const char* const PortRange = "Tx Port must be a whole number from 0 to 255";
-const char* const BufferRange = "Buffer Size must be a whole number from -32768 to 32767";
+const char* const BufferRange = "Buffer Size must be a whole number from 0 to 32767";
 const char* const TraceAlias = "You cannot have TRACE or TRACEn-N as an Alias or SubAlias";
 const char* const WideSubAlias = "You cannot have WIDE or WIDEn-N as a SubAlias ";
 const char* const ShortDupe = "Setting Dupe to less than 9 Seconds might cause problems";
@@ -130,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(
         OkCase{"BufferPastedWithText", [](SetupEntries& e) { e.buffer = "500 lines"; }, BufferRange, "txtBuff"},
         OkCase{"BufferFraction", [](SetupEntries& e) { e.buffer = "12.5"; }, BufferRange, "txtBuff"},
         OkCase{"BufferOverRange", [](SetupEntries& e) { e.buffer = "32768"; }, BufferRange, "txtBuff"},
-        OkCase{"BufferUnderRange", [](SetupEntries& e) { e.buffer = "-32769"; }, BufferRange, "txtBuff"},
+        OkCase{"BufferUnderRange", [](SetupEntries& e) { e.buffer = "-1"; }, BufferRange, "txtBuff"},
         OkCase{"BufferZero", [](SetupEntries& e) { e.buffer = "0"; }, nullptr},
         OkCase{"BufferHighest", [](SetupEntries& e) { e.buffer = "32767"; }, nullptr},
         OkCase{"BufferBeforeAlias",

@@ -274,7 +274,7 @@ private slots:
         t.type("txtBuff", "12abc");
         t.click("cmdOk");
         QCOMPARE(t.messages.shown.size(), size_t(1));
-        QCOMPARE(t.messages.shown[0].text, "Buffer Size must be a whole number from -32768 to 32767");
+        QCOMPARE(t.messages.shown[0].text, "Buffer Size must be a whole number from 0 to 32767");
         QVERIFY(t.dialog->isVisible());
         QCOMPARE(t.ctx.settings.Buffer, 500);
     }
