@@ -104,7 +104,7 @@ frmDigiStations::frmDigiStations(Context& ctx, DigiMessages& digiMessages, UserM
     lvDigiStations->setHeaderLabels({QStringLiteral("Station"), QStringLiteral("Heard"), QStringLiteral("Latitude"),
                                      QStringLiteral("Longitude"), QStringLiteral("Distance"), QStringLiteral("Bearing"),
                                      QStringLiteral("Last Heard"), QStringLiteral("Digiing from")});
-    const int widthsTwips[ColumnCount] = {1500, 900, 1300, 1400, 1100, 1100, 2600, 3000};
+    const int widthsTwips[ColumnCount] = {1400, 800, 1200, 1300, 1000, 1000, 2500, 3000};
     for (int column = 0; column < ColumnCount; ++column)
         lvDigiStations->setColumnWidth(column, twipsToPixelsX(this, widthsTwips[column]));
     QHeaderView* header = lvDigiStations->header();
@@ -127,7 +127,7 @@ frmDigiStations::frmDigiStations(Context& ctx, DigiMessages& digiMessages, UserM
 
 QSize frmDigiStations::sizeHint() const
 {
-    return twipsToPixels(this, 14000, 4300);
+    return twipsToPixels(this, 12600, 4300);
 }
 
 void frmDigiStations::UpdateDigiStationsWindow()

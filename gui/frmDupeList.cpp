@@ -6,6 +6,7 @@
 #include "gui/SplitterHost.h"
 
 #include <QCloseEvent>
+#include <QHeaderView>
 #include <QTreeView>
 #include <QTreeWidget>
 
@@ -24,6 +25,10 @@ frmDupeList::frmDupeList(Context& ctx, QWidget* parent)
     trvStations->setModel(stations);
     trvStations->setAccessibleName(QStringLiteral("Stations"));
     trvStations->setHeaderHidden(true);
+    // Long paths and data scroll sideways instead of being cut short.
+    trvStations->header()->setStretchLastSection(false);
+    trvStations->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    trvStations->header()->setResizeContentsPrecision(0); // the rows in sight: a reset measures no more
     trvStations->setUniformRowHeights(true);
     lsvDetails = new QTreeWidget(this);
     lsvDetails->setObjectName(QStringLiteral("lsvDetails"));
