@@ -190,7 +190,7 @@ void frmMap::picInner_MouseUp(QPointF pixel)
     if (wholeMinutes(at.x()) == SelStartX || wholeMinutes(at.y()) == SelStartY)
         return;
     const bool yes = messages.ask("Copy Map", "Are you sure you wish to create this region.",
-                                  UserMessages::Icon::Information);
+                                  UserMessages::Icon::Question);
     if (outlineShown)
         invertSelection();
     if (!yes)
