@@ -23,6 +23,6 @@ ensure_packages() {
 # build DIR [cmake options...]
 build() {
     local dir="$1"; shift
-    cmake -S "$ROOT" -B "$dir" -G Ninja "$@" >/dev/null
+    cmake -S "$ROOT" -B "$dir" -G Ninja -DKESTRIN_WERROR=ON "$@" >/dev/null
     cmake --build "$dir" --parallel "$(nproc)"
 }
