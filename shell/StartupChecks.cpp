@@ -83,4 +83,10 @@ std::vector<std::string> startupWarnings(const Context& ctx, const SettingsStore
     return lines;
 }
 
+void tellAtStart(Context& ctx, UserMessages& messages, const std::string& text, UserMessages::Icon icon)
+{
+    messages.show("Kestrin", text, icon);
+    ctx.errorLog.AppendNotice("Kestrin: " + text);
+}
+
 } // namespace kestrin

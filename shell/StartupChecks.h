@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/UserMessages.h"
+
 #include <QString>
 
 #include <string>
@@ -33,5 +35,8 @@ std::string unwritableFolder(const QString& folder, std::string_view option);
 // After loading: what the store's files held that could not be used, and the
 // settings under which the station will repeat or beacon nothing.
 std::vector<std::string> startupWarnings(const Context& ctx, const SettingsStore& store);
+
+// A start-up message, shown to the user and written to the error log.
+void tellAtStart(Context& ctx, UserMessages& messages, const std::string& text, UserMessages::Icon icon);
 
 } // namespace kestrin

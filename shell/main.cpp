@@ -92,17 +92,14 @@ int main(int argc, char* argv[])
     Station station(ctx, settingsStore, view, messages, timing);
 
     // --- The start-up checks: each one line for the user, and in the error log ---
-    auto tell = [&](const std::string& text, UserMessages::Icon icon) {
-        messages.show("Kestrin", text, icon);
-        ctx.errorLog.AppendNotice("Kestrin: " + text);
-    };
     station.load();
     if (const std::string problem = settingsStore.readProblem("Kestrin"); !problem.empty()) {
-        tell(problem, UserMessages::Icon::Critical);
+        tellAtStart(ctx, messages, problem, UserMessages::Icon::Critical);
         return FolderUnusable;
     }
     if (isPlaceholderCallsign(ctx.settings.Callsign)) {
-        tell(callsignNotSetMessage(ctx.settings.Callsign, settingsStore), UserMessages::Icon::Exclamation);
+        tellAtStart(ctx, messages, callsignNotSetMessage(ctx.settings.Callsign, settingsStore),
+                    UserMessages::Icon::Exclamation);
         return CallsignNotSet;
     }
     if (ctx.settings.Log) {
@@ -113,7 +110,7 @@ int main(int argc, char* argv[])
         }
     }
     for (const std::string& warning : startupWarnings(ctx, settingsStore))
-        tell(warning, UserMessages::Icon::Exclamation);
+        tellAtStart(ctx, messages, warning, UserMessages::Icon::Exclamation);
 
     // --- The headless station ---
     // A reader of the output that goes away must not end the station before it saves.
@@ -124,10 +121,10 @@ int main(int argc, char* argv[])
     QObject::connect(&station, &Station::connecting, &station, [](const QString& host, const QString& port) {
         std::cerr << "Connecting to " << host.toStdString() << ':' << port.toStdString() << std::endl;
     });
-    QObject::connect(&station, &Station::unloaded, &app, [&settingsStore](bool saved) {
+    const std::string storeFile = QFile::encodeName(settingsStore.fileOf("Kestrin")).toStdString();
+    QObject::connect(&station, &Station::unloaded, &app, [&storeFile](bool saved) {
         if (saved)
-            std::cerr << "Stopped; settings saved to " << QFile::encodeName(settingsStore.fileOf("Kestrin")).toStdString()
-                      << std::endl;
+            std::cerr << "Stopped; settings saved to " << storeFile << std::endl;
         QCoreApplication::exit(saved ? Stopped : SettingsNotSaved);
     });
 
