@@ -5,6 +5,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <map>
 #include <utility>
 
 namespace kestrin {
@@ -40,10 +41,28 @@ bool sameName(std::string_view a, std::string_view b)
     return std::ranges::equal(a, b, [](char x, char y) { return lowerAscii(x) == lowerAscii(y); });
 }
 
+std::string_view profileValue(std::string_view value)
+{
+    value = trimmedBlanks(value);
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
+        value = value.substr(1, value.size() - 2);
+    return value;
+}
+
 IniFile::IniFile(std::string_view text)
 {
+    // First line of each section name, and of each key by section name, in lower case.
+    std::map<std::string, int> sectionLines;
+    std::map<std::pair<std::string, std::string>, int> keyLines;
+    auto lower = [](std::string_view name) {
+        std::string folded(name);
+        std::ranges::transform(folded, folded.begin(), lowerAscii);
+        return folded;
+    };
+    int lineNumber = 0;
     bool firstLine = true;
     while (!text.empty()) {
+        ++lineNumber;
         const auto end = text.find('\n');
         std::string_view line = text.substr(0, end);
         text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
@@ -59,6 +78,9 @@ IniFile::IniFile(std::string_view text)
             const auto close = body.find(']');
             if (close != std::string_view::npos) {
                 sections.push_back({std::string(trimmedBlanks(body.substr(1, close - 1))), true, std::string(line), {}});
+                const auto [first, isNew] = sectionLines.try_emplace(lower(sections.back().name), lineNumber);
+                if (!isNew)
+                    repeated.push_back({lineNumber, first->second, sections.back().name, {}});
                 continue;
             }
         }
@@ -72,6 +94,12 @@ IniFile::IniFile(std::string_view text)
                 if (!kept.key.empty())
                     kept.value = line.substr(equals + 1);
             }
+        }
+        const Section& current = sections.back();
+        if (current.headed && !kept.key.empty()) {
+            const auto [first, isNew] = keyLines.try_emplace({lower(current.name), lower(kept.key)}, lineNumber);
+            if (!isNew)
+                repeated.push_back({lineNumber, first->second, current.name, kept.key});
         }
         sections.back().lines.push_back(std::move(kept));
     }

@@ -27,6 +27,16 @@ public:
     // Lines end in LF whatever they ended in when read.
     std::string text() const;
 
+    // A section header or a key met again, where the first one still counts.
+    struct Repeat {
+        int line;      // 1 for the first line of the text
+        int firstLine; // where the name was first met
+        std::string section;
+        std::string key; // empty for a repeated section header
+    };
+    // In the order of the text, as read (lines added later are not counted).
+    const std::vector<Repeat>& repeats() const { return repeated; }
+
 private:
     struct Line {
         std::string text; // as written, without its line end
@@ -45,12 +55,16 @@ private:
     Section* findSection(std::string_view section);
 
     std::vector<Section> sections{Section{}};
+    std::vector<Repeat> repeated;
 };
 
 // Text without the blanks and tabs around it, as names and numbers are read.
 std::string_view trimmedBlanks(std::string_view text);
 // Equal without regard to ASCII letter case, as names are matched.
 bool sameName(std::string_view a, std::string_view b);
+// A value as a Windows profile reader gives it: without the blanks around it,
+// and without one pair of surrounding quotes (" or ').
+std::string_view profileValue(std::string_view value);
 
 // The whole file as bytes; nullopt when there is no such file.
 // Throws a Failure when the file exists but cannot be read.

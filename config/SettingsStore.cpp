@@ -110,6 +110,20 @@ T decoded(const std::string& text)
         return text;
 }
 
+// What a readable value of the type looks like, for the person who wrote it.
+template <class T>
+std::string expectedText(bool notNegative)
+{
+    if constexpr (std::is_same_v<T, bool>)
+        return "True or False";
+    else
+        return "a whole number from " + std::to_string(notNegative ? 0 : std::numeric_limits<T>::min()) + " to " +
+               std::to_string(std::numeric_limits<T>::max());
+}
+
+// Counts and intervals below 0 would turn their check off, or never end it.
+constexpr bool NotNegative = true;
+
 // Reads each value into its field. A value that cannot be read is reported
 // in the error log and the field takes its default: a silent 0 would leave,
 // say, a status list of 0 lines.
@@ -118,14 +132,23 @@ public:
     Loader(Context& ctx, SettingsStore& store) : ctx(ctx), store(store) {}
 
     template <class T>
-    void operator()(const char* section, const std::string& key, T& field, const std::type_identity_t<T>& fallback)
+    void operator()(const char* section, const std::string& key, T& field, const std::type_identity_t<T>& fallback,
+                    bool notNegative = false)
     {
         field = fallback;
         continueOnFailure(ctx.errorLog, [&] {
             const std::string text = store.ReadSetting(Application, section, key, encoded(fallback));
             try {
-                field = decoded<T>(text);
+                const T value = decoded<T>(text);
+                if constexpr (std::is_integral_v<T> && !std::is_same_v<T, bool>) {
+                    if (notNegative && value < 0)
+                        throw Failure(Failure::InvalidCall, "Invalid procedure call or argument");
+                }
+                field = value;
             } catch (const Failure& failure) {
+                if constexpr (!std::is_same_v<T, std::string>)
+                    store.noteUnreadableValue(Application, section, key, text, expectedText<T>(notNegative),
+                                              encoded(fallback));
                 throw Failure(failure.number, std::string(failure.what()) + ": " + Application + ".ini [" +
                                                   section + "] " + key + "=" + text);
             }
@@ -250,14 +273,44 @@ SettingsStore::Document& SettingsStore::document(const std::string& application)
     const auto [at, added] = documents.try_emplace(application);
     Document& doc = at->second;
     if (added) {
+        const QString path = fileOf(application);
         try {
-            if (const auto text = readTextFile(fileOf(application)))
+            if (const auto text = readTextFile(path))
                 doc.ini = IniFile(*text);
         } catch (const Failure& failure) {
             doc.readFailure = failure;
+            doc.readProblem = QFileInfo(path).isDir()
+                                  ? fileName(path) + " is a folder, not a file. Remove or rename it; Kestrin keeps "
+                                                     "its settings in a file of that name."
+                                  : "Cannot read " + fileName(path) + ". Check that this user may read it.";
+            told.push_back(doc.readProblem);
+        }
+        for (const IniFile::Repeat& repeat : doc.ini.repeats()) {
+            const std::string where = fileName(path) + ", line " + std::to_string(repeat.line) + ": ";
+            const std::string first = " (first on line " + std::to_string(repeat.firstLine) + ")";
+            told.push_back(repeat.key.empty()
+                               ? where + "[" + repeat.section + "] again" + first +
+                                     ". Where both set a key, the first value is used; make them one section."
+                               : where + repeat.key + " set again in [" + repeat.section + "]" + first +
+                                     ". The first value is used; remove one of the lines.");
         }
     }
     return doc;
+}
+
+std::string SettingsStore::readProblem(const std::string& application) const
+{
+    const auto found = documents.find(application);
+    return found == documents.end() ? std::string() : found->second.readProblem;
+}
+
+void SettingsStore::noteUnreadableValue(const std::string& application, const std::string& section,
+                                        const std::string& key, const std::string& text, const std::string& expected,
+                                        const std::string& defaultText)
+{
+    told.push_back(fileName(fileOf(application)) + ": [" + section + "] " + key + "=" + text +
+                   " cannot be read (it must be " + expected + "); the default " + defaultText +
+                   " is used, and saved in its place at the next stop.");
 }
 
 std::string SettingsStore::ReadSetting(const std::string& application, const std::string& section,
@@ -307,7 +360,8 @@ std::string GetInI(Context& ctx, const std::string& strFilename, const std::stri
     std::string result = strDefault;
     traced(ctx.errors, ctx.errorLog, "frmMain", "GetInI", [&] {
         if (const auto text = readTextFile(pathOf(strFilename)))
-            result = IniFile(*text).value(strApp, strKey).value_or(strDefault);
+            if (const auto value = IniFile(*text).value(strApp, strKey))
+                result = profileValue(*value);
     });
     if (result.size() >= GetInIBufferLength)
         result.resize(GetInIBufferLength - 1);
@@ -316,12 +370,13 @@ std::string GetInI(Context& ctx, const std::string& strFilename, const std::stri
 
 void LoadSettings(Context& ctx, SettingsStore& store)
 {
-    traced(ctx.errors, ctx.errorLog, "frmMain", "Form_Load", [&] {
+    // A step of the status window's creation, traced there as "Form_Load".
+    continueOnFailure(ctx.errorLog, [&] {
         Loader load(ctx, store);
         DigiSettings& s = ctx.settings;
         load("Digi", "Enabled", s.Enabled, false);
         load("Digi", "IgnoreIgate", s.IgnoreIgate, false);
-        load("Digi", "Dupe", s.Dupe, 9);
+        load("Digi", "Dupe", s.Dupe, 9, NotNegative);
         load("Digi", "Alias", s.Alias, "");
         load("Digi", "SubAlias", s.SubAlias, "");
         load("Digi", "EnableWide", s.EnableWide, false);
@@ -333,7 +388,7 @@ void LoadSettings(Context& ctx, SettingsStore& store)
         load("Digi", "AlwaysDigiMobiles", s.AlwaysDigiMobiles, true);
         load("Digi", "SupressLong", s.SupressLong, false);
         load("Digi", "Log", s.Log, false);
-        load("Digi", "Buffer", s.Buffer, 500);
+        load("Digi", "Buffer", s.Buffer, 500, NotNegative);
         std::string senders;
         load("Digi", "RemoteCommandFrom", senders, "");
         s.RemoteCommandFrom = callsignList(senders);
@@ -369,7 +424,7 @@ void LoadSettings(Context& ctx, SettingsStore& store)
 
         uiViewFallback(ctx, store);
 
-        load("Digi", "DigiTxInterval", s.DigiTxInterval, 10);
+        load("Digi", "DigiTxInterval", s.DigiTxInterval, 10, NotNegative);
         load("Digi", "DigiTxPath", s.DigiTxPath, "");
         load("Digi", "DigiTxPort", s.DigiTxPort, 0);
 
@@ -382,7 +437,8 @@ void LoadSettings(Context& ctx, SettingsStore& store)
 bool SaveSettings(Context& ctx, SettingsStore& store)
 {
     bool saved = false;
-    traced(ctx.errors, ctx.errorLog, "frmMain", "Form_Unload", [&] {
+    // A step of the status window's unload, traced there as "Form_Unload".
+    continueOnFailure(ctx.errorLog, [&] {
         Saver save(store);
         const DigiSettings& s = ctx.settings;
         save("Digi", "Enabled", s.Enabled);

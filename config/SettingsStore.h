@@ -29,10 +29,21 @@ public:
     QString folder() const;
     QString fileOf(const std::string& application) const;
 
+    // What a person should hear about the files read so far, in the order
+    // found: a file that cannot be read, sections and keys set twice, values
+    // that cannot be read.
+    const std::vector<std::string>& notices() const { return told; }
+    // Why the application's file could not be read; empty when it could, or was not read.
+    std::string readProblem(const std::string& application) const;
+    // A stored text that is not a value of its key's type; the default is used instead.
+    void noteUnreadableValue(const std::string& application, const std::string& section, const std::string& key,
+                             const std::string& text, const std::string& expected, const std::string& defaultText);
+
 private:
     struct Document {
         IniFile ini;
         std::optional<Failure> readFailure; // the file exists but could not be read: never overwrite it
+        std::string readProblem;
         bool reported = false;
         bool changed = false;
     };
@@ -40,6 +51,7 @@ private:
 
     QString storeFolder;
     std::map<std::string, Document> documents; // by application, read at first use
+    std::vector<std::string> told;
 };
 
 // The UI-View32 program folder the store names, Windows "\" read as "/"; empty when none is named.

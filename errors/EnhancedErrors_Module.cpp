@@ -12,7 +12,12 @@ namespace {
 constexpr int32_t StyleAbortRetryIgnore = 18;
 constexpr int DecisionNextStatement = 1;
 constexpr size_t SequenceShown = 5;
+
+std::string timeText(const Clock& clock)
+{
+    return clock.now().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")).toStdString();
 }
+} // namespace
 
 void ErrorStack::EnterProcedure(std::string_view module, std::string_view procedure)
 {
@@ -90,9 +95,13 @@ int ErrorLog::HandleError(const std::exception& failure)
             report += "\t" + std::to_string(records[i].LevelCascade) + " : " + records[i].ProcName + "\n";
     }
 
-    const std::string when = clock.now().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")).toStdString();
-    AppendErrorLog(when + " " + title + " " + report);
+    AppendErrorLog(timeText(clock) + " " + title + " " + report);
     return DecisionNextStatement;
+}
+
+void ErrorLog::AppendNotice(const std::string& text)
+{
+    AppendErrorLog(timeText(clock) + " " + text);
 }
 
 void ErrorLog::AppendErrorLog(const std::string& text)

@@ -67,6 +67,8 @@ public:
     // decision code (1: go on with the next statement).
     int HandleError(const std::exception& failure);
     void AppendErrorLog(const std::string& text);
+    // A line for the reader of the log that is no failure: the time, then the text.
+    void AppendNotice(const std::string& text);
 
     QString path() const;
 
@@ -103,7 +105,9 @@ void traced(ErrorStack& stack, ErrorLog& log, std::string_view module, std::stri
 }
 
 // One step of a traced procedure whose failure is logged and passed over,
-// for the places where "go on with the next statement" has a defined outcome.
+// for the places where "go on with the next statement" has a defined outcome;
+// also the boundary of an untraced handler (socket events, timers), whose
+// failure is logged under the innermost traced record, if any.
 template <class Step>
 void continueOnFailure(ErrorLog& log, Step&& step)
 {

@@ -52,7 +52,7 @@ void DigiMessages::SendDigiInfo()
 
 void DigiMessages::SendRemoteCommand(const std::string& To, RemoteCommand command)
 {
-    traced(ctx.errors, ctx.errorLog, "frmMain", "SendRemoteCommand", [&] {
+    continueOnFailure(ctx.errorLog, [&] {
         const char* data = command == RemoteCommand::DigiOff  ? "{{CDIGI OFF"
                            : command == RemoteCommand::DigiOn ? "{{CDIGI ON"
                                                               : "{{CSHUTDOWN";

@@ -98,6 +98,7 @@ void Station::bConnectToAGW()
         tcpWinsock.abort(); // a socket left half-open by an earlier attempt
         bool valid = false;
         const quint16 port = QString::fromStdString(ctx.settings.IPPort).toUShort(&valid);
+        emit connecting(QString::fromStdString(ctx.settings.IPAddress), QString::fromStdString(ctx.settings.IPPort));
         tcpWinsock.connectToHost(QString::fromStdString(ctx.settings.IPAddress), valid ? port : 0);
         setConnectItem(false, itemCaption);
         tmrAGWConnect.start();
@@ -149,12 +150,13 @@ void Station::Unload()
 
 void Station::tmrAGWConnect_Timer()
 {
-    traced(ctx.errors, ctx.errorLog, Module, "tmrAGWConnect_Timer", [&] {
+    continueOnFailure(ctx.errorLog, [&] {
         tmrAGWConnect.stop();
         setConnectItem(true, itemCaption);
         tcpWinsock.abort();
-        messages.show("Kestrin", "Unable to Connect to AGW. Please ensure that AGW is running and accesible",
-                      UserMessages::Icon::Critical);
+        if (dueForReport(lastTimeoutReport))
+            messages.show("Kestrin", "Unable to Connect to AGW. Please ensure that AGW is running and accesible",
+                          UserMessages::Icon::Critical);
         scheduleReconnect();
     });
 }
@@ -200,8 +202,9 @@ void Station::versionReceived(const std::string& VersionText)
 
 void Station::tcpWinsock_Connect()
 {
-    traced(ctx.errors, ctx.errorLog, Module, "tcpWinsock_Connect", [&] {
+    continueOnFailure(ctx.errorLog, [&] {
         bConnected = true;
+        lastErrorReport = lastTimeoutReport = QDateTime();
         tmrAGWConnect.stop();
         codec.resetIntake();
         tmrTx.start();
@@ -216,7 +219,7 @@ void Station::tcpWinsock_Connect()
 
 void Station::answerTimer_Timer()
 {
-    traced(ctx.errors, ctx.errorLog, Module, "answerTimer_Timer", [&] {
+    continueOnFailure(ctx.errorLog, [&] {
         if (setUp == SetUp::PortInfo)
             requestVersion();
         else if (setUp == SetUp::Version)
@@ -245,7 +248,7 @@ void Station::finishSetUp(const std::string& VersionText)
 
 void Station::tcpWinsock_DataArrival()
 {
-    traced(ctx.errors, ctx.errorLog, Module, "tcpWinsock_DataArrival", [&] {
+    continueOnFailure(ctx.errorLog, [&] {
         const QByteArray bytes = tcpWinsock.readAll();
         codec.ReceiveData(std::string(bytes.constData(), static_cast<size_t>(bytes.size())));
     });
@@ -255,7 +258,7 @@ void Station::tcpWinsock_Close()
 {
     if (!bConnected)
         return; // our own close, already handled
-    traced(ctx.errors, ctx.errorLog, Module, "tcpWinsock_Close", [&] {
+    continueOnFailure(ctx.errorLog, [&] {
         bConnected = false;
         setUp = SetUp::Idle;
         for (QTimer* timer : {&tmrAGWConnect, &tmrTx, &tmrUtil, &answerTimer})
@@ -272,12 +275,13 @@ void Station::tcpWinsock_Error(QAbstractSocket::SocketError error)
 {
     if (error == QAbstractSocket::RemoteHostClosedError)
         return; // the engine closed the connection: the close event follows
-    traced(ctx.errors, ctx.errorLog, Module, "tcpWinsock_Error", [&] {
-        messages.show("AGW Error",
-                      tcpWinsock.errorString().toStdString() +
-                          ". Please ensure that AGW is running an that the IP and Port are set correctly. "
-                          "To connect to AGW select the Connect option from the file menu",
-                      UserMessages::Icon::Critical);
+    continueOnFailure(ctx.errorLog, [&] {
+        if (dueForReport(lastErrorReport))
+            messages.show("AGW Error",
+                          tcpWinsock.errorString().toStdString() +
+                              ". Please ensure that AGW is running an that the IP and Port are set correctly. "
+                              "To connect to AGW select the Connect option from the file menu",
+                          UserMessages::Icon::Critical);
         // On an open connection this close ends in the close event, as a close by the engine would.
         tcpWinsock.abort();
     });
@@ -305,6 +309,16 @@ void Station::scheduleReconnect()
 {
     if (timing.reconnect && !bClosingDown)
         reconnectTimer.start();
+}
+
+bool Station::dueForReport(QDateTime& last)
+{
+    // Retried every few seconds, an engine that stays away would fill a journal.
+    const QDateTime now = ctx.clock.now();
+    if (timing.reconnect && last.isValid() && last <= now && last.secsTo(now) < timing.unreachableRepeatS)
+        return false;
+    last = now;
+    return true;
 }
 
 } // namespace kestrin

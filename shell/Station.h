@@ -6,6 +6,7 @@
 #include "engine/StatusView.h"
 #include "network/DigiMessages.h"
 
+#include <QDateTime>
 #include <QObject>
 #include <QString>
 #include <QTcpSocket>
@@ -27,6 +28,8 @@ struct StationOptions {
     int utilIntervalMs = 2000;   // tmrUtil
     int reconnectDelayMs = 10000;
     bool reconnect = false; // headless: retry after a failed attempt or a close by the engine
+    // While retrying, each unreachable message again at most this often (seconds).
+    int unreachableRepeatS = 600;
 };
 
 // Fills descriptions from an engine's port information ("n;desc0;desc1;...").
@@ -74,6 +77,7 @@ public:
 
 signals:
     void connectItemChanged(bool enabled, const QString& caption);
+    void connecting(const QString& host, const QString& port); // at each connection attempt
     void unloaded(bool saved);
 
 private:
@@ -90,6 +94,7 @@ private:
     void closeSocket();
     void setConnectItem(bool enabled, const QString& caption);
     void scheduleReconnect();
+    bool dueForReport(QDateTime& last);
 
     Context& ctx;
     SettingsStore& store;
@@ -100,6 +105,9 @@ private:
     bool itemEnabled = true;
     QString itemCaption = QStringLiteral("&Connect");
     SetUp setUp = SetUp::Idle;
+    // When each unreachable message was last shown since the last connection.
+    QDateTime lastErrorReport;
+    QDateTime lastTimeoutReport;
 
 public: // built from the references above, so declared after them
     QTimer tmrAGWConnect;

@@ -39,12 +39,14 @@ TerminationSignals::TerminationSignals()
     action.sa_flags = SA_RESTART;
     sigaction(SIGINT, &action, &previousInt);
     sigaction(SIGTERM, &action, &previousTerm);
+    sigaction(SIGHUP, &action, &previousHup); // the terminal closed
 }
 
 TerminationSignals::~TerminationSignals()
 {
     sigaction(SIGINT, &previousInt, nullptr);
     sigaction(SIGTERM, &previousTerm, nullptr);
+    sigaction(SIGHUP, &previousHup, nullptr);
     wakeFd = -1;
     delete notifier;
     ::close(fds[0]);

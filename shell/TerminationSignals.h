@@ -8,7 +8,7 @@ class QSocketNotifier;
 
 namespace kestrin {
 
-// SIGINT and SIGTERM delivered as a Qt signal on the event thread. The handler
+// SIGINT, SIGTERM and SIGHUP delivered as a Qt signal on the event thread. The handler
 // only writes the signal number to a pipe, the one thing safe to do there.
 // One watcher at a time; the previous handlers return when it goes.
 class TerminationSignals final : public QObject {
@@ -30,6 +30,7 @@ private:
     QSocketNotifier* notifier = nullptr;
     struct sigaction previousInt{};
     struct sigaction previousTerm{};
+    struct sigaction previousHup{};
 };
 
 } // namespace kestrin

@@ -1,17 +1,21 @@
-// Start-up: the command line, one instance per store folder, then the station.
+// Start-up: the command line, the folders, one instance per store folder,
+// the start-up checks, then the station.
 
 #include "base/Clock.h"
 #include "digipeater/Context.h"
 #include "config/SettingsStore.h"
+#include "shell/CommandLine.h"
 #include "shell/ConsoleMessages.h"
 #include "shell/HeadlessView.h"
+#include "shell/QtMessages.h"
+#include "shell/StartupChecks.h"
 #include "shell/Station.h"
 #include "shell/TerminationSignals.h"
 #include "shell/Version.h"
 
-#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QLockFile>
 #include <QStandardPaths>
 
@@ -20,73 +24,52 @@
 
 using namespace kestrin;
 
-namespace {
-
-enum ExitStatus {
-    Stopped = 0,
-    AlreadyRunning = 1,
-    CallsignNotSet = 2,
-    SettingsNotSaved = 3,
-    FolderUnusable = 4,
-};
-
-// An absolute folder that exists, or empty.
-QString preparedFolder(const QString& folder)
-{
-    const QString path = QDir(folder).absolutePath();
-    return QDir().mkpath(path) ? path : QString();
-}
-
-} // namespace
-
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Kestrin"));
     QCoreApplication::setApplicationVersion(QString::fromStdString(versionText()));
 
-    const QString defaultStore = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
-    const QString defaultData = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("An APRS digipeater over an AGW-protocol packet engine "
-                                                    "(AGWPE, Dire Wolf)."));
-    parser.addHelpOption();
-    parser.addVersionOption();
-    const QCommandLineOption headless(QStringLiteral("headless"),
-                                      QStringLiteral("Run without windows: status lines on standard output, "
-                                                     "messages on standard error."));
-    const QCommandLineOption store(QStringLiteral("store"),
-                                   QStringLiteral("Settings store folder, holding Kestrin.ini (default: %1).")
-                                       .arg(defaultStore),
-                                   QStringLiteral("DIR"), defaultStore);
-    const QCommandLineOption dataDir(QStringLiteral("data-dir"),
-                                     QStringLiteral("Folder of the daily frame logs and LogError.Log "
-                                                    "(default: %1).")
-                                         .arg(defaultData),
-                                     QStringLiteral("DIR"), defaultData);
-    parser.addOptions({headless, store, dataDir});
-    parser.process(app);
+    // --- The command line ---
+    const CommandLine commandLine =
+        parseCommandLine(QCoreApplication::arguments(),
+                         QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation),
+                         QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
+    switch (commandLine.action) {
+    case CommandLine::Action::ShowHelp:
+        std::cout << commandLine.text << std::flush;
+        return Stopped;
+    case CommandLine::Action::ShowVersion:
+        std::cout << "Kestrin " << versionText() << std::endl;
+        return Stopped;
+    case CommandLine::Action::UsageError:
+        std::cerr << commandLine.text << std::flush;
+        return UsageError;
+    case CommandLine::Action::Run:
+        break;
+    }
 
     ConsoleMessages messages(std::cerr);
-    if (!parser.isSet(headless))
+    if (!commandLine.headless)
         messages.show("Kestrin", "The desktop windows are not built yet; running headless.",
                       UserMessages::Icon::Information);
 
-    const QString storeFolder = preparedFolder(parser.value(store));
-    const QString dataFolder = preparedFolder(parser.value(dataDir));
-    if (storeFolder.isEmpty() || dataFolder.isEmpty()) {
-        messages.show("Kestrin",
-                      "Cannot create the folder " +
-                          QDir(storeFolder.isEmpty() ? parser.value(store) : parser.value(dataDir))
-                              .absolutePath()
-                              .toStdString() +
-                          ". Check its path and permissions, or name another with --store or --data-dir.",
-                      UserMessages::Icon::Critical);
-        return FolderUnusable;
+    // --- The folders, and one instance per store folder ---
+    const PreparedFolder storeFolder = prepareFolder(commandLine.store, "--store");
+    const PreparedFolder dataFolder = prepareFolder(commandLine.dataDir, "--data-dir");
+    for (const PreparedFolder* folder : {&storeFolder, &dataFolder}) {
+        if (!folder->problem.empty()) {
+            messages.show("Kestrin", folder->problem, UserMessages::Icon::Critical);
+            return FolderUnusable;
+        }
     }
 
-    QLockFile instance(QDir(storeFolder).filePath(QStringLiteral("Kestrin.lock")));
+    SystemClock clock;
+    Context ctx(clock, dataFolder.path);
+    // Before the lock, so that the lock's own warnings at the very end are caught too.
+    const QtMessagesToLog qtMessages(ctx.errorLog);
+
+    QLockFile instance(QDir(storeFolder.path).filePath(QStringLiteral("Kestrin.lock")));
     instance.setStaleLockTime(0); // only a lock whose process is gone is stale
     if (!instance.tryLock(0)) {
         if (instance.error() == QLockFile::LockFailedError) {
@@ -96,37 +79,54 @@ int main(int argc, char* argv[])
             return AlreadyRunning;
         }
         messages.show("Kestrin",
-                      "Cannot create the lock file in " + storeFolder.toStdString() +
+                      "Cannot create the lock file in " + storeFolder.path.toStdString() +
                           ". Check that this user can write to the folder.",
                       UserMessages::Icon::Critical);
         return FolderUnusable;
     }
 
-    SystemClock clock;
-    Context ctx(clock, dataFolder);
-    SettingsStore settingsStore(storeFolder);
+    SettingsStore settingsStore(storeFolder.path);
     HeadlessView view(std::cout);
     StationOptions timing;
     timing.reconnect = true;
     Station station(ctx, settingsStore, view, messages, timing);
 
+    // --- The start-up checks: each one line for the user, and in the error log ---
     station.load();
-    if (ctx.settings.Callsign == "NOCALL") {
-        messages.show("Kestrin",
-                      "The callsign is still NOCALL. Set it in " + settingsStore.fileOf("Kestrin").toStdString() +
-                          ": in section [Digi], the line Callsign=YOURCALL. "
-                          "Then start Kestrin again.",
-                      UserMessages::Icon::Exclamation);
+    if (const std::string problem = settingsStore.readProblem("Kestrin"); !problem.empty()) {
+        tellAtStart(ctx, messages, problem, UserMessages::Icon::Critical);
+        return FolderUnusable;
+    }
+    if (isPlaceholderCallsign(ctx.settings.Callsign)) {
+        tellAtStart(ctx, messages, callsignNotSetMessage(ctx.settings.Callsign, settingsStore),
+                    UserMessages::Icon::Exclamation);
         return CallsignNotSet;
     }
+    if (ctx.settings.Log) {
+        if (const std::string problem = unwritableFolder(dataFolder.path, "--data-dir"); !problem.empty()) {
+            messages.show("Kestrin", problem + " (With Log=True the daily frame logs go there.)",
+                          UserMessages::Icon::Critical);
+            return FolderUnusable;
+        }
+    }
+    for (const std::string& warning : startupWarnings(ctx, settingsStore))
+        tellAtStart(ctx, messages, warning, UserMessages::Icon::Exclamation);
 
+    // --- The headless station ---
     // A reader of the output that goes away must not end the station before it saves.
     std::signal(SIGPIPE, SIG_IGN);
     TerminationSignals termination;
     QObject::connect(&termination, &TerminationSignals::terminationRequested, &station, &Station::Unload);
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &station, &Station::Unload);
-    QObject::connect(&station, &Station::unloaded, &app,
-                     [](bool saved) { QCoreApplication::exit(saved ? Stopped : SettingsNotSaved); });
+    QObject::connect(&station, &Station::connecting, &station, [](const QString& host, const QString& port) {
+        std::cerr << "Connecting to " << host.toStdString() << ':' << port.toStdString() << std::endl;
+    });
+    const std::string storeFile = QFile::encodeName(settingsStore.fileOf("Kestrin")).toStdString();
+    QObject::connect(&station, &Station::unloaded, &app, [&storeFile](bool saved) {
+        if (saved)
+            std::cerr << "Stopped; settings saved to " << storeFile << std::endl;
+        QCoreApplication::exit(saved ? Stopped : SettingsNotSaved);
+    });
 
     station.start();
     return app.exec();

@@ -311,6 +311,8 @@ std::string fieldText(const Context& c, const std::string& field)
         return std::to_string(s.Buffer);
     if (field == "Dupe")
         return std::to_string(s.Dupe);
+    if (field == "Port")
+        return std::to_string(s.Port);
     if (field == "DigiTxInterval")
         return std::to_string(s.DigiTxInterval);
     if (field == "DigiHrdTime 3")
@@ -333,8 +335,9 @@ protected:
 TEST_P(StoredValue, IsReadOrReportedAndDefaulted)
 {
     const ValueCase& c = GetParam();
-    writeFile(QDir(storeDir.path()).filePath("Kestrin.ini"),
-              "[" + std::string(c.section) + "]\n" + c.line + "\n[Digi]\nDigiTxPath=WIDE2-2\n");
+    // DigiTxPath is read after every other value: loading goes on past a bad one.
+    const std::string section = c.section == std::string("Digi") ? "" : "[" + std::string(c.section) + "]\n";
+    writeFile(QDir(storeDir.path()).filePath("Kestrin.ini"), "[Digi]\nDigiTxPath=WIDE2-2\n" + section + c.line + "\n");
     SettingsStore store(storeDir.path());
     LoadSettings(ctx, store);
 
@@ -343,10 +346,19 @@ TEST_P(StoredValue, IsReadOrReportedAndDefaulted)
     const std::string log = errorLogText();
     if (*c.logged == '\0') {
         EXPECT_EQ(log, "");
+        EXPECT_EQ(store.notices(), std::vector<std::string>{});
     } else {
         EXPECT_EQ(count(log, "Error N\xB0"), 1u) << log;
         EXPECT_NE(log.find(c.logged), std::string::npos) << log;
-        EXPECT_NE(log.find("Entry frmMain | Form_Load"), std::string::npos);
+        // The person who wrote it hears the file, the key, the value and the default in use.
+        ASSERT_EQ(store.notices().size(), 1u);
+        const std::string& notice = store.notices()[0];
+        EXPECT_EQ(notice.rfind(QFile::encodeName(store.fileOf("Kestrin")).toStdString() + ": [" + c.section + "] " +
+                                   c.line + " cannot be read (it must be ",
+                               0),
+                  0u)
+            << notice;
+        EXPECT_NE(notice.find("); the default " + std::string(c.expected) + " is used"), std::string::npos) << notice;
     }
 }
 
@@ -360,7 +372,14 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{"FlagDecimal", "Digi", "Enabled=2.5", "Enabled", "True", ""},
         ValueCase{"IntegerBlanks", "Digi", "Buffer = 250 ", "Buffer", "250", ""},
         ValueCase{"IntegerPlus", "Digi", "Buffer=+250", "Buffer", "250", ""},
-        ValueCase{"Int16Lowest", "Digi", "Dupe=-32768", "Dupe", "-32768", ""},
+        ValueCase{"Int16Lowest", "Digi", "Port=-32768", "Port", "-32768", ""},
+        ValueCase{"ZeroDupe", "Digi", "Dupe=0", "Dupe", "0", ""},
+        // Below 0 a duplicate window, a line limit or a beacon interval turns its check off.
+        ValueCase{"NegativeDupe", "Digi", "Dupe=-5", "Dupe", "9",
+                  "Error N\xB0  5 < Invalid procedure call or argument: Kestrin.ini [Digi] Dupe=-5 >"},
+        ValueCase{"NegativeBuffer", "Digi", "Buffer=-1", "Buffer", "500", "[Digi] Buffer=-1 >"},
+        ValueCase{"NegativeInterval", "Digi", "DigiTxInterval=-10", "DigiTxInterval", "10",
+                  "[Digi] DigiTxInterval=-10 >"},
         ValueCase{"Int32Highest", "Digi", "DigiHrdTime 3=2147483647", "DigiHrdTime 3", "2147483647", ""},
         ValueCase{"FlagWord", "Digi", "AlwaysDigiMobiles=Yes", "AlwaysDigiMobiles", "True",
                   "Error N\xB0  13 < Type mismatch: Kestrin.ini [Digi] AlwaysDigiMobiles=Yes >"},
@@ -388,7 +407,6 @@ void expectSaveRefused(const ContextFixture& fixture, bool saved)
     EXPECT_FALSE(saved);
     const std::string log = fixture.errorLogText();
     EXPECT_NE(log.find("Path/File access error"), std::string::npos) << log;
-    EXPECT_NE(log.find("Entry frmMain | Form_Unload"), std::string::npos) << log;
     EXPECT_TRUE(fixture.ctx.errors.records().empty());
 }
 
@@ -520,6 +538,9 @@ INSTANTIATE_TEST_SUITE_P(
                    "000.10.00W"},
         UiViewCase{"BlanksAroundTheEntry", "  %1/UI-View32 ", {{"UI-View32/UIview32.ini", BothInUIview32}},
                    "51.30.00N", "000.10.00W"},
+        UiViewCase{"BlanksAndQuotesAsAWindowsReaderTakesThem", "%1/UI-View32",
+                   {{"UI-View32/UIview32.ini", "[ STATION ]\r\nLATITUDE = 5130.00N\r\nLONGITUDE = \"00010.00W\" \r\n"}},
+                   "51.30.00N", "000.10.00W"},
         UiViewCase{"FolderMissing", "%1/Nowhere", {{"UI-View32/UIview32.ini", BothInUIview32}}, "", ""},
         UiViewCase{"EmptyEntry", "", {}, "", ""},
         UiViewCase{"StoredPositionIsUsed", "%1/UI-View32", {{"UI-View32/UIview32.ini", BothInUIview32}},
@@ -563,6 +584,12 @@ INSTANTIATE_TEST_SUITE_P(
         GetInICase{"Length499Whole", "[S]\nK=" + std::string(499, 'x') + "\n", "S", "K", std::string(499, 'x')},
         GetInICase{"Length500Cut", "[S]\nK=" + std::string(500, 'x') + "\n", "S", "K", std::string(499, 'x')},
         GetInICase{"Length2000Cut", "[S]\nK=" + std::string(1999, 'x') + "y\n", "S", "K", std::string(499, 'x')},
+        GetInICase{"BlanksAroundNameAndValue", "[STATION]\n LATITUDE\t= 5130.00N \n", "STATION", "LATITUDE", "5130.00N"},
+        GetInICase{"DoubleQuotesDropped", "[S]\nK=\" a b \"\n", "S", "K", " a b "},
+        GetInICase{"SingleQuotesDropped", "[S]\nK='x'\n", "S", "K", "x"},
+        GetInICase{"OnePairOnly", "[S]\nK=\"\"x\"\"\n", "S", "K", "\"x\""},
+        GetInICase{"UnpairedQuotesKept", "[S]\nK=\"x'\n", "S", "K", "\"x'"},
+        GetInICase{"LoneQuoteKept", "[S]\nK=\"\n", "S", "K", "\""},
         GetInICase{"NoKey", "[STATION]\nLONGITUDE=1\n", "STATION", "LATITUDE", "none"},
         GetInICase{"NoSection", "[OTHER]\nLATITUDE=1\n", "STATION", "LATITUDE", "none"},
         GetInICase{"NoFile", "", "STATION", "LATITUDE", "none"}),

@@ -342,7 +342,10 @@ def run(scenario, binary, workdir):
         error_log = os.path.join(data_dir, "LogError.Log")
         if os.path.exists(error_log):
             with open(error_log, encoding="latin-1") as f:
-                problems.append("run-time failures were logged:\n" + f.read())
+                logged = f.read()
+            # The start-up messages are logged too; failures are the reports.
+            if "Error N\xb0" in logged:
+                problems.append("run-time failures were logged:\n" + logged)
         if scenario.daily_log:
             problems += check_daily_log(scenario, data_dir, started)
     except harness.HarnessError as e:

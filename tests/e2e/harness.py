@@ -238,10 +238,11 @@ class DireWolf:
         with open(CONFIG_TEMPLATE) as f:
             config = f.read()
         config = config.replace("${AGWPORT}", str(port)).replace("${ARATE}", str(self.rate))
-        conf = os.path.join(self.workdir, "direwolf.conf")
-        with open(conf, "w") as f:
+        with open(os.path.join(self.workdir, "direwolf.conf"), "w") as f:
             f.write(config)
-        self.proc = subprocess.Popen(["direwolf", "-c", conf, "-t", "0", "-"],
+        # Dire Wolf cuts a -c path at 99 characters, and then runs without it:
+        # named relative to its work folder, the config is found from any checkout.
+        self.proc = subprocess.Popen(["direwolf", "-c", "direwolf.conf", "-t", "0", "-"],
                                      stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                      stderr=subprocess.STDOUT, cwd=self.workdir)
         self.out = Lines(self.proc.stdout, echo=self._log)

@@ -1,7 +1,10 @@
 // The headless output is read by scripts: one line per row or status change.
 
+#include "support/Fakes.h"
+
 #include "shell/ConsoleMessages.h"
 #include "shell/HeadlessView.h"
+#include "shell/QtMessages.h"
 
 #include <gtest/gtest.h>
 
@@ -48,6 +51,16 @@ TEST(HeadlessOutput, MessagesAreTitleColonTextLines)
     ConsoleMessages messages(err);
     messages.show("AGW Error", "Connection refused. Please ensure", UserMessages::Icon::Critical);
     EXPECT_EQ(err.str(), "AGW Error: Connection refused. Please ensure\n");
+}
+
+TEST(HeadlessOutput, QtsOwnWarningsGoToTheErrorLogNotToTheUser)
+{
+    test::ContextFixture fixture;
+    {
+        const QtMessagesToLog redirected(fixture.ctx.errorLog);
+        qWarning("QLockFile::unlock: could not remove our own lock file");
+    }
+    EXPECT_EQ(fixture.errorLogText(), "21/12/2026 12:00:00 Qt: QLockFile::unlock: could not remove our own lock file\r\n");
 }
 
 } // namespace

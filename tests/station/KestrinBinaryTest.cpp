@@ -101,10 +101,14 @@ TEST_P(StopSignal, UnregistersClosesAndSavesThenEndsWithStatusZero)
     EXPECT_NE(stored.find("Rule 0=+*"), std::string::npos); // the default made at start, saved at the end
     EXPECT_NE(run.out.find("[status] Connected to 127.0.0.1 On port " + std::to_string(engine.port())),
               std::string::npos);
+    EXPECT_NE(run.err.find("\nConnecting to 127.0.0.1:" + std::to_string(engine.port()) + "\n"), std::string::npos)
+        << run.err;
+    EXPECT_TRUE(run.err.ends_with("\nStopped; settings saved to " + storeFile().toStdString() + "\n")) << run.err;
+    EXPECT_FALSE(QFile::exists(QDir(store.path()).filePath("Kestrin.lock")));
 }
 
-INSTANTIATE_TEST_SUITE_P(KestrinProgram, StopSignal, ::testing::Values(SIGTERM, SIGINT),
-                         [](const auto& info) { return std::string(info.param == SIGTERM ? "SIGTERM" : "SIGINT"); });
+INSTANTIATE_TEST_SUITE_P(KestrinProgram, StopSignal, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
+                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
 
 TEST_F(KestrinProgram, SettingsThatCannotBeSavedAreReportedWithStatusThree)
 {
@@ -150,6 +154,126 @@ TEST_F(KestrinProgram, SecondStartOnTheSameStoreIsRefusedWithStatusOne)
     ASSERT_TRUE(waitForEnd(first));
     EXPECT_EQ(first.process.exitCode(), 0);
 }
+
+TEST_F(KestrinProgram, StartMessagesAreOneLineEachOnStandardError)
+{
+    writeStationStore(); // digipeating off, no port enabled
+    Run run;
+    start(run, {QStringLiteral("--headless")});
+    ASSERT_TRUE(waitForOutput(run, "[status] AGW Version")) << run.err;
+    run.process.terminate();
+    ASSERT_TRUE(waitForEnd(run));
+
+    const std::string file = storeFile().toStdString();
+    EXPECT_EQ(run.err.rfind("Kestrin: Digipeating is off (Enabled=False in [Digi] of " + file +
+                                "), so nothing heard is repeated. Set Enabled=True to digipeat.\n"
+                                "Kestrin: No port is enabled (no PortEnabled N=True in [Digi] of " + file + "), ",
+                            0),
+              0u)
+        << run.err;
+    QFile log(QDir(data.path()).filePath(QStringLiteral("LogError.Log")));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_NE(log.readAll().toStdString().find(" Kestrin: Digipeating is off (Enabled=False"), std::string::npos);
+}
+
+TEST_F(KestrinProgram, PlaceholderCallsignEndsWithStatusTwo)
+{
+    writeStore("[Digi]\nCallsign=n0call\nSubAlias=N0CALL-10\nEnabled=True\nPortEnabled 0=True\n");
+    Run run;
+    start(run, {QStringLiteral("--headless")});
+    ASSERT_TRUE(waitForEnd(run));
+    EXPECT_EQ(run.process.exitCode(), 2);
+    EXPECT_EQ(run.err, "Kestrin: The callsign is still n0call. Set it in " + storeFile().toStdString() +
+                           ": in section [Digi], the line Callsign=YOURCALL. Then start Kestrin again.\n");
+    EXPECT_EQ(engine.connections, 0);
+}
+
+struct RefusedFolder {
+    const char* name;
+    QStringList options; // "%S" the store folder, "%D" the data folder, "%F" a plain file
+    const char* storeText;
+    std::string err; // the message after "Kestrin: "; the same marks
+};
+
+void PrintTo(const RefusedFolder& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class FolderRefused : public KestrinProgram, public ::testing::WithParamInterface<RefusedFolder> {};
+
+TEST_P(FolderRefused, EndsWithStatusFourSayingWhy)
+{
+    const RefusedFolder& c = GetParam();
+    const QString plainFile = QDir(data.path()).filePath(QStringLiteral("plain"));
+    QFile(plainFile).open(QIODevice::WriteOnly);
+    if (*c.storeText == '/')
+        ASSERT_TRUE(QDir(store.path()).mkdir(QStringLiteral("Kestrin.ini")));
+    else
+        writeStore(c.storeText);
+    auto marked = [&](QString text) {
+        return text.replace("%S", store.path()).replace("%D", data.path()).replace("%F", plainFile);
+    };
+    QStringList options{QStringLiteral("--headless")};
+    for (const QString& option : c.options)
+        options << marked(option);
+    Run run;
+    run.process.start(QStringLiteral(KESTRIN_BINARY), options);
+    ASSERT_TRUE(waitForEnd(run));
+    EXPECT_EQ(run.process.exitCode(), 4) << run.err;
+    EXPECT_EQ(run.err, "Kestrin: " + marked(QString::fromStdString(c.err)).toStdString() + "\n");
+    EXPECT_EQ(engine.connections, 0);
+}
+
+const char* const LoggingStation = "[Digi]\nCallsign=QQ1AB\nLog=True\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    KestrinProgram, FolderRefused,
+    ::testing::Values(
+        RefusedFolder{"StoreIsAFile", {"--store", "%F", "--data-dir", "%D"}, "", "%F is a file, not a folder. Name a folder with --store."},
+        RefusedFolder{"DataIsAFile", {"--store", "%S", "--data-dir", "%F"}, "",
+                      "%F is a file, not a folder. Name a folder with --data-dir."},
+        RefusedFolder{"KestrinIniIsAFolder", {"--store", "%S", "--data-dir", "%D"}, "/",
+                      "%S/Kestrin.ini is a folder, not a file. Remove or rename it; Kestrin keeps its settings in a "
+                      "file of that name."},
+        // Refused even to root, who may write wherever the permission bits forbid.
+        RefusedFolder{"DataNotWritableWithLog", {"--store", "%S", "--data-dir", "/proc"}, LoggingStation,
+                      "Cannot write to the folder /proc: No such file or directory. Check that this user can write "
+                      "to it, or name another with --data-dir. (With Log=True the daily frame logs go there.)"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct UsageCase {
+    const char* name;
+    QStringList arguments;
+};
+
+void PrintTo(const UsageCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class UsageError : public KestrinProgram, public ::testing::WithParamInterface<UsageCase> {};
+
+TEST_P(UsageError, EndsWithStatus64AndPointsToHelp)
+{
+    QTemporaryDir cwd;
+    Run run;
+    run.process.setWorkingDirectory(cwd.path());
+    run.process.start(QStringLiteral(KESTRIN_BINARY), GetParam().arguments);
+    ASSERT_TRUE(waitForEnd(run));
+    EXPECT_EQ(run.process.exitCode(), 64);
+    EXPECT_TRUE(run.err.ends_with("\nTry 'kestrin --help' for more information.\n")) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(QDir(cwd.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList())
+        << "no folder made from an option's name";
+}
+
+INSTANTIATE_TEST_SUITE_P(KestrinProgram, UsageError,
+                         ::testing::Values(UsageCase{"Unknown", {"--headles"}},
+                                           UsageCase{"EmptyStore", {"--headless", "--store="}},
+                                           UsageCase{"StoreTakesTheNextOption", {"--store", "--store", "X"}},
+                                           UsageCase{"Extra", {"--headless", "extra"}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(KestrinProgram, CallsignStillNocallEndsWithStatusTwoNamingTheFileAndTheKey)
 {

@@ -244,6 +244,85 @@ TEST_F(StationTest, HeadlessStationReconnectsAfterTheEngineRestartsAndBeaconsAga
     EXPECT_TRUE(station->bConnected);
 }
 
+TEST_F(StationTest, RetriedUnreachableEngineIsReportedAtTheChangeThenEveryTenMinutes)
+{
+    engine.stop();
+    StationOptions timing;
+    timing.connectTimeoutMs = 30;
+    timing.reconnectDelayMs = 10;
+    timing.reconnect = true;
+    make(timing);
+    int attempts = 0;
+    QObject::connect(station.get(), &Station::connecting, station.get(), [&](const QString& host, const QString& port) {
+        EXPECT_EQ(host.toStdString() + ":" + port.toStdString(), "127.0.0.1:" + ctx.settings.IPPort);
+        ++attempts;
+    });
+    station->start();
+    ASSERT_TRUE(pumpUntil([&] { return attempts >= 4; }));
+    ASSERT_EQ(messages.shown.size(), 2u) << "once at the change, not at every attempt";
+    EXPECT_EQ(messages.shown[0].title, "AGW Error");
+    EXPECT_EQ(messages.shown[1].text, TimeoutText);
+
+    clock.advance(599);
+    const int seen = attempts;
+    ASSERT_TRUE(pumpUntil([&] { return attempts >= seen + 2; }));
+    EXPECT_EQ(messages.shown.size(), 2u);
+
+    clock.advance(1);
+    ASSERT_TRUE(pumpUntil([&] { return messages.shown.size() >= 4; }));
+    EXPECT_EQ(messages.shown[2].title, "AGW Error");
+    EXPECT_EQ(messages.shown[3].text, TimeoutText);
+}
+
+TEST_F(StationTest, EngineThatComesAndGoesIsReportedAgainAtOnce)
+{
+    StationOptions timing;
+    timing.connectTimeoutMs = 30;
+    timing.answerWaitMs = Unreached;
+    timing.reconnectDelayMs = 10;
+    timing.reconnect = true;
+    make(timing).start();
+    ASSERT_TRUE(setUpSent(1));
+    const quint16 port = engine.port();
+    engine.stop();
+    ASSERT_TRUE(pumpUntil([&] { return messages.shown.size() >= 2; }));
+    ASSERT_TRUE(engine.listen(port));
+    ASSERT_TRUE(setUpSent(2));
+    engine.stop();
+    ASSERT_TRUE(pumpUntil([&] { return messages.shown.size() >= 4; })) << "a new outage is a new change";
+    EXPECT_EQ(messages.shown[3].text, TimeoutText);
+}
+
+// The calling sequence names the traced procedures only, each once.
+TEST_F(StationTest, CallingSequencesListTracedProceduresOnly)
+{
+    {
+        QFile file(store.fileOf("Kestrin"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[Digi]\nDupe=-5\n");
+    }
+    make().load();
+    EXPECT_NE(errorLogText().find("Calling sequence  :\n\t1 : Form_Load\n\r\n"), std::string::npos) << errorLogText();
+
+    ctx.settings = {};
+    ctx.settings.Callsign = "QQ1AB";
+    ctx.settings.SubAlias = "QQ1AB-1";
+    ctx.settings.Enabled = true;
+    ctx.settings.EnableWide = true;
+    ctx.settings.IPAddress = "127.0.0.1";
+    ctx.settings.IPPort = std::to_string(engine.port());
+    ctx.portEnabled[0] = true;
+    ctx.rules[0] = "+[QQ"; // a rule that fails when it is matched
+    station->start();
+    ASSERT_TRUE(setUpSent(1));
+    QFile::remove(ctx.errorLog.path());
+    engine.send(rawUiFrame("QQ2CD", "APRS", "hello", 0));
+    ASSERT_TRUE(pumpUntil([&] { return !errorLogText().empty(); }));
+    EXPECT_NE(errorLogText().find("Calling sequence  :\n\t1 : AGWDecodedPacket\n\t2 : CheckRules\n\r\n"),
+              std::string::npos)
+        << errorLogText();
+}
+
 TEST_F(StationTest, UnknownKindsAndGarbageDoNotStopTheStation)
 {
     make().start();

@@ -1,0 +1,77 @@
+#include "shell/CommandLine.h"
+
+#include <QCommandLineParser>
+
+namespace kestrin {
+
+namespace {
+
+const char* const ExitStatuses = "\nExit status:\n"
+                                 "  0   stopped in order (SIGINT, SIGTERM, SIGHUP or a remote shutdown), settings saved\n"
+                                 "  1   another Kestrin already runs on the same store folder\n"
+                                 "  2   the callsign is not set (still NOCALL or N0CALL)\n"
+                                 "  3   the settings could not be saved at the stop\n"
+                                 "  4   the store or data folder, or Kestrin.ini, cannot be used\n"
+                                 "  64  a usage error on the command line\n";
+
+CommandLine usageError(const QString& what)
+{
+    CommandLine line;
+    line.action = CommandLine::Action::UsageError;
+    line.text = "kestrin: " + what.toStdString() + "\nTry 'kestrin --help' for more information.\n";
+    return line;
+}
+
+} // namespace
+
+CommandLine parseCommandLine(const QStringList& arguments, const QString& defaultStore, const QString& defaultData)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("An APRS digipeater over an AGW-protocol packet engine "
+                                                    "(AGWPE, Dire Wolf)."));
+    const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption version = parser.addVersionOption();
+    const QCommandLineOption headless(QStringLiteral("headless"),
+                                      QStringLiteral("Run without windows: status lines on standard output, "
+                                                     "messages on standard error."));
+    const QCommandLineOption store(QStringLiteral("store"),
+                                   QStringLiteral("Settings store folder, holding Kestrin.ini."),
+                                   QStringLiteral("DIR"));
+    const QCommandLineOption dataDir(QStringLiteral("data-dir"),
+                                     QStringLiteral("Folder of the daily frame logs (Log=True) and LogError.Log."),
+                                     QStringLiteral("DIR"));
+    parser.addOptions({headless, store, dataDir});
+
+    if (!parser.parse(arguments))
+        return usageError(parser.errorText());
+    if (!parser.positionalArguments().isEmpty())
+        return usageError(QStringLiteral("Unexpected argument '%1'.").arg(parser.positionalArguments().first()));
+
+    CommandLine line;
+    if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all"))) {
+        line.action = CommandLine::Action::ShowHelp;
+        // The paths are listed apart: the option table would wrap them.
+        line.text = parser.helpText().toStdString() + "\nDefault folders:\n  --store     " +
+                    defaultStore.toStdString() + "\n  --data-dir  " + defaultData.toStdString() + "\n" +
+                    ExitStatuses;
+        return line;
+    }
+    if (parser.isSet(version)) {
+        line.action = CommandLine::Action::ShowVersion;
+        return line;
+    }
+    for (const QCommandLineOption* folder : {&store, &dataDir}) {
+        // "--store --headless" would take the next option for the folder's name.
+        for (const QString& value : parser.values(*folder)) {
+            if (value.isEmpty() || value.startsWith(u'-'))
+                return usageError(
+                    QStringLiteral("The option '--%1' needs a folder name.").arg(folder->names().first()));
+        }
+    }
+    line.headless = parser.isSet(headless);
+    line.store = parser.isSet(store) ? parser.value(store) : defaultStore;
+    line.dataDir = parser.isSet(dataDir) ? parser.value(dataDir) : defaultData;
+    return line;
+}
+
+} // namespace kestrin

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <string>
+
+namespace kestrin {
+
+// The program's exit statuses, as --help lists them.
+enum ExitStatus {
+    Stopped = 0,
+    AlreadyRunning = 1,
+    CallsignNotSet = 2,
+    SettingsNotSaved = 3,
+    FolderUnusable = 4,
+    UsageError = 64, // as sysexits.h numbers it
+};
+
+// kestrin [--headless] [--store DIR] [--data-dir DIR] [--help] [--version]
+struct CommandLine {
+    enum class Action { Run, ShowHelp, ShowVersion, UsageError };
+    Action action = Action::Run;
+    bool headless = false;
+    QString store;
+    QString dataDir;
+    std::string text; // the help text, or what was wrong, ready to print
+};
+
+// The arguments include the program's name first, as QCoreApplication::arguments() gives them.
+CommandLine parseCommandLine(const QStringList& arguments, const QString& defaultStore, const QString& defaultData);
+
+} // namespace kestrin

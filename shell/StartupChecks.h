@@ -1,0 +1,42 @@
+#pragma once
+
+#include "base/UserMessages.h"
+
+#include <QString>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kestrin {
+
+struct Context;
+class SettingsStore;
+
+// What a person must hear before the station runs, one line each. Headless
+// start-up prints them; the windows show them as messages.
+
+// "NOCALL", the store's default, and "N0CALL", the placeholder of sample
+// configurations, in any letter case.
+bool isPlaceholderCallsign(std::string_view callsign);
+// Where and how to set the callsign.
+std::string callsignNotSetMessage(const std::string& callsign, const SettingsStore& store);
+
+// A folder named on the command line, made absolute and created when missing;
+// `problem` says why it cannot be used.
+struct PreparedFolder {
+    QString path;
+    std::string problem; // empty: usable
+};
+PreparedFolder prepareFolder(const QString& folder, std::string_view option);
+// Why no file can be created in the folder; empty when one can.
+std::string unwritableFolder(const QString& folder, std::string_view option);
+
+// After loading: what the store's files held that could not be used, and the
+// settings under which the station will repeat or beacon nothing.
+std::vector<std::string> startupWarnings(const Context& ctx, const SettingsStore& store);
+
+// A start-up message, shown to the user and written to the error log.
+void tellAtStart(Context& ctx, UserMessages& messages, const std::string& text, UserMessages::Icon icon);
+
+} // namespace kestrin

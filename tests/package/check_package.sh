@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# check_package.sh SOURCE_DIR WORK_DIR: builds the .deb with scripts/package in
+# WORK_DIR/build, then checks what it holds, lintian's verdict, and the unit.
+set -euo pipefail
+source_dir="$1"
+work="$2"
+for tool in dpkg-deb lintian systemd-analyze man; do
+    command -v "$tool" >/dev/null || { echo "$tool is not installed"; exit 77; }
+done
+
+deb="$("$source_dir/scripts/package" "$work/build" | tail -n 1)"
+root="$work/root"
+rm -rf "$root"
+dpkg-deb -x "$deb" "$root"
+failed=0
+fail() { echo "FAIL: $*"; failed=1; }
+
+# The files, and nothing else but the control library.
+expected="./lib/systemd/system/kestrin.service
+./usr/bin/kestrin
+./usr/share/applications/kestrin.desktop
+./usr/share/doc/kestrin/changelog.gz
+./usr/share/doc/kestrin/copyright
+./usr/share/doc/kestrin/examples/Kestrin.ini
+./usr/share/icons/hicolor/scalable/apps/kestrin.svg
+./usr/share/man/man1/kestrin.1.gz"
+actual="$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | grep -v '/varnock\.so$' | sort)"
+[ "$actual" = "$expected" ] || fail "files differ:
+$(diff <(echo "$expected") <(echo "$actual") || true)"
+
+depends="$(dpkg-deb -f "$deb" Depends)"
+[[ "$depends" == *libqt6core6* && "$depends" == *libqt6network6* ]] || fail "Depends: $depends"
+[ "$(dpkg-deb -f "$deb" Recommends)" = direwolf ] || fail "Recommends: $(dpkg-deb -f "$deb" Recommends)"
+
+# Errors fail the check; what else lintian says is shown.
+lintian --fail-on error --info "$deb" || fail "lintian reports errors"
+
+# The unit as installed, pointing at the program just built, with the man page it names.
+unit="$work/kestrin.service"
+sed "s|^ExecStart=/usr/bin/kestrin |ExecStart=$root/usr/bin/kestrin |" "$root/lib/systemd/system/kestrin.service" >"$unit"
+grep -q "^ExecStart=$root/usr/bin/kestrin --headless --store /var/lib/kestrin --data-dir /var/log/kestrin$" "$unit" ||
+    fail "ExecStart: $(grep ^ExecStart "$unit")"
+MANPATH="$root/usr/share/man" systemd-analyze verify "$unit" || fail "systemd-analyze verify"
+MANPATH="$root/usr/share/man" man -w kestrin >/dev/null || fail "man kestrin finds no page"
+warnings="$(MANWIDTH=80 man --warnings -l "$root/usr/share/man/man1/kestrin.1.gz" 2>&1 >/dev/null)"
+[ -z "$warnings" ] || fail "man page warnings: $warnings"
+
+"$root/usr/bin/kestrin" --version | grep -qx "Kestrin [0-9.]*" || fail "the packaged program does not run"
+exit $failed

@@ -1,0 +1,176 @@
+// What a person is told at start, for the settings they wrote.
+
+#include "support/Fakes.h"
+
+#include "config/SettingsStore.h"
+#include "shell/StartupChecks.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+using namespace kestrin;
+using namespace kestrin::test;
+
+namespace {
+
+void writeFile(const QString& path, const std::string& bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+    file.write(bytes.data(), static_cast<qint64>(bytes.size()));
+}
+
+std::string replaced(std::string text, const std::string& mark, const std::string& by)
+{
+    for (auto at = text.find(mark); at != std::string::npos; at = text.find(mark, at + by.size()))
+        text.replace(at, mark.size(), by);
+    return text;
+}
+
+// A station that repeats on the engine's first port and does not beacon: nothing to say.
+const std::string Station = "[Digi]\n"                 // line 1
+                            "Callsign=QQ1AB\n"         // line 2
+                            "SubAlias=QQ1AB\n"         // line 3
+                            "Enabled=True\n"           // line 4
+                            "PortEnabled 0=True\n";    // line 5
+
+const std::string Off = "Digipeating is off (Enabled=False in [Digi] of %1), so nothing heard is repeated. "
+                        "Set Enabled=True to digipeat.";
+const std::string NoPort = "No port is enabled (no PortEnabled N=True in [Digi] of %1), so nothing heard is "
+                           "repeated. Set PortEnabled 0=True for the engine's first port, shown as Port=1.";
+
+struct WarningCase {
+    const char* name;
+    std::string kestrinIni; // "%F": a folder of that name instead of the file
+    std::vector<std::string> expected; // "%1" stands for the path of Kestrin.ini
+    std::string uiViewIni = {};        // UIview32.ini of a UI-View32 installation, when given
+};
+
+void PrintTo(const WarningCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class StartupWarnings : public ::testing::TestWithParam<WarningCase>, public ContextFixture {
+protected:
+    QTemporaryDir storeDir;
+    SettingsStore store{storeDir.path()};
+};
+
+TEST_P(StartupWarnings, SayWhatToChange)
+{
+    const WarningCase& c = GetParam();
+    if (c.kestrinIni == "%F")
+        ASSERT_TRUE(QDir(storeDir.path()).mkdir("Kestrin.ini"));
+    else
+        writeFile(store.fileOf("Kestrin"), c.kestrinIni);
+    if (!c.uiViewIni.empty()) {
+        const QString folder = QDir(storeDir.path()).filePath("UI-View32");
+        writeFile(store.fileOf("Peak Systems"), "[UI-View32]\nProgram Folder=" + folder.toStdString() + "\n");
+        writeFile(QDir(folder).filePath("UIview32.ini"), c.uiViewIni);
+    }
+    LoadSettings(ctx, store);
+
+    const std::string file = QFile::encodeName(store.fileOf("Kestrin")).toStdString();
+    std::vector<std::string> expected;
+    for (const std::string& line : c.expected)
+        expected.push_back(replaced(line, "%1", file));
+    EXPECT_EQ(startupWarnings(ctx, store), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, StartupWarnings,
+    ::testing::Values(
+        WarningCase{"StationThatRepeats", Station, {}},
+        WarningCase{"OnlyTheCallsign", "[Digi]\nCallsign=QQ1AB\n", {Off, NoPort}},
+        WarningCase{"RepeatedSectionAndKeyFirstWins", Station + "[digi]\n" + "Enabled=False\n",
+                    {"%1, line 6: [digi] again (first on line 1). Where both set a key, the first value is used; "
+                     "make them one section.",
+                     "%1, line 7: Enabled set again in [digi] (first on line 4). The first value is used; remove "
+                     "one of the lines."}},
+        WarningCase{"EnabledFalse", "[Digi]\nCallsign=QQ1AB\nSubAlias=QQ1AB\nEnabled=False\nPortEnabled 3=True\n",
+                    {Off}},
+        WarningCase{"NoPortEnabled", "[Digi]\nCallsign=QQ1AB\nSubAlias=QQ1AB\nEnabled=True\nPortEnabled 0=False\n",
+                    {NoPort}},
+        WarningCase{"KeySetThreeTimes", Station + "SubAlias=x\n[Digi]\nSubAlias=QQ1AB-10\n",
+                    {"%1, line 6: SubAlias set again in [Digi] (first on line 3). The first value is used; remove "
+                     "one of the lines.",
+                     "%1, line 7: [Digi] again (first on line 1). Where both set a key, the first value is used; "
+                     "make them one section.",
+                     "%1, line 8: SubAlias set again in [Digi] (first on line 3). The first value is used; remove "
+                     "one of the lines."}},
+        WarningCase{"BeaconsSetNoPositionKnown",
+                    "[Digi]\nCallsign=QQ1AB\nSubAlias=QQ1AB-10\nEnabled=True\nPortEnabled 0=True\nDigiTxInterval=30\n",
+                    {"Beacons are set (as QQ1AB-10, every 30 minutes) but the station's position is not known, so "
+                     "none are sent. Set Latitude and Longitude in [Digi] of %1, in the form 51.30.00N and "
+                     "000.10.00W."}},
+        WarningCase{"BeaconsWithUiViewPosition",
+                    "[Digi]\nCallsign=QQ1AB\nSubAlias=QQ1AB-10\nEnabled=True\nPortEnabled 0=True\n",
+                    {},
+                    "[STATION]\nLATITUDE = 5130.00N\nLONGITUDE = 00010.00W\n"},
+        WarningCase{"NegativeDupe", Station + "Dupe=-5\n",
+                    {"%1: [Digi] Dupe=-5 cannot be read (it must be a whole number from 0 to 32767); the default 9 "
+                     "is used, and saved in its place at the next stop."}},
+        WarningCase{"BufferOutOfRange", Station + "Buffer=999999999\n",
+                    {"%1: [Digi] Buffer=999999999 cannot be read (it must be a whole number from 0 to 32767); the "
+                     "default 500 is used, and saved in its place at the next stop."}},
+        WarningCase{"IntervalNotANumber", Station + "DigiTxInterval=abc\n",
+                    {"%1: [Digi] DigiTxInterval=abc cannot be read (it must be a whole number from 0 to 32767); "
+                     "the default 10 is used, and saved in its place at the next stop."}},
+        WarningCase{"FlagNotAFlag", Station + "Log=yes\n",
+                    {"%1: [Digi] Log=yes cannot be read (it must be True or False); the default False is used, "
+                     "and saved in its place at the next stop."}},
+        WarningCase{"KestrinIniIsAFolder", "%F",
+                    {"%1 is a folder, not a file. Remove or rename it; Kestrin keeps its settings in a file of that "
+                     "name.",
+                     Off, NoPort}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(StartupChecks, PlaceholderCallsignsInAnyCase)
+{
+    for (const char* call : {"NOCALL", "N0CALL", "n0call", "NoCall", " N0CALL "})
+        EXPECT_TRUE(isPlaceholderCallsign(call)) << call;
+    for (const char* call : {"QQ1AB", "N0CALL-1", "NOCALLS", "N0CAL", ""})
+        EXPECT_FALSE(isPlaceholderCallsign(call)) << call;
+
+    QTemporaryDir storeDir;
+    const SettingsStore store(storeDir.path());
+    EXPECT_EQ(callsignNotSetMessage("n0call", store),
+              "The callsign is still n0call. Set it in " + QFile::encodeName(store.fileOf("Kestrin")).toStdString() +
+                  ": in section [Digi], the line Callsign=YOURCALL. Then start Kestrin again.");
+}
+
+TEST(StartupChecks, FoldersAreCreatedOrRefusedWithTheReason)
+{
+    QTemporaryDir root;
+    const QString file = QDir(root.path()).filePath("plain");
+    writeFile(file, "x");
+    const std::string local = QFile::encodeName(file).toStdString();
+
+    const PreparedFolder created = prepareFolder(QDir(root.path()).filePath("a/b"), "--store");
+    EXPECT_EQ(created.problem, "");
+    EXPECT_TRUE(QFileInfo(created.path).isDir());
+    EXPECT_TRUE(QDir::isAbsolutePath(created.path));
+
+    EXPECT_EQ(prepareFolder(file, "--data-dir").problem,
+              local + " is a file, not a folder. Name a folder with --data-dir.");
+    EXPECT_EQ(prepareFolder(file + "/sub", "--store").problem,
+              "Cannot create the folder " + local + "/sub. Check its path and permissions, or name another with "
+                                                    "--store.");
+
+    EXPECT_EQ(unwritableFolder(root.path(), "--data-dir"), "");
+    EXPECT_EQ(QDir(root.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList({"a", "plain"}))
+        << "the probe leaves nothing behind";
+    // Refused even to root: the permission bits alone would let root pass.
+    const std::string refused = unwritableFolder(QStringLiteral("/proc"), "--data-dir");
+    EXPECT_EQ(refused.rfind("Cannot write to the folder /proc: ", 0), 0u) << refused;
+    EXPECT_NE(refused.find("or name another with --data-dir."), std::string::npos) << refused;
+}
+
+} // namespace
