@@ -3,20 +3,23 @@
 #include "base/Clock.h"
 #include "digipeater/Context.h"
 #include "config/SettingsStore.h"
+#include "gui/MessageBoxes.h"
+#include "gui/Module1.h"
 #include "shell/ConsoleMessages.h"
 #include "shell/HeadlessView.h"
 #include "shell/Station.h"
 #include "shell/TerminationSignals.h"
 #include "shell/Version.h"
 
+#include <QApplication>
 #include <QCommandLineParser>
-#include <QCoreApplication>
 #include <QDir>
 #include <QLockFile>
 #include <QStandardPaths>
 
 #include <csignal>
 #include <iostream>
+#include <memory>
 
 using namespace kestrin;
 
@@ -37,11 +40,25 @@ QString preparedFolder(const QString& folder)
     return QDir().mkpath(path) ? path : QString();
 }
 
+// The windows need a display; a station without them, and the help and
+// version texts, must not.
+std::unique_ptr<QCoreApplication> createApplication(int& argc, char* argv[])
+{
+    for (int i = 1; i < argc; ++i) {
+        for (const char* windowless : {"--headless", "--help", "--help-all", "-h", "-?", "--version", "-v"}) {
+            if (!qstrcmp(argv[i], windowless))
+                return std::make_unique<QCoreApplication>(argc, argv);
+        }
+    }
+    return std::make_unique<QApplication>(argc, argv);
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
 {
-    QCoreApplication app(argc, argv);
+    const std::unique_ptr<QCoreApplication> application = createApplication(argc, argv);
+    QCoreApplication& app = *application;
     QCoreApplication::setApplicationName(QStringLiteral("Kestrin"));
     QCoreApplication::setApplicationVersion(QString::fromStdString(versionText()));
 
@@ -68,10 +85,10 @@ int main(int argc, char* argv[])
     parser.addOptions({headless, store, dataDir});
     parser.process(app);
 
-    ConsoleMessages messages(std::cerr);
-    if (!parser.isSet(headless))
-        messages.show("Kestrin", "The desktop windows are not built yet; running headless.",
-                      UserMessages::Icon::Information);
+    const bool windows = !parser.isSet(headless);
+    ConsoleMessages consoleMessages(std::cerr);
+    MessageBoxes messageBoxes;
+    UserMessages& messages = windows ? static_cast<UserMessages&>(messageBoxes) : consoleMessages;
 
     const QString storeFolder = preparedFolder(parser.value(store));
     const QString dataFolder = preparedFolder(parser.value(dataDir));
@@ -105,6 +122,9 @@ int main(int argc, char* argv[])
     SystemClock clock;
     Context ctx(clock, dataFolder);
     SettingsStore settingsStore(storeFolder);
+    if (windows)
+        return Main(ctx, settingsStore, messages) ? Stopped : SettingsNotSaved;
+
     HeadlessView view(std::cout);
     StationOptions timing;
     timing.reconnect = true;
