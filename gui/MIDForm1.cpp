@@ -163,9 +163,9 @@ void MIDForm1::createStatusWindow()
     connect(&station, &Station::unloaded, this, &MIDForm1::statusWindowUnloaded, Qt::QueuedConnection);
     connect(status, &frmMain::testWindowRequested, this, &MIDForm1::showTestWindow);
 
+    // No close button and no system menu with its Close command: it cannot be closed on its own.
     statusSubWindow = mdiArea->addSubWindow(status, Qt::SubWindow | Qt::CustomizeWindowHint |
-                                                        Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                                                        Qt::WindowMinimizeButtonHint);
+                                                        Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint);
     statusSubWindow->setAttribute(Qt::WA_DeleteOnClose, false);
     removeCloseCommand(statusSubWindow);
     statusSubWindow->setGeometry(twipsToPixelsX(this, StatusLeft), twipsToPixelsY(this, StatusTop),

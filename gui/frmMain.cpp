@@ -24,8 +24,11 @@ QListWidget* rowList(QWidget* parent, const char* name, const QString& label)
     list->setObjectName(QString::fromLatin1(name));
     list->setAccessibleName(label);
     list->setFont(courierNew(8.25));
-    list->setUniformItemSizes(true);
     list->setVerticalScrollMode(QAbstractItemView::ScrollPerItem); // the scroll value is the first visible row
+    // Long rows scroll sideways; the bar is always there, so both lists show
+    // the same number of rows and can start at the same one.
+    list->setTextElideMode(Qt::ElideNone);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     return list;
 }
 
@@ -42,6 +45,7 @@ frmMain::frmMain(Context& ctx, SettingsStore& store, UserMessages& messages, Sta
     setWindowTitle(QStringLiteral("Digipeater Status"));
 
     Splitter1->setObjectName(QStringLiteral("Splitter1"));
+    Splitter1->lower(); // the panes it places stay above it
     Splitter1->setProperty("SplitterWidth", twipsToPixelsX(this, 50));
     Splitter1->setProperty("Child1", QVariant::fromValue<QWidget*>(lstIn));
     Splitter1->setProperty("Child2", QVariant::fromValue<QWidget*>(lstOut));
