@@ -26,7 +26,7 @@ void StartSysInfo(UserMessages& messages)
 }
 
 frmAbout::frmAbout(UserMessages& messages, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint),
       picIcon(new QLabel(this)), lblTitle(new QLabel(QStringLiteral("Kestrin"), this)),
       lblVersion(new QLabel(QStringLiteral("Version ") + QString::fromStdString(versionText()), this)),
@@ -66,7 +66,8 @@ frmAbout::frmAbout(UserMessages& messages, QWidget* parent)
     buttons->addWidget(cmdSysInfo);
     layout->addLayout(buttons, 4, 0, 1, 2);
     layout->setColumnStretch(1, 1);
-    setFixedWidth(twipsToPixelsX(this, 5730));
+    layout->setSizeConstraint(QLayout::SetFixedSize); // a fixed dialog: nothing to resize or maximise
+    lblDisclaimer->setMinimumWidth(twipsToPixelsX(this, 5300));
 
     // Enter presses OK as the default button; Escape rejects, which closes the same way.
     connect(cmdOK, &QPushButton::clicked, this, &QDialog::accept);
