@@ -4,8 +4,9 @@
 Dire Wolf hears demo/traffic.txt as audio, replayed every --period seconds
 (one frame every couple of seconds, in real time), and transmits into
 nothing; Kestrin judges each frame and repeats what it should. Kestrin's
-status lines and Dire Wolf's transmissions scroll by on this terminal.
-Started by scripts/run; Ctrl+C (SIGINT) or SIGTERM ends both.
+status lines show in its status window (on this terminal with --headless),
+Dire Wolf's transmissions on this terminal. Started by scripts/run; Ctrl+C
+(SIGINT) or SIGTERM ends both, and so does closing Kestrin's main window.
 
 The demo station: callsign QQ0OP, on the air as QQ0DG-1, alias RELAY; it
 repeats through the digipeater QQ1AB-1, refuses sources matching QQ3XY*,

@@ -1,6 +1,6 @@
 #include "shell/HeadlessView.h"
 
-#include <QString>
+#include "shell/RowText.h"
 
 namespace kestrin {
 
@@ -33,12 +33,7 @@ void HeadlessView::print(const char* tag, const std::string& text)
 {
     if (text.empty())
         return;
-    QByteArray row = QByteArray::fromStdString(text);
-    for (char& c : row) {
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
-            c = '.'; // one row stays one line
-    }
-    out << tag << QString::fromLatin1(row).toUtf8().toStdString() << '\n' << std::flush;
+    out << tag << rowText(text).toUtf8().toStdString() << '\n' << std::flush;
 }
 
 } // namespace kestrin

@@ -4,6 +4,8 @@
 #include "base/Clock.h"
 #include "digipeater/Context.h"
 #include "config/SettingsStore.h"
+#include "gui/MessageBoxes.h"
+#include "gui/Module1.h"
 #include "shell/CommandLine.h"
 #include "shell/ConsoleMessages.h"
 #include "shell/HeadlessView.h"
@@ -13,7 +15,7 @@
 #include "shell/TerminationSignals.h"
 #include "shell/Version.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLockFile>
@@ -21,19 +23,21 @@
 
 #include <csignal>
 #include <iostream>
+#include <memory>
 
 using namespace kestrin;
 
 int main(int argc, char* argv[])
 {
-    QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Kestrin"));
     QCoreApplication::setApplicationVersion(QString::fromStdString(versionText()));
 
-    // --- The command line ---
+    // --- The command line, before the application: only the windows need a display ---
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
     const CommandLine commandLine =
-        parseCommandLine(QCoreApplication::arguments(),
-                         QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation),
+        parseCommandLine(arguments, QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation),
                          QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
     switch (commandLine.action) {
     case CommandLine::Action::ShowHelp:
@@ -49,10 +53,12 @@ int main(int argc, char* argv[])
         break;
     }
 
-    ConsoleMessages messages(std::cerr);
-    if (!commandLine.headless)
-        messages.show("Kestrin", "The desktop windows are not built yet; running headless.",
-                      UserMessages::Icon::Information);
+    const bool windows = !commandLine.headless;
+    const std::unique_ptr<QCoreApplication> app =
+        windows ? std::make_unique<QApplication>(argc, argv) : std::make_unique<QCoreApplication>(argc, argv);
+    ConsoleMessages consoleMessages(std::cerr);
+    MessageBoxes messageBoxes;
+    UserMessages& messages = windows ? static_cast<UserMessages&>(messageBoxes) : consoleMessages;
 
     // --- The folders, and one instance per store folder ---
     const PreparedFolder storeFolder = prepareFolder(commandLine.store, "--store");
@@ -86,6 +92,9 @@ int main(int argc, char* argv[])
     }
 
     SettingsStore settingsStore(storeFolder.path);
+    if (windows) // the status window runs the same start-up checks, as message boxes
+        return Main(ctx, settingsStore, messages) ? Stopped : SettingsNotSaved;
+
     HeadlessView view(std::cout);
     StationOptions timing;
     timing.reconnect = true;
@@ -117,17 +126,17 @@ int main(int argc, char* argv[])
     std::signal(SIGPIPE, SIG_IGN);
     TerminationSignals termination;
     QObject::connect(&termination, &TerminationSignals::terminationRequested, &station, &Station::Unload);
-    QObject::connect(&app, &QCoreApplication::aboutToQuit, &station, &Station::Unload);
+    QObject::connect(app.get(), &QCoreApplication::aboutToQuit, &station, &Station::Unload);
     QObject::connect(&station, &Station::connecting, &station, [](const QString& host, const QString& port) {
         std::cerr << "Connecting to " << host.toStdString() << ':' << port.toStdString() << std::endl;
     });
     const std::string storeFile = QFile::encodeName(settingsStore.fileOf("Kestrin")).toStdString();
-    QObject::connect(&station, &Station::unloaded, &app, [&storeFile](bool saved) {
+    QObject::connect(&station, &Station::unloaded, app.get(), [&storeFile](bool saved) {
         if (saved)
             std::cerr << "Stopped; settings saved to " << storeFile << std::endl;
         QCoreApplication::exit(saved ? Stopped : SettingsNotSaved);
     });
 
     station.start();
-    return app.exec();
+    return app->exec();
 }

@@ -54,6 +54,9 @@ protected:
     void start(Run& run, QStringList options)
     {
         options << QStringLiteral("--store") << store.path() << QStringLiteral("--data-dir") << data.path();
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen")); // for the windows
+        run.process.setProcessEnvironment(environment);
         run.process.start(QStringLiteral(KESTRIN_BINARY), options);
         ASSERT_TRUE(run.process.waitForStarted());
     }
@@ -79,17 +82,29 @@ protected:
     QTemporaryDir data;
 };
 
-class StopSignal : public KestrinProgram, public ::testing::WithParamInterface<int> {};
+struct Stop {
+    int signalNumber;
+    bool headless;
+};
+
+class StopSignal : public KestrinProgram, public ::testing::WithParamInterface<Stop> {};
 
 TEST_P(StopSignal, UnregistersClosesAndSavesThenEndsWithStatusZero)
 {
-    writeStationStore();
+    if (GetParam().headless)
+        writeStationStore();
+    else // nothing to warn of: a warning at start waits in a message box
+        writeStore("[Digi]\nCallsign=QQ1AB\nSubAlias=QQ1AB\nEnabled=True\nPortEnabled 0=True\n"
+                   "IPAddress=127.0.0.1\nIPPort=" +
+                   std::to_string(engine.port()) + "\n");
     Run run;
-    start(run, {QStringLiteral("--headless")});
-    ASSERT_TRUE(waitForOutput(run, "[status] AGW Version 2005.127")) << run.out << run.err;
-    ASSERT_TRUE(pumpUntil([&] { return engine.kinds(1) == "GRXk"; })) << engine.kinds(1);
+    start(run, GetParam().headless ? QStringList{QStringLiteral("--headless")} : QStringList{});
+    if (GetParam().headless) {
+        ASSERT_TRUE(waitForOutput(run, "[status] AGW Version 2005.127")) << run.out << run.err;
+    }
+    ASSERT_TRUE(pumpUntil([&] { return engine.kinds(1) == "GRXk"; })) << engine.kinds(1) << run.err;
 
-    ASSERT_EQ(::kill(static_cast<pid_t>(run.process.processId()), GetParam()), 0);
+    ASSERT_EQ(::kill(static_cast<pid_t>(run.process.processId()), GetParam().signalNumber), 0);
     ASSERT_TRUE(waitForEnd(run)) << run.err;
     EXPECT_EQ(run.process.exitCode(), 0) << run.err;
     ASSERT_TRUE(pumpUntil([&] { return !engine.clientOpen(); }));
@@ -99,16 +114,24 @@ TEST_P(StopSignal, UnregistersClosesAndSavesThenEndsWithStatusZero)
     const std::string stored = storedText();
     EXPECT_NE(stored.find("Callsign=QQ1AB"), std::string::npos);
     EXPECT_NE(stored.find("Rule 0=+*"), std::string::npos); // the default made at start, saved at the end
-    EXPECT_NE(run.out.find("[status] Connected to 127.0.0.1 On port " + std::to_string(engine.port())),
-              std::string::npos);
-    EXPECT_NE(run.err.find("\nConnecting to 127.0.0.1:" + std::to_string(engine.port()) + "\n"), std::string::npos)
-        << run.err;
-    EXPECT_TRUE(run.err.ends_with("\nStopped; settings saved to " + storeFile().toStdString() + "\n")) << run.err;
+    if (GetParam().headless) {
+        EXPECT_NE(run.out.find("[status] Connected to 127.0.0.1 On port " + std::to_string(engine.port())),
+                  std::string::npos);
+        EXPECT_NE(run.err.find("\nConnecting to 127.0.0.1:" + std::to_string(engine.port()) + "\n"),
+                  std::string::npos)
+            << run.err;
+        EXPECT_TRUE(run.err.ends_with("\nStopped; settings saved to " + storeFile().toStdString() + "\n")) << run.err;
+    }
     EXPECT_FALSE(QFile::exists(QDir(store.path()).filePath("Kestrin.lock")));
 }
 
-INSTANTIATE_TEST_SUITE_P(KestrinProgram, StopSignal, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
-                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
+INSTANTIATE_TEST_SUITE_P(KestrinProgram, StopSignal,
+                         ::testing::Values(Stop{SIGTERM, true}, Stop{SIGINT, true}, Stop{SIGHUP, true},
+                                           Stop{SIGTERM, false}),
+                         [](const auto& info) {
+                             return std::string(sigabbrev_np(info.param.signalNumber)) +
+                                    (info.param.headless ? "Headless" : "Windows");
+                         });
 
 TEST_F(KestrinProgram, SettingsThatCannotBeSavedAreReportedWithStatusThree)
 {
@@ -137,9 +160,8 @@ TEST_F(KestrinProgram, SecondStartOnTheSameStoreIsRefusedWithStatusOne)
 {
     writeStationStore();
     Run first;
-    start(first, {}); // without --headless while the windows do not exist
+    start(first, {QStringLiteral("--headless")});
     ASSERT_TRUE(waitForOutput(first, "[status] AGW Version")) << first.out << first.err;
-    EXPECT_NE(first.err.find("Kestrin: The desktop windows are not built yet; running headless."), std::string::npos);
 
     Run second;
     start(second, {QStringLiteral("--headless")});

@@ -1,0 +1,377 @@
+#include "gui/MIDForm1.h"
+
+#include "digipeater/Context.h"
+#include "gui/FrmTest.h"
+#include "gui/Metrics.h"
+#include "gui/frmAbout.h"
+#include "gui/frmDigiSetup.h"
+#include "gui/frmDigiStations.h"
+#include "gui/frmDupeList.h"
+#include "gui/frmMain.h"
+#include "gui/frmMonitor.h"
+#include "config/SettingsStore.h"
+#include "shell/StartupChecks.h"
+#include "shell/Version.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+
+namespace kestrin {
+
+namespace {
+
+// The status window's designed place and size in the main window, and its width there.
+constexpr int StatusLeft = 165;
+constexpr int StatusTop = 450;
+constexpr int StatusWidth = 11595;
+constexpr int StatusHeight = 5040;
+constexpr int StatusWidthLess = 200; // than the main window's
+
+// The system menu's Close command: the subwindow's own way of closing.
+void removeCloseCommand(QMdiSubWindow* subWindow)
+{
+    const QList<QKeySequence> closeKeys = QKeySequence::keyBindings(QKeySequence::Close);
+    for (QAction* action : subWindow->systemMenu()->actions()) {
+        if (!closeKeys.isEmpty() && action->shortcuts() == closeKeys)
+            subWindow->systemMenu()->removeAction(action);
+    }
+}
+
+} // namespace
+
+MIDForm1::MIDForm1(Context& ctx, SettingsStore& store, UserMessages& messages, StationOptions timing,
+                   QWidget* parent)
+    : QMainWindow(parent), ctx(ctx), store(store), messages(messages), timing(timing), mdiArea(new QMdiArea(this))
+{
+    setObjectName(QStringLiteral("MIDForm1"));
+    setWindowTitle(QStringLiteral("Kestrin Version (") + QString::fromStdString(versionText()) +
+                   QStringLiteral(")"));
+    setWindowIcon(QIcon(QStringLiteral(":/kestrin.svg")));
+    mdiArea->setObjectName(QStringLiteral("mdiArea"));
+    setCentralWidget(mdiArea);
+
+    auto* test = new FrmTest;
+    testSubWindow = mdiArea->addSubWindow(test, Qt::SubWindow | Qt::MSWindowsFixedSizeDialogHint |
+                                                    Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                                                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    testSubWindow->setAttribute(Qt::WA_DeleteOnClose, false); // closing hides it, as at its load
+    testSubWindow->setFixedSize(testSubWindow->sizeHint());
+    testSubWindow->hide();
+
+    createActions();
+    createMenus();
+    updateStatusActions();
+
+    // Room for the status window at its designed place and size, centred on the screen.
+    resize(twipsToPixelsX(this, StatusWidth + StatusWidthLess),
+           twipsToPixelsY(this, StatusTop * 2 + StatusHeight) + menuBar()->sizeHint().height());
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+void MIDForm1::createActions()
+{
+    const auto action = [this](const char* name, const QString& caption) {
+        auto* item = new QAction(caption, this);
+        item->setObjectName(QString::fromLatin1(name));
+        return item;
+    };
+    const auto toggle = [&](const char* name, const QString& caption, bool checked) {
+        QAction* item = action(name, caption);
+        item->setCheckable(true);
+        item->setChecked(checked);
+        return item;
+    };
+
+    FileMenuConnect = action("FileMenuConnect", QStringLiteral("&Connect"));
+    connect(FileMenuConnect, &QAction::triggered, this, &MIDForm1::FileMenuConnect_Click);
+    mnuExit = action("mnuExit", QStringLiteral("E&xit"));
+    connect(mnuExit, &QAction::triggered, this, &QWidget::close);
+
+    menuDigiSetup = action("menuDigiSetup", QStringLiteral("&Setup Digi..."));
+    connect(menuDigiSetup, &QAction::triggered, this, &MIDForm1::menuDigiSetup_Click);
+
+    // Toggled, not triggered: a check mark changed from code acts as a click does.
+    menuOptionsScroll = toggle("menuOptionsScroll", QStringLiteral("Scroll to end of list"), true);
+    connect(menuOptionsScroll, &QAction::toggled, this, &MIDForm1::menuOptionsScroll_Click);
+    mnuKiss = toggle("mnuKiss", QStringLiteral("Show Raw Kiss Data"), false);
+    connect(mnuKiss, &QAction::toggled, this, &MIDForm1::mnuKiss_Click);
+    mnuViewFreeze = toggle("mnuViewFreeze", QStringLiteral("&Freeze"), false);
+    connect(mnuViewFreeze, &QAction::toggled, this, &MIDForm1::mnuViewFreeze_Click);
+
+    ViewMenuDigiStations = toggle("ViewMenuDigiStations", QStringLiteral("Digi Stations"), false);
+    connect(ViewMenuDigiStations, &QAction::toggled, this, &MIDForm1::ViewMenuDigiStations_Click);
+    ViewMenuDupeList = toggle("ViewMenuDupeList", QStringLiteral("Dupe List"), false);
+    connect(ViewMenuDupeList, &QAction::toggled, this, &MIDForm1::ViewMenuDupeList_Click);
+
+    mnuActionsSendDigiPos = action("mnuActionsSendDigiPos", QStringLiteral("Send Digi Pos"));
+    connect(mnuActionsSendDigiPos, &QAction::triggered, this, &MIDForm1::mnuActionsSendDigiPos_Click);
+    mnuActionsSendDigiInfo = action("mnuActionsSendDigiInfo", QStringLiteral("Send Digi Info"));
+    connect(mnuActionsSendDigiInfo, &QAction::triggered, this, &MIDForm1::mnuActionsSendDigiInfo_Click);
+    mnuRequest = action("mnuRequest", QStringLiteral("Request Digi Info"));
+    connect(mnuRequest, &QAction::triggered, this, &MIDForm1::mnuRequest_Click);
+
+    helpabout = action("helpabout", QStringLiteral("&About"));
+    connect(helpabout, &QAction::triggered, this, &MIDForm1::helpabout_Click);
+}
+
+void MIDForm1::createMenus()
+{
+    const auto menu = [this](const char* name, const QString& caption, std::initializer_list<QAction*> items) {
+        QMenu* m = menuBar()->addMenu(caption);
+        m->setObjectName(QString::fromLatin1(name));
+        m->addActions(QList<QAction*>(items));
+    };
+    menu("FileMenu", QStringLiteral("&File"), {FileMenuConnect, mnuExit});
+    menu("EditMenu", QStringLiteral("&Edit"), {menuDigiSetup});
+    menu("ViewOptionsMenu", QStringLiteral("&View Options"), {menuOptionsScroll, mnuKiss, mnuViewFreeze});
+    menu("ViewMenu", QStringLiteral("&View"), {ViewMenuDigiStations, ViewMenuDupeList});
+    menu("ActionsMenu", QStringLiteral("Actions"), {mnuActionsSendDigiPos, mnuActionsSendDigiInfo, mnuRequest});
+    menu("HelpMenu", QStringLiteral("&Help"), {helpabout});
+}
+
+void MIDForm1::MDIForm_Load()
+{
+    show();
+    createStatusWindow();
+    testSubWindow->hide();
+}
+
+QRect MIDForm1::statusWindowRect() const
+{
+    if (!statusSubWindow)
+        return frameGeometry();
+    return {statusSubWindow->mapToGlobal(QPoint(0, 0)), statusSubWindow->size()};
+}
+
+void MIDForm1::createStatusWindow()
+{
+    status = new frmMain(ctx, store, messages, timing);
+    Station& station = status->station;
+    station.options = {menuOptionsScroll->isChecked(), mnuViewFreeze->isChecked(), ViewMenuDupeList->isChecked()};
+    station.codec.monitorLines = [this](const std::string& line) {
+        if (monitor)
+            monitor->AddMonitorLine(line);
+    };
+    station.codec.ShowMonitor(mnuKiss->isChecked());
+    connect(&station, &Station::connectItemChanged, FileMenuConnect, [this](bool enabled, const QString& caption) {
+        FileMenuConnect->setEnabled(enabled);
+        FileMenuConnect->setText(caption);
+    });
+    // Queued: the station is deleted here, so not while it is still emitting.
+    connect(&station, &Station::unloaded, this, &MIDForm1::statusWindowUnloaded, Qt::QueuedConnection);
+    connect(status, &frmMain::testWindowRequested, this, &MIDForm1::showTestWindow);
+    connect(status, &frmMain::dupeListChanged, this, [this] {
+        if (dupeList)
+            dupeList->UpdateDupeList();
+    });
+    connect(status, &frmMain::digiStationsChanged, this, [this] {
+        if (digiStations && digiStations->bDigiStationsOpen)
+            digiStations->UpdateDigiStationsWindow();
+    });
+
+    // No close button and no system menu with its Close command: it cannot be closed on its own.
+    statusSubWindow = mdiArea->addSubWindow(status, Qt::SubWindow | Qt::CustomizeWindowHint |
+                                                        Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint);
+    statusSubWindow->setAttribute(Qt::WA_DeleteOnClose, false);
+    removeCloseCommand(statusSubWindow);
+    statusSubWindow->setGeometry(twipsToPixelsX(this, StatusLeft), twipsToPixelsY(this, StatusTop),
+                                 width() - twipsToPixelsX(this, StatusWidthLess),
+                                 twipsToPixelsY(this, StatusHeight));
+    statusSubWindow->show();
+    updateStatusActions();
+
+    station.load();
+    if (const std::string problem = store.readProblem("Kestrin"); !problem.empty())
+        tellAtStart(ctx, messages, problem, UserMessages::Icon::Critical);
+    if (isPlaceholderCallsign(ctx.settings.Callsign))
+        menuDigiSetup_Click();
+    if (!status || closing) // the program may have been told to end while the dialog was open
+        return;
+    for (const std::string& warning : startupWarnings(ctx, store))
+        tellAtStart(ctx, messages, warning, UserMessages::Icon::Exclamation);
+    if (ctx.settings.Log) {
+        if (const std::string problem = unwritableFolder(ctx.dataDir, "--data-dir"); !problem.empty())
+            tellAtStart(ctx, messages, problem + " (With Log=True the daily frame logs go there.)",
+                        UserMessages::Icon::Critical);
+    }
+    status->station.start();
+}
+
+void MIDForm1::statusWindowUnloaded(bool saved)
+{
+    lastSaved = saved;
+    // Its remote commands go out through the station that is going.
+    if (digiStations)
+        digiStations->parentWidget()->close();
+    if (statusSubWindow) {
+        statusSubWindow->deleteLater();
+        statusSubWindow = nullptr;
+        status = nullptr;
+    }
+    FileMenuConnect->setEnabled(true);
+    FileMenuConnect->setText(QStringLiteral("&Connect"));
+    updateStatusActions();
+    if (closing)
+        close();
+}
+
+void MIDForm1::updateStatusActions()
+{
+    const bool present = status && !closing;
+    for (QAction* item : {menuDigiSetup, menuOptionsScroll, mnuKiss, mnuViewFreeze, mnuActionsSendDigiPos,
+                          mnuActionsSendDigiInfo, mnuRequest})
+        item->setEnabled(present);
+}
+
+void MIDForm1::closeEvent(QCloseEvent* event)
+{
+    if (!status) {
+        closeChildren();
+        QMainWindow::closeEvent(event);
+        return;
+    }
+    // The status window unloads first; the window closes when it has.
+    event->ignore();
+    if (closing)
+        return;
+    closing = true;
+    updateStatusActions();
+    closeChildren();
+    status->station.Unload();
+}
+
+void MIDForm1::closeChildren()
+{
+    mdiArea->closeAllSubWindows(); // the status window refuses
+    if (monitor)
+        monitor->close();
+}
+
+void MIDForm1::showTestWindow()
+{
+    testSubWindow->show();
+    testSubWindow->raise();
+}
+
+void MIDForm1::FileMenuConnect_Click()
+{
+    if (status)
+        status->station.FileMenuConnect_Click();
+    else
+        createStatusWindow(); // after a remote shutdown: a new status window loads the settings and connects
+}
+
+void MIDForm1::menuDigiSetup_Click()
+{
+    frmDigiSetup dialog(ctx, store, messages, this);
+    dialog.exec();
+}
+
+void MIDForm1::menuOptionsScroll_Click(bool checked)
+{
+    if (status)
+        status->menuOptionsScroll_Click(checked);
+}
+
+void MIDForm1::mnuKiss_Click(bool checked)
+{
+    if (checked && !monitor) {
+        monitor = new frmMonitor(this);
+        monitor->setAttribute(Qt::WA_DeleteOnClose); // its lines go with it
+        // Its own close box does what unchecking the item does.
+        connect(monitor, &frmMonitor::closing, mnuKiss, [this] {
+            monitor = nullptr; // gone, though deleted only later
+            mnuKiss->setChecked(false);
+        });
+        monitor->show();
+    } else if (!checked && monitor) {
+        monitor->close();
+    }
+    if (status)
+        status->station.codec.ShowMonitor(checked);
+}
+
+void MIDForm1::mnuViewFreeze_Click(bool checked)
+{
+    if (status)
+        status->ViewMenuFreeze(checked);
+}
+
+void MIDForm1::ViewMenuDigiStations_Click(bool checked)
+{
+    if (!checked) {
+        if (digiStations)
+            digiStations->parentWidget()->close();
+        return;
+    }
+    if (digiStations)
+        return;
+    if (!status) {
+        const QSignalBlocker quiet(ViewMenuDigiStations);
+        ViewMenuDigiStations->setChecked(false);
+        return;
+    }
+    digiStations = new frmDigiStations(ctx, status->station.digiMessages, messages);
+    connect(digiStations, &frmDigiStations::unloaded, this, [this] {
+        const QSignalBlocker quiet(ViewMenuDigiStations);
+        ViewMenuDigiStations->setChecked(false);
+    });
+    QMdiSubWindow* sub = mdiArea->addSubWindow(digiStations);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    sub->show();
+}
+
+void MIDForm1::ViewMenuDupeList_Click(bool checked)
+{
+    if (status)
+        status->station.options.dupeList = checked;
+    if (!checked) {
+        if (dupeList)
+            dupeList->parentWidget()->close();
+        return;
+    }
+    if (dupeList)
+        return;
+    dupeList = new frmDupeList(ctx);
+    connect(dupeList, &frmDupeList::unloaded, this, [this] {
+        const QSignalBlocker quiet(ViewMenuDupeList);
+        ViewMenuDupeList->setChecked(false);
+        if (status)
+            status->station.options.dupeList = false;
+    });
+    QMdiSubWindow* sub = mdiArea->addSubWindow(dupeList);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    sub->show();
+}
+
+void MIDForm1::mnuActionsSendDigiPos_Click()
+{
+    if (status)
+        status->station.digiMessages.SendPos();
+}
+
+void MIDForm1::mnuActionsSendDigiInfo_Click()
+{
+    if (status)
+        status->station.digiMessages.SendDigiInfo();
+}
+
+void MIDForm1::mnuRequest_Click()
+{
+    if (status)
+        status->station.digiMessages.SendRequestInfo();
+}
+
+void MIDForm1::helpabout_Click()
+{
+    frmAbout about(messages, this);
+    about.exec();
+}
+
+} // namespace kestrin

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "shell/Station.h"
+
+#include <QMainWindow>
+#include <QPointer>
+
+class QAction;
+class QMdiArea;
+class QMdiSubWindow;
+
+namespace kestrin {
+
+struct Context;
+class SettingsStore;
+class UserMessages;
+class frmDigiStations;
+class frmDupeList;
+class frmMain;
+class frmMonitor;
+class FrmTest;
+
+// The main window: a frame for the child windows, with the menus that act on them.
+class MIDForm1 final : public QMainWindow {
+    Q_OBJECT
+
+public:
+    MIDForm1(Context& ctx, SettingsStore& store, UserMessages& messages, StationOptions timing = {},
+             QWidget* parent = nullptr);
+
+    // Shows the window with the status window in it: the settings, on a first
+    // start the Setup dialog, then the connection.
+    void MDIForm_Load();
+
+    frmMain* statusWindow() const { return status; }
+    QRect statusWindowRect() const; // on the screen
+    bool settingsSaved() const { return lastSaved; } // by the last unload
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void createActions();
+    void createMenus();
+    void createStatusWindow();
+    void statusWindowUnloaded(bool saved);
+    void updateStatusActions();
+    void closeChildren();
+    void showTestWindow();
+
+    void FileMenuConnect_Click();
+    void menuDigiSetup_Click();
+    void menuOptionsScroll_Click(bool checked);
+    void mnuKiss_Click(bool checked);
+    void mnuViewFreeze_Click(bool checked);
+    void ViewMenuDigiStations_Click(bool checked);
+    void ViewMenuDupeList_Click(bool checked);
+    void mnuActionsSendDigiPos_Click();
+    void mnuActionsSendDigiInfo_Click();
+    void mnuRequest_Click();
+    void helpabout_Click();
+
+    Context& ctx;
+    SettingsStore& store;
+    UserMessages& messages;
+    const StationOptions timing;
+
+    QMdiArea* mdiArea;
+    QMdiSubWindow* testSubWindow;
+    QMdiSubWindow* statusSubWindow = nullptr;
+    frmMain* status = nullptr; // none after a remote shutdown, until Connect
+    QPointer<frmMonitor> monitor;
+    QPointer<frmDigiStations> digiStations;
+    QPointer<frmDupeList> dupeList;
+    bool closing = false; // the status window is unloading before the window closes
+    bool lastSaved = true;
+
+    QAction* FileMenuConnect;
+    QAction* mnuExit;
+    QAction* menuDigiSetup;
+    QAction* menuOptionsScroll;
+    QAction* mnuKiss;
+    QAction* mnuViewFreeze;
+    QAction* ViewMenuDigiStations;
+    QAction* ViewMenuDupeList;
+    QAction* mnuActionsSendDigiPos;
+    QAction* mnuActionsSendDigiInfo;
+    QAction* mnuRequest;
+    QAction* helpabout;
+};
+
+} // namespace kestrin

@@ -1,0 +1,45 @@
+#include "gui/MessageBoxes.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+namespace kestrin {
+
+namespace {
+
+QMessageBox::Icon boxIcon(UserMessages::Icon icon)
+{
+    switch (icon) {
+    case UserMessages::Icon::Information:
+        return QMessageBox::Information;
+    case UserMessages::Icon::Question:
+        return QMessageBox::Question;
+    case UserMessages::Icon::Exclamation:
+        return QMessageBox::Warning;
+    case UserMessages::Icon::Critical:
+        return QMessageBox::Critical;
+    }
+    return QMessageBox::NoIcon;
+}
+
+int exec(const std::string& title, const std::string& text, UserMessages::Icon icon,
+         QMessageBox::StandardButtons buttons)
+{
+    QMessageBox box(boxIcon(icon), title.empty() ? QStringLiteral("Kestrin") : QString::fromStdString(title),
+                    QString::fromStdString(text), buttons, QApplication::activeWindow());
+    return box.exec();
+}
+
+} // namespace
+
+void MessageBoxes::show(const std::string& title, const std::string& text, Icon icon)
+{
+    exec(title, text, icon, QMessageBox::Ok);
+}
+
+bool MessageBoxes::ask(const std::string& title, const std::string& text, Icon icon)
+{
+    return exec(title, text, icon, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+}
+
+} // namespace kestrin

@@ -1,0 +1,45 @@
+#include "gui/Module1.h"
+
+#include "digipeater/Context.h"
+#include "gui/MIDForm1.h"
+#include "gui/frmSplash.h"
+#include "shell/TerminationSignals.h"
+
+#include <QApplication>
+#include <QIcon>
+
+namespace kestrin {
+
+void CenterOnMain(QWidget& window, const MIDForm1& main)
+{
+    const QRect status = main.statusWindowRect();
+    window.move(status.left() + (status.width() - window.width()) / 2,
+                status.top() + (status.height() - window.height()) / 2);
+}
+
+bool Main(Context& ctx, SettingsStore& store, UserMessages& messages)
+{
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/kestrin.svg")));
+    MIDForm1 mainWindow(ctx, store, messages);
+    frmSplash splash;
+    QObject::connect(&splash, &frmSplash::closed, &mainWindow, [&mainWindow] {
+        mainWindow.show();
+        mainWindow.activateWindow();
+    });
+    traced(ctx.errors, ctx.errorLog, "Module1", "Main", [&] {
+        ctx.heard.HeardListEmpty = true;
+        mainWindow.MDIForm_Load(); // the settings, on a first start the Setup dialog, the connection
+        CenterOnMain(splash, mainWindow);
+        splash.Form_Load();
+        splash.show();
+        splash.activateWindow();
+    });
+
+    // Ctrl+C or a termination request closes the window as its close box does.
+    TerminationSignals termination;
+    QObject::connect(&termination, &TerminationSignals::terminationRequested, &mainWindow, &QWidget::close);
+    QApplication::exec();
+    return mainWindow.settingsSaved();
+}
+
+} // namespace kestrin

@@ -1,0 +1,172 @@
+#include "gui/frmMain.h"
+
+#include "digipeater/Context.h"
+#include "gui/Metrics.h"
+#include "gui/SplitterHost.h"
+#include "shell/RowText.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QStatusBar>
+
+namespace kestrin {
+
+namespace {
+
+constexpr std::string_view Module = "frmMain";
+
+QListWidget* rowList(QWidget* parent, const char* name, const QString& label)
+{
+    auto* list = new QListWidget(parent);
+    list->setObjectName(QString::fromLatin1(name));
+    list->setAccessibleName(label);
+    list->setFont(courierNew(8.25));
+    list->setVerticalScrollMode(QAbstractItemView::ScrollPerItem); // the scroll value is the first visible row
+    // Long rows scroll sideways; the bar is always there, so both lists show
+    // the same number of rows and can start at the same one.
+    list->setTextElideMode(Qt::ElideNone);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    return list;
+}
+
+} // namespace
+
+frmMain::frmMain(Context& ctx, SettingsStore& store, UserMessages& messages, StationOptions timing,
+                 QWidget* parent)
+    : QWidget(parent), station(ctx, store, *this, messages, timing), ctx(ctx),
+      lstIn(rowList(this, "lstIn", QStringLiteral("Heard"))),
+      lstOut(rowList(this, "lstOut", QStringLiteral("Outcome"))), Splitter1(createSplitter(this, ctx.errorLog)),
+      StatusBar1(new QStatusBar(this))
+{
+    setObjectName(QStringLiteral("frmMain"));
+    setWindowTitle(QStringLiteral("Digipeater Status"));
+
+    Splitter1->setObjectName(QStringLiteral("Splitter1"));
+    Splitter1->lower(); // the panes it places stay above it
+    Splitter1->setProperty("SplitterWidth", twipsToPixelsX(this, 50));
+    Splitter1->setProperty("Child1", QVariant::fromValue<QWidget*>(lstIn));
+    Splitter1->setProperty("Child2", QVariant::fromValue<QWidget*>(lstOut));
+
+    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+    StatusBar1->setSizeGripEnabled(false);
+    const QString panelNames[] = {QStringLiteral("Connection"), QStringLiteral("Digipeater"),
+                                  QStringLiteral("Engine version")};
+    for (int i = 0; i < 3; ++i) {
+        panels[i] = new QLabel(StatusBar1);
+        panels[i]->setObjectName(QStringLiteral("Panel%1").arg(i + 1));
+        panels[i]->setAccessibleName(panelNames[i]);
+        StatusBar1->addWidget(panels[i], i == 0 ? 2 : 1);
+    }
+
+    connect(lstIn->verticalScrollBar(), &QScrollBar::valueChanged, this, &frmMain::lstIn_Scroll);
+    connect(lstOut->verticalScrollBar(), &QScrollBar::valueChanged, this, &frmMain::lstOut_Scroll);
+
+    // The lists fill the window, so these are the window's own keys, whichever list has the focus.
+    for (const QKeyCombination key : {Qt::CTRL | Qt::Key_T, Qt::CTRL | Qt::Key_S}) {
+        auto* shortcut = new QShortcut(QKeySequence(key), this);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(shortcut, &QShortcut::activated, this, &frmMain::testWindowRequested);
+    }
+}
+
+void frmMain::addIn(const std::string& line)
+{
+    lstIn->addItem(rowText(line));
+}
+
+void frmMain::addOut(const std::string& line)
+{
+    lstOut->addItem(rowText(line));
+}
+
+int frmMain::inCount() const
+{
+    return lstIn->count();
+}
+
+void frmMain::removeFirstIn()
+{
+    delete lstIn->takeItem(0);
+}
+
+void frmMain::removeFirstOut()
+{
+    delete lstOut->takeItem(0);
+}
+
+void frmMain::selectLast()
+{
+    lstIn->setCurrentRow(lstIn->count() - 1);
+    lstOut->setCurrentRow(lstOut->count() - 1);
+}
+
+void frmMain::setPanel(int panel, const std::string& text)
+{
+    if (panel >= 1 && panel <= 3)
+        panels[panel - 1]->setText(rowText(text));
+}
+
+void frmMain::UpdateDupeList()
+{
+    emit dupeListChanged();
+}
+
+void frmMain::UpdateDigiStationsWindow()
+{
+    emit digiStationsChanged();
+}
+
+QString frmMain::panelText(int panel) const
+{
+    return panels[panel - 1]->text();
+}
+
+void frmMain::menuOptionsScroll_Click(bool checked)
+{
+    station.options.scrollToEnd = checked;
+    if (checked && lstIn->count() > 0)
+        selectLast();
+}
+
+void frmMain::ViewMenuFreeze(bool checked)
+{
+    station.options.freeze = checked;
+}
+
+void frmMain::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    const int barHeight = StatusBar1->sizeHint().height();
+    StatusBar1->setGeometry(0, height() - barHeight, width(), barHeight);
+    Splitter1->setGeometry(0, 0, width(), std::max(0, height() - barHeight));
+}
+
+void frmMain::closeEvent(QCloseEvent* event)
+{
+    event->ignore(); // it goes with its station's unload, never on its own
+}
+
+void frmMain::lstIn_Scroll(int firstVisibleRow)
+{
+    traced(ctx.errors, ctx.errorLog, Module, "lstIn_Scroll", [&] { follow(lstOut, firstVisibleRow); });
+}
+
+void frmMain::lstOut_Scroll(int firstVisibleRow)
+{
+    traced(ctx.errors, ctx.errorLog, Module, "lstOut_Scroll", [&] { follow(lstIn, firstVisibleRow); });
+}
+
+void frmMain::follow(QListWidget* list, int firstVisibleRow)
+{
+    // A list that cannot scroll as far must not pull the leading one back.
+    if (following)
+        return;
+    following = true;
+    list->verticalScrollBar()->setValue(firstVisibleRow);
+    following = false;
+}
+
+} // namespace kestrin

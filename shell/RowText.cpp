@@ -1,0 +1,17 @@
+#include "shell/RowText.h"
+
+#include <QByteArray>
+
+namespace kestrin {
+
+QString rowText(const std::string& bytes)
+{
+    QByteArray row = QByteArray::fromStdString(bytes);
+    for (char& c : row) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            c = '.';
+    }
+    return QString::fromLatin1(row);
+}
+
+} // namespace kestrin

@@ -1,0 +1,221 @@
+// The main window over a station connected to an engine on loopback: its
+// menus, the first start, the orderly close and the return after a remote shutdown.
+
+#include "WindowFixture.h"
+
+#include "gui/FrmTest.h"
+#include "gui/MIDForm1.h"
+#include "gui/frmDigiSetup.h"
+#include "gui/frmMain.h"
+#include "gui/frmMonitor.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QListWidget>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+using namespace kestrin;
+using namespace kestrin::test;
+
+class MIDForm1Test : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cleanup()
+    {
+        main.reset();
+        fixture.reset();
+    }
+
+    void setupDialogComesBeforeTheConnectionOnAFirstStart_data()
+    {
+        QTest::addColumn<QString>("storedCallsign");
+        QTest::addColumn<bool>("dialogShown");
+        QTest::newRow("first start") << "NOCALL" << true;
+        QTest::newRow("callsign stored") << "QQ1AB" << false;
+    }
+
+    void setupDialogComesBeforeTheConnectionOnAFirstStart()
+    {
+        QFETCH(QString, storedCallsign);
+        QFETCH(bool, dialogShown);
+        fixture = std::make_unique<WindowFixture>(storedCallsign.toStdString());
+        main = std::make_unique<MIDForm1>(fixture->ctx, fixture->store, fixture->messages, WindowFixture::quickTiming());
+
+        bool shown = false;
+        int connectionsWhileShown = -1;
+        QTimer::singleShot(0, main.get(), [&] {
+            auto* dialog = qobject_cast<frmDigiSetup*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            shown = true;
+            QCoreApplication::processEvents(); // a connection, had one been started, would be accepted here
+            connectionsWhileShown = fixture->engine.connections;
+            fixture->ctx.settings.Callsign = "QQ1AB"; // as the operator types it
+            dialog->accept();
+        });
+        main->MDIForm_Load();
+
+        QVERIFY(fixture->setUpSent(1));
+        QCOMPARE(shown, dialogShown);
+        if (dialogShown)
+            QCOMPARE(connectionsWhileShown, 0);
+        QCOMPARE(main->windowTitle(), QStringLiteral("Kestrin Version (%1.%2.%3)")
+                                          .arg(KESTRIN_VERSION_MAJOR)
+                                          .arg(KESTRIN_VERSION_MINOR)
+                                          .arg(KESTRIN_VERSION_PATCH));
+        QCOMPARE(item("FileMenuConnect")->text(), QStringLiteral("Disconnect"));
+    }
+
+    void exitClosesTheChildrenThenUnloadsThenCloses()
+    {
+        start();
+        frmMain* status = main->statusWindow();
+        auto* test = main->findChild<FrmTest*>(QStringLiteral("FrmTest"));
+        item("mnuKiss")->trigger();
+        QPointer<frmMonitor> monitor = main->findChild<frmMonitor*>(QStringLiteral("frmMonitor"));
+        showTestWindow();
+        QVERIFY(test->isVisible() && monitor);
+        fixture->ctx.settings.Buffer = 123; // a change of this run, saved at the end
+
+        bool childrenOpenAtUnload = true;
+        connect(&status->station, &Station::unloaded, this,
+                [&] { childrenOpenAtUnload = test->isVisible() || (monitor && monitor->isVisible()); });
+        item("mnuExit")->trigger();
+        QVERIFY(main->isVisible()); // not before the station has unloaded
+
+        QVERIFY(pumpUntil([&] { return !main->isVisible(); }));
+        QVERIFY(!childrenOpenAtUnload);
+        QVERIFY(main->settingsSaved());
+        QVERIFY(pumpUntil([&] { return !fixture->engine.clientOpen(); }));
+        QCOMPARE(fixture->engine.kinds(1).back(), 'x');
+        QCOMPARE(fixture->engine.frames.back().callFrom, std::string("QQ1AB"));
+        QVERIFY(fixture->storedText().find("Buffer=123") != std::string::npos);
+    }
+
+    void connectBringsTheStatusWindowBackAfterARemoteShutdown()
+    {
+        start();
+        fixture->ctx.settings.Buffer = 77;
+        main->statusWindow()->station.digiMessages.ShutdownRequested = true; // as a SHUTDOWN command sets it
+
+        QVERIFY(pumpUntil([&] { return main->statusWindow() == nullptr; }));
+        QVERIFY(main->isVisible());
+        QVERIFY(fixture->storedText().find("Buffer=77") != std::string::npos);
+        for (const char* name : {"menuDigiSetup", "menuOptionsScroll", "mnuKiss", "mnuViewFreeze",
+                                 "mnuActionsSendDigiPos", "mnuActionsSendDigiInfo", "mnuRequest"})
+            QVERIFY2(!item(name)->isEnabled(), name);
+        QVERIFY(item("FileMenuConnect")->isEnabled());
+        QCOMPARE(item("FileMenuConnect")->text(), QStringLiteral("&Connect"));
+
+        fixture->ctx.settings.Buffer = 5; // the new status window loads the settings again
+        item("FileMenuConnect")->trigger();
+        QVERIFY(main->statusWindow());
+        QVERIFY(fixture->setUpSent(2));
+        QCOMPARE(fixture->ctx.settings.Buffer, int16_t(77));
+        QVERIFY(item("menuDigiSetup")->isEnabled());
+        QCOMPARE(item("FileMenuConnect")->text(), QStringLiteral("Disconnect"));
+    }
+
+    void showRawKissDataOpensAndCloses_data()
+    {
+        QTest::addColumn<bool>("byCloseBox");
+        QTest::newRow("menu item twice") << false;
+        QTest::newRow("the window's own close box") << true;
+    }
+
+    void showRawKissDataOpensAndCloses()
+    {
+        QFETCH(bool, byCloseBox);
+        start();
+        Station& station = main->statusWindow()->station;
+        QAction* mnuKiss = item("mnuKiss");
+
+        mnuKiss->trigger();
+        QPointer<frmMonitor> monitor = main->findChild<frmMonitor*>(QStringLiteral("frmMonitor"));
+        QVERIFY(monitor && monitor->isVisible() && monitor->isWindow());
+        QCOMPARE(monitor->windowTitle(), QStringLiteral("Monitored Data"));
+        QVERIFY(mnuKiss->isChecked() && station.codec.MonitorOn);
+        fixture->engine.send(rawUiFrame("QQ2CD", "APRS", ">Monitored"));
+        auto* lstMonitor = monitor->findChild<QListWidget*>(QStringLiteral("lstMonitor"));
+        QVERIFY(pumpUntil([&] { return lstMonitor->count() > 0; }));
+
+        if (byCloseBox)
+            monitor->close();
+        else
+            mnuKiss->trigger();
+        QVERIFY(!mnuKiss->isChecked() && !station.codec.MonitorOn);
+        QVERIFY(pumpUntil([&] { return monitor.isNull(); })); // its lines go with it
+
+        mnuKiss->trigger(); // one click opens it again
+        auto* reopened = main->findChild<frmMonitor*>(QStringLiteral("frmMonitor"));
+        QVERIFY(reopened && reopened->isVisible());
+        QCOMPARE(reopened->findChild<QListWidget*>(QStringLiteral("lstMonitor"))->count(), 0);
+        QVERIFY(mnuKiss->isChecked() && station.codec.MonitorOn);
+    }
+
+    void controlKeysOfTheStatusWindowShowTheTestWindow_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("Ctrl+T") << int(Qt::Key_T) << int(Qt::ControlModifier) << true;
+        QTest::newRow("Ctrl+S") << int(Qt::Key_S) << int(Qt::ControlModifier) << true;
+        QTest::newRow("Ctrl+Shift+T") << int(Qt::Key_T) << int(Qt::ControlModifier | Qt::ShiftModifier) << false;
+        QTest::newRow("T") << int(Qt::Key_T) << int(Qt::NoModifier) << false;
+    }
+
+    void controlKeysOfTheStatusWindowShowTheTestWindow()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(bool, shown);
+        start();
+        auto* test = main->findChild<FrmTest*>(QStringLiteral("FrmTest"));
+        QVERIFY(!test->isVisible()); // hidden from the start
+
+        QTest::keyClick(focusedList(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(test->isVisible(), shown);
+    }
+
+    void statusWindowCannotBeClosedOnItsOwn()
+    {
+        start();
+        frmMain* status = main->statusWindow();
+        QVERIFY(!status->parentWidget()->close()); // the subwindow, as its system menu would
+        QVERIFY(!status->close());
+        QVERIFY(status->isVisible());
+        QVERIFY(!(status->parentWidget()->windowFlags() & Qt::WindowCloseButtonHint));
+    }
+
+private:
+    void start()
+    {
+        fixture = std::make_unique<WindowFixture>();
+        main = std::make_unique<MIDForm1>(fixture->ctx, fixture->store, fixture->messages, WindowFixture::quickTiming());
+        main->MDIForm_Load();
+        QVERIFY(fixture->setUpSent(1));
+    }
+
+    QAction* item(const char* name) const { return main->findChild<QAction*>(QString::fromLatin1(name)); }
+
+    QListWidget* focusedList() const
+    {
+        QApplication::setActiveWindow(main.get());
+        auto* lstIn = main->statusWindow()->findChild<QListWidget*>(QStringLiteral("lstIn"));
+        lstIn->setFocus();
+        return lstIn;
+    }
+
+    void showTestWindow() const { QTest::keyClick(focusedList(), Qt::Key_T, Qt::ControlModifier); }
+
+    std::unique_ptr<WindowFixture> fixture;
+    std::unique_ptr<MIDForm1> main;
+};
+
+QTEST_MAIN(MIDForm1Test)
+#include "MIDForm1Test.moc"

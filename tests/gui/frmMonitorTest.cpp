@@ -1,0 +1,29 @@
+#include "gui/frmMonitor.h"
+
+#include <QListWidget>
+#include <QTest>
+
+using namespace kestrin;
+
+class frmMonitorTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void keepsTheNewestLinesUpToTheCap()
+    {
+        frmMonitor monitor;
+        const int over = 3;
+        for (int n = 0; n < frmMonitor::MaxLines + over; ++n)
+            monitor.AddMonitorLine("line " + std::to_string(n));
+
+        auto* lstMonitor = monitor.findChild<QListWidget*>(QStringLiteral("lstMonitor"));
+        QVERIFY(lstMonitor);
+        QCOMPARE(frmMonitor::MaxLines, 50000);
+        QCOMPARE(lstMonitor->count(), 50000);
+        QCOMPARE(lstMonitor->item(0)->text(), QStringLiteral("line %1").arg(over));
+        QCOMPARE(lstMonitor->item(49999)->text(), QStringLiteral("line %1").arg(frmMonitor::MaxLines + over - 1));
+    }
+};
+
+QTEST_MAIN(frmMonitorTest)
+#include "frmMonitorTest.moc"
