@@ -4,6 +4,7 @@
 #include "digipeater/Context.h"
 #include "config/SettingsStore.h"
 #include "shell/ConsoleMessages.h"
+#include "shell/Explain.h"
 #include "shell/HeadlessView.h"
 #include "shell/Station.h"
 #include "shell/TerminationSignals.h"
@@ -65,8 +66,14 @@ int main(int argc, char* argv[])
                                                     "(default: %1).")
                                          .arg(defaultData),
                                      QStringLiteral("DIR"), defaultData);
-    parser.addOptions({headless, store, dataDir});
+    const QCommandLineOption explain(QStringLiteral("explain"),
+                                     QStringLiteral("Dry run: show what the station would do with each frame of "
+                                                    "FILE, and why; connects to nothing."),
+                                     QStringLiteral("FILE"));
+    parser.addOptions({headless, store, dataDir, explain});
     parser.process(app);
+    if (parser.isSet(explain))
+        return runExplain(parser.value(explain), parser.value(store), std::cout, std::cerr);
 
     ConsoleMessages messages(std::cerr);
     if (!parser.isSet(headless))
