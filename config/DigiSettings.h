@@ -33,6 +33,15 @@ struct DigiSettings {
     std::string Latitude;  // dotted form, as typed; when not both stored, taken from UI-View32
     std::string Longitude; // dotted form, as typed
     std::vector<std::string> RemoteCommandFrom; // senders whose remote commands are obeyed; stored comma-separated
+
+    // Opt-in options: off while their keys are absent, and absent from the store until set.
+    bool OwnCallInWide = false;         // SubAlias* before a used WIDEn-N hop, as Dire Wolf writes it
+    int16_t MaxHops = 0;                // hops a WIDEn-N or TRACEn-N next hop may ask; 0: any
+    int16_t MaxPerSourcePerMinute = 0;  // repeats per source callsign; 0: any
+    int16_t BeaconInterval = 0;         // minutes between APRS position beacons; 0: none
+    std::string BeaconSymbol;           // symbol table and code, "/#" when not set
+    std::string BeaconComment;
+    std::string BeaconPath;
 };
 
 using RuleTable = std::array<std::string, TableSize>;

@@ -177,6 +177,14 @@ public:
         store.WriteSetting(Application, section, key, encoded(value));
     }
 
+    // An opt-in key is written once it is set, and kept up to date once it is in the file.
+    template <class T>
+    void optional(const char* section, const std::string& key, const T& value, const std::type_identity_t<T>& off)
+    {
+        if (value != off || store.hasSetting(Application, section, key))
+            (*this)(section, key, value);
+    }
+
     template <class Row, class T>
     void column(const char* section, const char* prefix, const std::array<Row, TableSize>& table, T Row::*field)
     {
@@ -211,6 +219,30 @@ void uiViewFallback(Context& ctx, SettingsStore& store)
         return;
     s.Latitude = compactToDotted(s.Latitude, LatDegreeDigits);
     s.Longitude = compactToDotted(s.Longitude, LonDegreeDigits);
+}
+
+constexpr const char* DefaultBeaconSymbol = "/#"; // a digipeater
+
+void loadOptions(Loader& load, DigiSettings& s)
+{
+    load("Digi", "OwnCallInWide", s.OwnCallInWide, false);
+    load("Digi", "MaxHops", s.MaxHops, 0);
+    load("Digi", "MaxPerSourcePerMinute", s.MaxPerSourcePerMinute, 0);
+    load("Digi", "BeaconInterval", s.BeaconInterval, 0);
+    load("Digi", "BeaconSymbol", s.BeaconSymbol, DefaultBeaconSymbol);
+    load("Digi", "BeaconComment", s.BeaconComment, "");
+    load("Digi", "BeaconPath", s.BeaconPath, "");
+}
+
+void saveOptions(Saver& save, const DigiSettings& s)
+{
+    save.optional("Digi", "OwnCallInWide", s.OwnCallInWide, false);
+    save.optional("Digi", "MaxHops", s.MaxHops, 0);
+    save.optional("Digi", "MaxPerSourcePerMinute", s.MaxPerSourcePerMinute, 0);
+    save.optional("Digi", "BeaconInterval", s.BeaconInterval, 0);
+    save.optional("Digi", "BeaconSymbol", s.BeaconSymbol, DefaultBeaconSymbol);
+    save.optional("Digi", "BeaconComment", s.BeaconComment, "");
+    save.optional("Digi", "BeaconPath", s.BeaconPath, "");
 }
 
 } // namespace
@@ -333,6 +365,11 @@ void SettingsStore::WriteSetting(const std::string& application, const std::stri
         doc.changed = true;
 }
 
+bool SettingsStore::hasSetting(const std::string& application, const std::string& section, const std::string& key)
+{
+    return document(application).ini.value(section, key).has_value();
+}
+
 void SettingsStore::commit()
 {
     for (auto& [application, doc] : documents) {
@@ -427,6 +464,7 @@ void LoadSettings(Context& ctx, SettingsStore& store)
         load("Digi", "DigiTxInterval", s.DigiTxInterval, 10, NotNegative);
         load("Digi", "DigiTxPath", s.DigiTxPath, "");
         load("Digi", "DigiTxPort", s.DigiTxPort, 0);
+        loadOptions(load, s);
 
         // The rule that accepts everything; it reaches the store at the next save.
         if (ctx.rules[0].empty())
@@ -475,6 +513,7 @@ bool SaveSettings(Context& ctx, SettingsStore& store)
         save("Digi", "DigiTxInterval", s.DigiTxInterval);
         save("Digi", "DigiTxPath", s.DigiTxPath);
         save("Digi", "DigiTxPort", s.DigiTxPort);
+        saveOptions(save, s);
 
         // "regions" is the same section as "Regions": names match without regard to case.
         for (int n = 0; n < TableSize; ++n) {

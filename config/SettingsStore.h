@@ -23,6 +23,7 @@ public:
                             const std::string& defaultText);
     void WriteSetting(const std::string& application, const std::string& section, const std::string& key,
                       const std::string& text);
+    bool hasSetting(const std::string& application, const std::string& section, const std::string& key);
     // Writes every changed file atomically; throws a Failure when one cannot be written.
     void commit();
 

@@ -4,6 +4,7 @@
 #include "config/IniFile.h"
 #include "config/SettingsStore.h"
 #include "digipeater/Context.h"
+#include "network/AprsBeacon.h"
 
 #include <charconv>
 #include <cmath>
@@ -193,6 +194,46 @@ SetupOutcome checkSetup(const SetupEntries& e)
     a.ports = e.ports;
     a.IPAddress = e.ipAddress;
     a.IPPort = e.hostPort;
+
+    a.OwnCallInWide = e.ownCallInWide;
+    constexpr int MaxHopCount = 7;
+    const auto hops = wholeIn(e.maxHops, 0, MaxHopCount);
+    if (!hops)
+        return refuse(refusal(range("Max Hops", "a whole number", 0, MaxHopCount) + " (0: any)", "txtMaxHops"));
+    a.MaxHops = *hops;
+    const auto perMinute = wholeIn(e.maxPerSourcePerMinute, 0, Limits::max());
+    if (!perMinute)
+        return refuse(refusal(range("Repeats per source a minute", "a whole number", 0, Limits::max()) + " (0: any)",
+                              "txtMaxPerSourcePerMinute"));
+    a.MaxPerSourcePerMinute = *perMinute;
+
+    const auto beacon = wholeIn(e.beaconInterval, 0, Limits::max());
+    if (!beacon)
+        return refuse(refusal(range("Beacon Interval", "a whole number of minutes", 0, Limits::max()) + " (0: off)",
+                              "txtBeaconInterval"));
+    a.BeaconInterval = *beacon;
+    a.BeaconSymbol = std::string(trimmedBlanks(e.beaconSymbol));
+    if (a.BeaconSymbol.empty())
+        a.BeaconSymbol = "/#";
+    if (!bAprsSymbol(a.BeaconSymbol))
+        return refuse(refusal("Beacon Symbol must be a symbol table (/, \\ or an overlay 0-9, A-Z) and a symbol, "
+                              "such as /# for a digipeater",
+                              "txtBeaconSymbol"));
+    constexpr size_t MaxComment = 43; // what an APRS position report without timestamp carries
+    if (e.beaconComment.size() > MaxComment)
+        return refuse(refusal("Beacon Comment must be at most 43 characters", "txtBeaconComment"));
+    a.BeaconComment = e.beaconComment;
+    a.BeaconPath = asciiUpper(std::string(trimmedBlanks(e.beaconPath)));
+    if (a.BeaconInterval > 0) {
+        DigiSettings position;
+        position.Latitude = a.Latitude;
+        position.Longitude = a.Longitude;
+        position.BeaconSymbol = a.BeaconSymbol;
+        if (!aprsPositionReport(position))
+            return refuse(refusal("The APRS beacon needs the position as DD.MM.mmN and DDD.MM.mmE, "
+                                  "for example 51.30.00N and 000.10.00W",
+                                  "txtLatitude"));
+    }
     outcome.result = std::move(a);
     return outcome;
 }
@@ -221,6 +262,13 @@ void applySetup(const SetupApplied& a, Context& ctx)
     std::copy(a.ports.begin(), a.ports.end(), ctx.portEnabled.begin());
     s.IPAddress = a.IPAddress;
     s.IPPort = a.IPPort;
+    s.OwnCallInWide = a.OwnCallInWide;
+    s.MaxHops = a.MaxHops;
+    s.MaxPerSourcePerMinute = a.MaxPerSourcePerMinute;
+    s.BeaconInterval = a.BeaconInterval;
+    s.BeaconSymbol = a.BeaconSymbol;
+    s.BeaconComment = a.BeaconComment;
+    s.BeaconPath = a.BeaconPath;
 }
 
 bool CheckNum(int nKey, bool bAllowNegative)

@@ -26,6 +26,9 @@ struct SetupEntries {
     std::string dupe;
     std::array<bool, SetupPorts> ports{};
     std::string ipAddress, hostPort;
+    bool ownCallInWide = false;
+    std::string maxHops = "0", maxPerSourcePerMinute = "0";
+    std::string beaconInterval = "0", beaconSymbol = "/#", beaconComment, beaconPath;
 };
 
 struct SetupMessage {
@@ -54,6 +57,9 @@ struct SetupApplied {
     int16_t Dupe = 0;
     std::array<bool, SetupPorts> ports{};
     std::string IPAddress, IPPort;
+    bool OwnCallInWide = false;
+    int16_t MaxHops = 0, MaxPerSourcePerMinute = 0, BeaconInterval = 0;
+    std::string BeaconSymbol, BeaconComment, BeaconPath;
 };
 
 struct SetupOutcome {

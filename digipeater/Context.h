@@ -2,7 +2,9 @@
 
 #include "base/Clock.h"
 #include "config/DigiSettings.h"
+#include "engine/DecisionTrace.h"
 #include "engine/HeardList.h"
+#include "engine/RateLimit.h"
 #include "errors/EnhancedErrors_Module.h"
 #include "network/DigiFromTable.h"
 #include "regions/RegionTable.h"
@@ -29,6 +31,8 @@ struct Context {
     DigiFromTable digiFrom{};
     RegionTable regions{};
     HeardList heard;
+    RateLimit rateLimit; // MaxPerSourcePerMinute
+    DecisionTrace* trace = nullptr; // listens only under --explain
     ErrorStack errors;
     ErrorLog errorLog;
 };

@@ -13,20 +13,59 @@ namespace kestrin {
 
 namespace {
 
-int hopsLeft(const std::string& element)
+constexpr size_t MaxRepeaters = 8; // AX.25 carries at most eight digipeaters
+
+int hopsAsked(const std::string& element)
 {
-    return (element.back() - '0') - 1;
+    return element.back() - '0';
 }
 
-// An unmarked element naming this station lets the frame past the duplicate and
-// digi-from steps, but only when the frame is not a duplicate.
-bool bAddressed(Context& ctx, Packet& packet, const std::vector<std::string>& elements)
+// An unmarked element naming this station (Callsign or SubAlias), if any.
+const std::string* namedElement(const DigiSettings& s, const std::vector<std::string>& elements)
 {
-    const DigiSettings& s = ctx.settings;
     const auto named = std::find_if(elements.begin(), elements.end(), [&](const std::string& e) {
         return !isMarked(e) && (e == s.Callsign || e == s.SubAlias);
     });
-    return named != elements.end() && !bCheckDup(ctx, packet);
+    return named == elements.end() ? nullptr : &*named;
+}
+
+// False, with the reason in Message, when the hop asks more than MaxHops.
+bool bHopsAllowed(Context& ctx, Packet& packet, const std::string& element)
+{
+    const int limit = ctx.settings.MaxHops;
+    if (limit <= 0 || hopsAsked(element) <= limit)
+        return true;
+    traceStep(ctx.trace, [&] {
+        return element + " asks " + std::to_string(hopsAsked(element)) + " hops, more than MaxHops="
+             + std::to_string(limit);
+    });
+    packet.Message = "Ignored - Too Many Hops";
+    return false;
+}
+
+// WIDEn-N counted down in place; with OwnCallInWide, written as Dire Wolf's digipeater
+// writes it: SubAlias* before WIDEn-(N-1), and SubAlias* in place of the last hop.
+void rewriteWide(Context& ctx, std::vector<std::string>& elements, size_t next)
+{
+    const DigiSettings& s = ctx.settings;
+    std::string& element = elements[next];
+    const int r = hopsAsked(element) - 1;
+    if (!s.OwnCallInWide) {
+        element = r > 0 ? element.substr(0, 6) + std::to_string(r) : element.substr(0, 5) + "*";
+        return;
+    }
+    if (r <= 0) {
+        element = s.SubAlias + "*";
+        traceStep(ctx.trace, [&] { return "OwnCallInWide: the last hop becomes " + s.SubAlias + "*"; });
+        return;
+    }
+    element = element.substr(0, 6) + std::to_string(r);
+    if (elements.size() >= MaxRepeaters) {
+        traceStep(ctx.trace, [&] { return "OwnCallInWide: path full (8 digipeaters), " + s.SubAlias + "* not inserted"; });
+        return;
+    }
+    elements.insert(elements.begin() + static_cast<std::ptrdiff_t>(next), s.SubAlias + "*");
+    traceStep(ctx.trace, [&] { return "OwnCallInWide: " + s.SubAlias + "* inserted"; });
 }
 
 // Applies the first matching hop rule to the next hop; true when the path was rewritten.
@@ -34,22 +73,33 @@ bool rewriteNextHop(Context& ctx, Packet& packet, std::vector<std::string>& elem
 {
     const DigiSettings& s = ctx.settings;
     std::string& element = elements[next];
+    const auto hop = [&](const char* kind, bool enabled) {
+        traceStep(ctx.trace, [&] {
+            return "next hop " + element + " (element " + std::to_string(next) + "): " + kind
+                 + (enabled ? " enabled" : " disabled");
+        });
+    };
 
     if (isHopElement(element, "WIDE")) {
+        hop("WIDEn-n", s.EnableWide);
         if (!s.EnableWide) {
             packet.Message = "Ignored - WIDEn-n Disabled";
             return false;
         }
-        const int r = hopsLeft(element);
-        element = r > 0 ? element.substr(0, 6) + std::to_string(r) : element.substr(0, 5) + "*";
+        if (!bHopsAllowed(ctx, packet, element))
+            return false;
+        rewriteWide(ctx, elements, next);
         return true;
     }
     if (isHopElement(element, "TRACE")) {
+        hop("TRACEn-n", s.EnableTrace);
         if (!s.EnableTrace) {
             packet.Message = "Ignored - TRACEn-n Disabled";
             return false;
         }
-        const int r = hopsLeft(element);
+        if (!bHopsAllowed(ctx, packet, element))
+            return false;
+        const int r = hopsAsked(element) - 1;
         element = r > 0 ? element.substr(0, 6) + "-" + std::to_string(r) : element.substr(0, 6) + "*";
         elements.insert(elements.begin() + static_cast<std::ptrdiff_t>(next), s.SubAlias + "*");
         return true;
@@ -58,10 +108,32 @@ bool rewriteNextHop(Context& ctx, Packet& packet, std::vector<std::string>& elem
     std::string names = "," + s.Alias;
     if (names.find("," + s.SubAlias) == std::string::npos)
         names += "," + s.SubAlias;
-    if (names.find(element) == std::string::npos)
+    const bool ours = names.find(element) != std::string::npos;
+    traceStep(ctx.trace, [&] {
+        return "next hop " + element + " (element " + std::to_string(next) + "): "
+             + (ours ? "found in this station's names " : "not in this station's names ") + names.substr(1);
+    });
+    if (!ours)
         return false;
     element = element == s.Callsign ? element + "*" : s.SubAlias + "*";
     return true;
+}
+
+// False, with the reason in Message, when the source has used up its repeats of the minute.
+bool bRateAllowed(Context& ctx, Packet& packet)
+{
+    const int perMinute = ctx.settings.MaxPerSourcePerMinute;
+    if (perMinute <= 0)
+        return true;
+    int left = 0;
+    const bool allowed = ctx.rateLimit.bTake(packet.From, perMinute, ctx.clock.now(), left);
+    traceStep(ctx.trace, [&] {
+        return "MaxPerSourcePerMinute=" + std::to_string(perMinute) + ": " + packet.From
+             + (allowed ? " may be repeated, " + std::to_string(left) + " left" : " has no repeat left");
+    });
+    if (!allowed)
+        packet.Message = "Ignored - Rate Limit";
+    return allowed;
 }
 
 } // namespace
@@ -78,11 +150,20 @@ void Digi(Context& ctx, Packet& packet)
             return;
         }
         if (packet.Via.find(ctx.settings.SubAlias + "*") != std::string::npos) {
+            traceStep(ctx.trace, [&] { return "the path holds " + ctx.settings.SubAlias + "*"; });
             packet.Message = "Ignored - Already Digi'd";
             return;
         }
-        const bool addressed = bAddressed(ctx, packet, elements);
-        if (bCheckDup(ctx, packet) && !addressed)
+        // A path naming this station gets past the duplicate and digi-from steps,
+        // but only when the frame is not a duplicate.
+        const bool duplicate = bCheckDup(ctx, packet);
+        const std::string* named = namedElement(ctx.settings, elements);
+        const bool addressed = named && !duplicate;
+        if (!duplicate)
+            traceStep(ctx.trace, [&] { return "no duplicate within Dupe=" + std::to_string(ctx.settings.Dupe) + " s"; });
+        if (addressed)
+            traceStep(ctx.trace, [&] { return "the path names this station (" + *named + "): past the duplicate and digi-from checks"; });
+        if (duplicate && !addressed)
             return;
         if (!bOkFrom(ctx, packet, elements, lastIndex) && !addressed)
             return;
@@ -91,8 +172,12 @@ void Digi(Context& ctx, Packet& packet)
         const auto next = std::find_if(elements.begin(), elements.end(), [](const std::string& e) { return !isMarked(e); });
         if (next != elements.end())
             rewritten = rewriteNextHop(ctx, packet, elements, static_cast<size_t>(next - elements.begin()));
+        else
+            traceStep(ctx.trace, [] { return std::string("every element is marked as repeated"); });
         if (!rewritten && packet.Message.empty())
             packet.Message = "Ignored - Nothing to Do";
+        if (rewritten && packet.Message.empty())
+            bRateAllowed(ctx, packet);
         packet.TxVia = joined(elements, ',');
     });
 }

@@ -59,6 +59,11 @@ bool bCheckDup(Context& ctx, Packet& packet)
             if (entry.Key == key && std::llabs(entry.LastHeard.secsTo(now)) <= ctx.settings.Dupe) {
                 packet.Message = "Dup Failed";
                 duplicate = true;
+                traceStep(ctx.trace, [&] {
+                    return "duplicate of the frame from " + entry.Station + " heard "
+                         + std::to_string(std::llabs(entry.LastHeard.secsTo(now))) + " s ago (Dupe="
+                         + std::to_string(ctx.settings.Dupe) + " s)";
+                });
                 return;
             }
         }

@@ -140,17 +140,23 @@ bool CheckRules(Context& ctx, const Packet& packet)
 {
     bool accepted = false;
     traced(ctx.errors, ctx.errorLog, "frmMain", "CheckRules", [&] {
-        for (const std::string& rule : ctx.rules) {
+        for (size_t n = 0; n < ctx.rules.size(); ++n) {
+            const std::string& rule = ctx.rules[n];
             if (rule.empty())
-                return;
+                break;
             bool matched = false;
             // A malformed pattern is reported and matches nothing; the next rule still counts.
             continueOnFailure(ctx.errorLog, [&] { matched = matchesPattern(packet.From, compilePattern(rule.substr(1))); });
             if (matched) {
                 accepted = rule.front() != '-';
+                traceStep(ctx.trace, [&] {
+                    return "Rule " + std::to_string(n) + " \"" + rule + "\" matches " + packet.From
+                         + (accepted ? ": accepted" : ": refused");
+                });
                 return;
             }
         }
+        traceStep(ctx.trace, [&] { return "no rule matches " + packet.From; });
     });
     return accepted;
 }
@@ -160,6 +166,7 @@ bool bOkFrom(Context& ctx, Packet& packet, const std::vector<std::string>& eleme
     bool accepted = false;
     traced(ctx.errors, ctx.errorLog, "frmMain", "bOkFrom", [&] {
         if (ctx.digiFrom[0].DigiFrom.empty()) {
+            traceStep(ctx.trace, [] { return std::string("digi-from table empty: every digipeater accepted"); });
             accepted = true;
             return;
         }
@@ -172,15 +179,25 @@ bool bOkFrom(Context& ctx, Packet& packet, const std::vector<std::string>& eleme
             }
         }
         if (call.empty() || isGenericAlias(call)) {
+            traceStep(ctx.trace, [&] {
+                return call.empty() ? std::string("digi-from: heard direct, accepted")
+                                    : "digi-from: last repeated by " + call + ", a generic alias, accepted";
+            });
             packet.Message.clear();
             accepted = true;
             return;
         }
         packet.Message = "Ignored Digi from " + call;
-        const bool enabled = std::any_of(ctx.digiFrom.begin(), ctx.digiFrom.end(), [&](const DigiFromEntry& e) {
+        const auto enabled = std::find_if(ctx.digiFrom.begin(), ctx.digiFrom.end(), [&](const DigiFromEntry& e) {
             return e.DigiFrom == call && e.bDigiFrom;
         });
-        if (enabled) {
+        traceStep(ctx.trace, [&] {
+            return "digi-from: last repeated by " + call
+                 + (enabled != ctx.digiFrom.end()
+                        ? ", accepted (DigiFrom " + std::to_string(enabled - ctx.digiFrom.begin()) + ")"
+                        : ", not an accepted entry of the digi-from table");
+        });
+        if (enabled != ctx.digiFrom.end()) {
             packet.Message.clear();
             accepted = true;
         }

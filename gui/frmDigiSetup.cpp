@@ -123,8 +123,8 @@ frmDigiSetup::frmDigiSetup(Context& ctx, SettingsStore& store, UserMessages& mes
     layout->addWidget(tbsOptions);
     layout->addLayout(buttons);
 
-    txtBuff->installEventFilter(this);
-    txtDupe->installEventFilter(this);
+    for (QLineEdit* number : {txtBuff, txtDupe, txtMaxHops, txtMaxPerSourcePerMinute, txtBeaconInterval})
+        number->installEventFilter(this);
     fillFromSettings();
 
     // The designed size, grown where the system's font needs more room.
@@ -167,10 +167,30 @@ QWidget* frmDigiSetup::generalPage()
     }
     xmit->setRowStretch(row, 1);
 
+    txtBeaconInterval = lineEdit("txtBeaconInterval");
+    txtBeaconInterval->setToolTip(QStringLiteral("Minutes between APRS position beacons; 0: none"));
+    txtBeaconSymbol = lineEdit("txtBeaconSymbol");
+    txtBeaconSymbol->setMaxLength(2);
+    txtBeaconSymbol->setToolTip(QStringLiteral("Symbol table and symbol; /# is a digipeater"));
+    txtBeaconComment = lineEdit("txtBeaconComment");
+    txtBeaconComment->setMaxLength(43);
+    txtBeaconPath = lineEdit("txtBeaconPath");
+    auto* beacon = new QGridLayout;
+    beacon->addWidget(labelFor(QStringLiteral("Interval (mins)"), txtBeaconInterval), 0, 0);
+    beacon->addWidget(txtBeaconInterval, 0, 1);
+    beacon->addWidget(labelFor(QStringLiteral("Symbol"), txtBeaconSymbol), 0, 2);
+    beacon->addWidget(txtBeaconSymbol, 0, 3);
+    beacon->addWidget(labelFor(QStringLiteral("Path"), txtBeaconPath), 0, 4);
+    beacon->addWidget(txtBeaconPath, 0, 5);
+    beacon->addWidget(labelFor(QStringLiteral("Comment"), txtBeaconComment), 1, 0);
+    beacon->addWidget(txtBeaconComment, 1, 1, 1, 5);
+    beacon->setColumnStretch(5, 1);
+
     auto* page = new QWidget;
-    auto* layout = new QHBoxLayout(page);
-    layout->addWidget(frame("fraGeneral", QStringLiteral(" General "), general));
-    layout->addWidget(frame("fraXmit", QStringLiteral("Digi Xmit Setup"), xmit));
+    auto* layout = new QGridLayout(page);
+    layout->addWidget(frame("fraGeneral", QStringLiteral(" General "), general), 0, 0);
+    layout->addWidget(frame("fraXmit", QStringLiteral("Digi Xmit Setup"), xmit), 0, 1);
+    layout->addWidget(frame("fraBeacon", QStringLiteral(" APRS Position Beacon "), beacon), 1, 0, 1, 2);
     return page;
 }
 
@@ -227,10 +247,28 @@ QWidget* frmDigiSetup::basicDigiPage()
     exceptions->addWidget(chkAlwaysDigiMobiles);
     exceptions->addStretch();
 
+    chkOwnCallInWide = captioned<QCheckBox>("chkOwnCallInWide", QStringLiteral("Own call in WIDEn-N paths"));
+    chkOwnCallInWide->setToolTip(QStringLiteral("Write the Sub Alias into the WIDEn-N paths it repeats, "
+                                                "as Dire Wolf's digipeater does"));
+    txtMaxHops = lineEdit("txtMaxHops");
+    txtMaxHops->setToolTip(QStringLiteral("Hops a WIDEn-N or TRACEn-N may ask; 0: any"));
+    txtMaxPerSourcePerMinute = lineEdit("txtMaxPerSourcePerMinute");
+    txtMaxPerSourcePerMinute->setToolTip(QStringLiteral("Repeats of one source callsign a minute; 0: any"));
+    auto* limits = new QGridLayout;
+    limits->addWidget(chkOwnCallInWide, 0, 0, 1, 2);
+    limits->addWidget(labelFor(QStringLiteral("Max Hops"), txtMaxHops), 1, 0);
+    limits->addWidget(txtMaxHops, 1, 1);
+    limits->addWidget(labelFor(QStringLiteral("Per source a minute"), txtMaxPerSourcePerMinute), 2, 0);
+    limits->addWidget(txtMaxPerSourcePerMinute, 2, 1);
+    limits->setRowStretch(3, 1);
+
+    auto* side = new QVBoxLayout;
+    side->addWidget(frame("fraExceptions", QStringLiteral(" Exceptions "), exceptions));
+    side->addWidget(frame("fraLimits", QStringLiteral(" Paths and Limits "), limits), 1);
     auto* page = new QWidget;
     auto* layout = new QHBoxLayout(page);
     layout->addWidget(frame("fraBasicDigi", QStringLiteral(" Basic Digi "), basic), 3);
-    layout->addWidget(frame("fraExceptions", QStringLiteral(" Exceptions "), exceptions), 2);
+    layout->addLayout(side, 2);
     return page;
 }
 
@@ -308,6 +346,13 @@ void frmDigiSetup::fillFromSettings()
     chkTrace->setChecked(s.EnableTrace);
     chkWide->setChecked(s.EnableWide);
     chkAlwaysDigiMobiles->setChecked(s.AlwaysDigiMobiles);
+    chkOwnCallInWide->setChecked(s.OwnCallInWide);
+    txtMaxHops->setText(QString::number(s.MaxHops));
+    txtMaxPerSourcePerMinute->setText(QString::number(s.MaxPerSourcePerMinute));
+    txtBeaconInterval->setText(QString::number(s.BeaconInterval));
+    txtBeaconSymbol->setText(latin1(s.BeaconSymbol));
+    txtBeaconComment->setText(latin1(s.BeaconComment));
+    txtBeaconPath->setText(latin1(s.BeaconPath));
 
     trvAGWPorts->clear();
     for (int i = 0; i < SetupPorts; ++i) {
@@ -365,6 +410,13 @@ SetupEntries frmDigiSetup::entries() const
         e.ports[i] = trvAGWPorts->topLevelItem(i)->checkState(0) == Qt::Checked;
     e.ipAddress = bytes(txtIpAddress);
     e.hostPort = bytes(txtHostPort);
+    e.ownCallInWide = chkOwnCallInWide->isChecked();
+    e.maxHops = bytes(txtMaxHops);
+    e.maxPerSourcePerMinute = bytes(txtMaxPerSourcePerMinute);
+    e.beaconInterval = bytes(txtBeaconInterval);
+    e.beaconSymbol = bytes(txtBeaconSymbol);
+    e.beaconComment = bytes(txtBeaconComment);
+    e.beaconPath = bytes(txtBeaconPath);
     return e;
 }
 

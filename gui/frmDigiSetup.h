@@ -78,6 +78,13 @@ private:
     QLineEdit* txtDupe = nullptr;
     QLineEdit* txtRemoteCommandFrom = nullptr;
     QCheckBox* chkAlwaysDigiMobiles = nullptr;
+    QCheckBox* chkOwnCallInWide = nullptr;
+    QLineEdit* txtMaxHops = nullptr;
+    QLineEdit* txtMaxPerSourcePerMinute = nullptr;
+    QLineEdit* txtBeaconInterval = nullptr;
+    QLineEdit* txtBeaconSymbol = nullptr;
+    QLineEdit* txtBeaconComment = nullptr;
+    QLineEdit* txtBeaconPath = nullptr;
     QListWidget* lstRules = nullptr;
     QListWidget* lstRegions = nullptr;
 };

@@ -40,7 +40,11 @@ CommandLine parseCommandLine(const QStringList& arguments, const QString& defaul
     const QCommandLineOption dataDir(QStringLiteral("data-dir"),
                                      QStringLiteral("Folder of the daily frame logs (Log=True) and LogError.Log."),
                                      QStringLiteral("DIR"));
-    parser.addOptions({headless, store, dataDir});
+    const QCommandLineOption explain(QStringLiteral("explain"),
+                                     QStringLiteral("Dry run: show what the station would do with each frame of "
+                                                    "FILE, and why; connects to nothing."),
+                                     QStringLiteral("FILE"));
+    parser.addOptions({headless, store, dataDir, explain});
 
     if (!parser.parse(arguments))
         return usageError(parser.errorText());
@@ -60,13 +64,18 @@ CommandLine parseCommandLine(const QStringList& arguments, const QString& defaul
         line.action = CommandLine::Action::ShowVersion;
         return line;
     }
-    for (const QCommandLineOption* folder : {&store, &dataDir}) {
+    for (const QCommandLineOption* named : {&store, &dataDir, &explain}) {
         // "--store --headless" would take the next option for the folder's name.
-        for (const QString& value : parser.values(*folder)) {
+        for (const QString& value : parser.values(*named)) {
             if (value.isEmpty() || value.startsWith(u'-'))
-                return usageError(
-                    QStringLiteral("The option '--%1' needs a folder name.").arg(folder->names().first()));
+                return usageError(QStringLiteral("The option '--%1' needs a %2 name.")
+                                      .arg(named->names().first(),
+                                           named == &explain ? QStringLiteral("file") : QStringLiteral("folder")));
         }
+    }
+    if (parser.isSet(explain)) {
+        line.action = CommandLine::Action::Explain;
+        line.explain = parser.value(explain);
     }
     line.headless = parser.isSet(headless);
     line.store = parser.isSet(store) ? parser.value(store) : defaultStore;

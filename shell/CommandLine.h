@@ -17,13 +17,14 @@ enum ExitStatus {
     UsageError = 64, // as sysexits.h numbers it
 };
 
-// kestrin [--headless] [--store DIR] [--data-dir DIR] [--help] [--version]
+// kestrin [--headless] [--store DIR] [--data-dir DIR] [--explain FILE] [--help] [--version]
 struct CommandLine {
-    enum class Action { Run, ShowHelp, ShowVersion, UsageError };
+    enum class Action { Run, Explain, ShowHelp, ShowVersion, UsageError };
     Action action = Action::Run;
     bool headless = false;
     QString store;
     QString dataDir;
+    QString explain; // the file of frames for a dry run
     std::string text; // the help text, or what was wrong, ready to print
 };
 

@@ -42,7 +42,7 @@ void storePortDescriptions(const std::string& PortInfoText, PortDescriptions& de
 Station::Station(Context& ctx, SettingsStore& store, StatusView& view, UserMessages& messages,
                  StationOptions timing)
     : ctx(ctx), store(store), view(view), messages(messages), timing(timing),
-      codec(ctx.errorLog, *this, *this), digiMessages(ctx, codec, codec),
+      codec(ctx.errorLog, *this, *this), digiMessages(ctx, codec, codec), aprsBeacon(ctx, codec),
       frameHandler(ctx, codec, digiMessages, view, options)
 {
     tmrAGWConnect.setInterval(timing.connectTimeoutMs);
@@ -57,6 +57,7 @@ Station::Station(Context& ctx, SettingsStore& store, StatusView& view, UserMessa
     connect(&tmrAGWConnect, &QTimer::timeout, this, &Station::tmrAGWConnect_Timer);
     connect(&tmrTx, &QTimer::timeout, this,
             [this] { continueOnFailure(this->ctx.errorLog, [this] { digiMessages.tmrTx_Timer(); }); });
+    connect(&tmrTx, &QTimer::timeout, this, [this] { aprsBeacon.tmrTx_Timer(); });
     connect(&tmrUtil, &QTimer::timeout, this, &Station::tmrUtil_Timer);
     connect(&answerTimer, &QTimer::timeout, this, &Station::answerTimer_Timer);
     connect(&reconnectTimer, &QTimer::timeout, this, &Station::bConnectToAGW);
@@ -240,6 +241,7 @@ void Station::finishSetUp(const std::string& VersionText)
     view.setPanel(3, "AGW Version " + VersionText);
     digiMessages.DigiTxCount = 999;
     continueOnFailure(ctx.errorLog, [&] { digiMessages.tmrTx_Timer(); });
+    aprsBeacon.connected();
     setConnectItem(true, CaptionDisconnect);
     continueOnFailure(ctx.errorLog, [&] { codec.bRegisterCallsign(ctx.settings.Callsign); });
     // "k" toggles raw reporting in the engines: once per connection.

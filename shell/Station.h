@@ -4,6 +4,7 @@
 #include "config/DigiSettings.h"
 #include "digipeater/FrameHandler.h"
 #include "engine/StatusView.h"
+#include "network/AprsBeacon.h"
 #include "network/DigiMessages.h"
 
 #include <QDateTime>
@@ -115,6 +116,7 @@ public: // built from the references above, so declared after them
     QTimer tmrUtil;
     AGW_Code codec;
     DigiMessages digiMessages;
+    AprsBeacon aprsBeacon;
     FrameHandler frameHandler;
     QTcpSocket tcpWinsock;
 

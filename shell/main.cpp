@@ -8,6 +8,7 @@
 #include "gui/Module1.h"
 #include "shell/CommandLine.h"
 #include "shell/ConsoleMessages.h"
+#include "shell/Explain.h"
 #include "shell/HeadlessView.h"
 #include "shell/QtMessages.h"
 #include "shell/StartupChecks.h"
@@ -49,6 +50,8 @@ int main(int argc, char* argv[])
     case CommandLine::Action::UsageError:
         std::cerr << commandLine.text << std::flush;
         return UsageError;
+    case CommandLine::Action::Explain:
+        return runExplain(commandLine.explain, commandLine.store, std::cout, std::cerr);
     case CommandLine::Action::Run:
         break;
     }

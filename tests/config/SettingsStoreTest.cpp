@@ -233,6 +233,50 @@ TEST_F(Store, RoundTripKeepsEveryStoredValue)
     EXPECT_EQ(errorLogText(), "");
 }
 
+const char* const OptionKeys[] = {"OwnCallInWide", "MaxHops", "MaxPerSourcePerMinute", "BeaconInterval",
+                                  "BeaconSymbol", "BeaconComment", "BeaconPath"};
+
+TEST_F(Store, OptionKeysStayAbsentUntilSet)
+{
+    load();
+    const DigiSettings& s = ctx.settings;
+    EXPECT_FALSE(s.OwnCallInWide);
+    EXPECT_EQ(s.MaxHops, 0);
+    EXPECT_EQ(s.MaxPerSourcePerMinute, 0);
+    EXPECT_EQ(s.BeaconInterval, 0);
+    EXPECT_EQ(s.BeaconSymbol, "/#");
+    ASSERT_TRUE(save());
+    const std::string text = readFile(kestrinIni());
+    for (const char* key : OptionKeys)
+        EXPECT_EQ(text.find(std::string(key) + "="), std::string::npos) << key;
+
+    ctx.settings.MaxHops = 3;
+    ctx.settings.BeaconComment = "Hilltop";
+    ASSERT_TRUE(save());
+    Context next(clock, dataDir.path());
+    reload(next);
+    EXPECT_EQ(next.settings.MaxHops, 3);
+    EXPECT_EQ(next.settings.BeaconComment, "Hilltop");
+    EXPECT_EQ(readFile(kestrinIni()).find("OwnCallInWide="), std::string::npos);
+}
+
+// Turned off again, a key in the file is written off, not left on.
+TEST_F(Store, OptionKeyInTheFileIsKeptUpToDate)
+{
+    writeFile(kestrinIni(), "[Digi]\nOwnCallInWide=True\nMaxPerSourcePerMinute=6\nBeaconSymbol=/#\n");
+    load();
+    EXPECT_TRUE(ctx.settings.OwnCallInWide);
+    EXPECT_EQ(ctx.settings.MaxPerSourcePerMinute, 6);
+    ctx.settings.OwnCallInWide = false;
+    ctx.settings.MaxPerSourcePerMinute = 0;
+    ASSERT_TRUE(save());
+    const std::string text = readFile(kestrinIni());
+    EXPECT_NE(text.find("OwnCallInWide=False\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("MaxPerSourcePerMinute=0\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("BeaconSymbol=/#\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("MaxHops="), std::string::npos) << text;
+}
+
 TEST_F(Store, LineBreaksInAHeardTextCannotPlantSectionsOrKeys)
 {
     load();

@@ -158,6 +158,66 @@ INSTANTIATE_TEST_SUITE_P(
         OkCase{"DupeLeadingNumber", [](SetupEntries& e) { e.dupe = "12 secs"; }, nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
 
+const char* const HopsRange = "Max Hops must be a whole number from 0 to 7 (0: any)";
+const char* const PerSourceRange = "Repeats per source a minute must be a whole number from 0 to 32767 (0: any)";
+const char* const BeaconRange = "Beacon Interval must be a whole number of minutes from 0 to 32767 (0: off)";
+const char* const BadSymbol = "Beacon Symbol must be a symbol table (/, \\ or an overlay 0-9, A-Z) and a symbol, "
+                              "such as /# for a digipeater";
+const char* const BeaconPosition = "The APRS beacon needs the position as DD.MM.mmN and DDD.MM.mmE, "
+                                   "for example 51.30.00N and 000.10.00W";
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, OkChecks,
+    ::testing::Values(
+        OkCase{"HopsSeven", [](SetupEntries& e) { e.maxHops = "7"; }, nullptr},
+        OkCase{"HopsEight", [](SetupEntries& e) { e.maxHops = "8"; }, HopsRange, "txtMaxHops"},
+        OkCase{"HopsEmpty", [](SetupEntries& e) { e.maxHops.clear(); }, HopsRange, "txtMaxHops"},
+        OkCase{"PerSourceWord", [](SetupEntries& e) { e.maxPerSourcePerMinute = "few"; }, PerSourceRange,
+               "txtMaxPerSourcePerMinute"},
+        OkCase{"PerSourceNegative", [](SetupEntries& e) { e.maxPerSourcePerMinute = "-1"; }, PerSourceRange,
+               "txtMaxPerSourcePerMinute"},
+        OkCase{"BeaconFraction", [](SetupEntries& e) { e.beaconInterval = "2.5"; }, BeaconRange, "txtBeaconInterval"},
+        OkCase{"SymbolOverlay", [](SetupEntries& e) { e.beaconSymbol = "S#"; }, nullptr},
+        OkCase{"SymbolBlankIsDigipeater", [](SetupEntries& e) { e.beaconSymbol = " "; }, nullptr},
+        OkCase{"SymbolOneCharacter", [](SetupEntries& e) { e.beaconSymbol = "#"; }, BadSymbol, "txtBeaconSymbol"},
+        OkCase{"SymbolLowerTable", [](SetupEntries& e) { e.beaconSymbol = "s#"; }, BadSymbol, "txtBeaconSymbol"},
+        OkCase{"CommentTooLong", [](SetupEntries& e) { e.beaconComment = std::string(44, 'x'); },
+               "Beacon Comment must be at most 43 characters", "txtBeaconComment"},
+        // Any position text is taken, unless the beacon is to carry it.
+        OkCase{"PositionTextWithoutBeacon", [](SetupEntries& e) { e.latitude = "somewhere"; }, nullptr},
+        OkCase{"PositionTextWithBeacon",
+               [](SetupEntries& e) {
+                   e.latitude = "somewhere";
+                   e.beaconInterval = "30";
+               },
+               BeaconPosition, "txtLatitude"},
+        OkCase{"BeaconWithPosition", [](SetupEntries& e) { e.beaconInterval = "30"; }, nullptr}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(OkApplies, TheOptions)
+{
+    SetupEntries e = valid();
+    e.ownCallInWide = true;
+    e.maxHops = "2";
+    e.maxPerSourcePerMinute = "6";
+    e.beaconInterval = "30";
+    e.beaconSymbol = "";
+    e.beaconComment = "Hilltop";
+    e.beaconPath = " wide2-1 ";
+    const SetupOutcome outcome = checkSetup(e);
+    ASSERT_TRUE(std::holds_alternative<SetupApplied>(outcome.result));
+    ContextFixture f;
+    applySetup(std::get<SetupApplied>(outcome.result), f.ctx);
+    const DigiSettings& s = f.ctx.settings;
+    EXPECT_TRUE(s.OwnCallInWide);
+    EXPECT_EQ(s.MaxHops, 2);
+    EXPECT_EQ(s.MaxPerSourcePerMinute, 6);
+    EXPECT_EQ(s.BeaconInterval, 30);
+    EXPECT_EQ(s.BeaconSymbol, "/#");
+    EXPECT_EQ(s.BeaconComment, "Hilltop");
+    EXPECT_EQ(s.BeaconPath, "WIDE2-1");
+}
+
 TEST(OkApplies, EveryEnteredValue)
 {
     SetupEntries e = valid();

@@ -214,8 +214,9 @@ class DireWolf:
     nothing queued is ever transmitted.
     """
 
-    def __init__(self, workdir, rate=RATE, echo=None):
+    def __init__(self, workdir, rate=RATE, echo=None, config_extra=""):
         self.workdir = workdir
+        self.config_extra = config_extra  # lines after the template's, e.g. its own digipeater
         self.rate = rate
         self.log_path = os.path.join(workdir, "direwolf.log")
         self.echo = echo
@@ -238,6 +239,7 @@ class DireWolf:
         with open(CONFIG_TEMPLATE) as f:
             config = f.read()
         config = config.replace("${AGWPORT}", str(port)).replace("${ARATE}", str(self.rate))
+        config += self.config_extra
         with open(os.path.join(self.workdir, "direwolf.conf"), "w") as f:
             f.write(config)
         # Dire Wolf cuts a -c path at 99 characters, and then runs without it:

@@ -95,8 +95,63 @@ INSTANTIATE_TEST_SUITE_P(
         PathCase{"BlanksDropped", "STNA* , WIDE2-1", "STNA*,WIDE2*", ""},
         PathCase{"EmptySubAliasAnyStar", "STNA*,WIDE2-2", "", "Ignored - Already Digi'd", [](DigiSettings& s) { s.SubAlias = ""; }},
         PathCase{"EmptySubAliasName", "RELAY", "*", "", [](DigiSettings& s) { s.SubAlias = ""; }},
-        PathCase{"EmptySubAliasTrace", "TRACE2-2", "*,TRACE2-1", "", [](DigiSettings& s) { s.SubAlias = ""; }}),
+        PathCase{"EmptySubAliasTrace", "TRACE2-2", "*,TRACE2-1", "", [](DigiSettings& s) { s.SubAlias = ""; }},
+        // The opt-in options at their off values change nothing.
+        PathCase{"OwnCallInWideOff", "STNA*,WIDE2-1", "STNA*,WIDE2*", "", [](DigiSettings& s) { s.OwnCallInWide = false; }},
+        PathCase{"MaxHopsOff", "WIDE7-7", "WIDE7-6", "", [](DigiSettings& s) { s.MaxHops = 0; }},
+        PathCase{"RateLimitOff", "WIDE2-2", "WIDE2-1", "", [](DigiSettings& s) { s.MaxPerSourcePerMinute = 0; }}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// OwnCallInWide writes WIDEn-N as Dire Wolf's digipeater does; MaxHops limits the next hop.
+INSTANTIATE_TEST_SUITE_P(
+    Options, Paths,
+    ::testing::Values(
+        PathCase{"OwnCallWide22", "WIDE2-2", "MYDIGI*,WIDE2-1", "", [](DigiSettings& s) { s.OwnCallInWide = true; }},
+        PathCase{"OwnCallLastHop", "STNA*,WIDE2-1", "STNA*,MYDIGI*", "", [](DigiSettings& s) { s.OwnCallInWide = true; }},
+        PathCase{"OwnCallWide11ThenWide21", "WIDE1-1,WIDE2-1", "MYDIGI*,WIDE2-1", "",
+                 [](DigiSettings& s) { s.OwnCallInWide = true; }},
+        PathCase{"OwnCallWide20", "WIDE2-0", "MYDIGI*", "", [](DigiSettings& s) { s.OwnCallInWide = true; }},
+        PathCase{"OwnCallPathFull", "A1*,A2*,A3*,A4*,A5*,A6*,A7*,WIDE3-3", "A1*,A2*,A3*,A4*,A5*,A6*,A7*,WIDE3-2", "",
+                 [](DigiSettings& s) { s.OwnCallInWide = true; }},
+        PathCase{"OwnCallSevenElements", "A1*,A2*,A3*,A4*,A5*,A6*,WIDE3-3", "A1*,A2*,A3*,A4*,A5*,A6*,MYDIGI*,WIDE3-2",
+                 "", [](DigiSettings& s) { s.OwnCallInWide = true; }},
+        PathCase{"OwnCallLeavesTrace", "TRACE3-3", "MYDIGI*,TRACE3-2", "", [](DigiSettings& s) { s.OwnCallInWide = true; }},
+        PathCase{"OwnCallLeavesAlias", "RELAY,WIDE2-2", "MYDIGI*,WIDE2-2", "", [](DigiSettings& s) { s.OwnCallInWide = true; }},
+        PathCase{"OwnCallWideOff", "WIDE2-2", "WIDE2-2", "Ignored - WIDEn-n Disabled",
+                 [](DigiSettings& s) { s.OwnCallInWide = true; s.EnableWide = false; }},
+        PathCase{"MaxHopsAtLimit", "WIDE3-3", "WIDE3-2", "", [](DigiSettings& s) { s.MaxHops = 3; }},
+        PathCase{"MaxHopsOver", "WIDE7-7", "WIDE7-7", "Ignored - Too Many Hops", [](DigiSettings& s) { s.MaxHops = 3; }},
+        PathCase{"MaxHopsCountsHopsLeft", "STNA*,WIDE7-2", "STNA*,WIDE7-1", "", [](DigiSettings& s) { s.MaxHops = 2; }},
+        PathCase{"MaxHopsTrace", "TRACE4-4", "TRACE4-4", "Ignored - Too Many Hops", [](DigiSettings& s) { s.MaxHops = 2; }},
+        PathCase{"MaxHopsOnlyTheNextHop", "WIDE1-1,WIDE7-7", "WIDE1*,WIDE7-7", "", [](DigiSettings& s) { s.MaxHops = 2; }},
+        PathCase{"MaxHopsNotForNames", "RELAY,WIDE7-7", "MYDIGI*,WIDE7-7", "", [](DigiSettings& s) { s.MaxHops = 2; }},
+        PathCase{"MaxHopsAfterDisabled", "WIDE7-7", "WIDE7-7", "Ignored - WIDEn-n Disabled",
+                 [](DigiSettings& s) { s.MaxHops = 2; s.EnableWide = false; }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Each source may be repeated MaxPerSourcePerMinute times at once, one more
+// each 60 / N seconds; frames not repeated for another reason spend nothing.
+TEST_F(DigiTest, RateLimitPerSource)
+{
+    ctx.settings.MaxPerSourcePerMinute = 2;
+    auto digi = [&](const std::string& from, const std::string& data, const std::string& via = "WIDE2-2") {
+        Packet p = frame(via);
+        p.From = from;
+        p.Data = data;
+        Digi(ctx, p);
+        return p.Message;
+    };
+    EXPECT_EQ(digi("STNA", "1"), "");
+    EXPECT_EQ(digi("STNA", "2", "STNB,WIDE2-2"), nothing);
+    EXPECT_EQ(digi("STNA", "3"), "");
+    EXPECT_EQ(digi("STNA", "4"), "Ignored - Rate Limit");
+    EXPECT_EQ(digi("STNC", "1"), ""); // another source has its own bucket
+    clock.advance(29);
+    EXPECT_EQ(digi("STNA", "5"), "Ignored - Rate Limit");
+    clock.advance(1);
+    EXPECT_EQ(digi("STNA", "6"), "");
+    EXPECT_EQ(digi("STNA", "7"), "Ignored - Rate Limit");
+}
 
 TEST_F(DigiTest, DuplicateIsNotRepeated)
 {

@@ -158,6 +158,54 @@ private slots:
         QVERIFY(labelled);
     }
 
+    void optionsShowAndApply()
+    {
+        Setup t;
+        DigiSettings& s = t.ctx.settings;
+        s.OwnCallInWide = true;
+        s.MaxHops = 3;
+        s.BeaconComment = "Hilltop digi";
+        t.open();
+        QVERIFY(t.find<QCheckBox>("chkOwnCallInWide")->isChecked());
+        QCOMPARE(t.edit("txtMaxHops")->text(), QStringLiteral("3"));
+        QCOMPARE(t.edit("txtMaxPerSourcePerMinute")->text(), QStringLiteral("0"));
+        QCOMPARE(t.edit("txtBeaconSymbol")->text(), QStringLiteral("/#"));
+        QCOMPARE(t.edit("txtBeaconComment")->text(), QStringLiteral("Hilltop digi"));
+        const auto labels = t.dialog->findChildren<QLabel*>();
+        for (const char* name : {"txtMaxHops", "txtMaxPerSourcePerMinute", "txtBeaconInterval", "txtBeaconSymbol",
+                                 "txtBeaconComment", "txtBeaconPath"})
+            QVERIFY2(std::ranges::any_of(labels, [&](QLabel* l) { return l->buddy() == t.edit(name); }), name);
+
+        t.click("chkOwnCallInWide");
+        t.type("txtMaxHops", "2");
+        t.type("txtMaxPerSourcePerMinute", "6");
+        t.type("txtBeaconInterval", "30");
+        t.type("txtBeaconSymbol", "S#");
+        t.type("txtBeaconPath", "wide2-1");
+        t.click("cmdOk");
+        QCOMPARE(t.dialog->result(), int(QDialog::Accepted));
+        QVERIFY(!s.OwnCallInWide);
+        QCOMPARE(s.MaxHops, 2);
+        QCOMPARE(s.MaxPerSourcePerMinute, 6);
+        QCOMPARE(s.BeaconInterval, 30);
+        QCOMPARE(s.BeaconSymbol, "S#");
+        QCOMPARE(s.BeaconPath, "WIDE2-1");
+    }
+
+    void refusedOptionIsShownOnItsTab()
+    {
+        Setup t;
+        t.open();
+        t.type("txtBeaconInterval", "30");
+        t.type("txtBeaconSymbol", "#");
+        t.find<QTabWidget>("tbsOptions")->setCurrentIndex(2);
+        t.click("cmdOk");
+        QCOMPARE(t.messages.shown.size(), size_t(1));
+        QVERIFY(t.dialog->isVisible());
+        QCOMPARE(t.find<QTabWidget>("tbsOptions")->currentWidget()->objectName(), QStringLiteral("picOptions0"));
+        QCOMPARE(t.ctx.settings.BeaconInterval, 0);
+    }
+
     void portListHasEveryAgwpePort()
     {
         Setup t;

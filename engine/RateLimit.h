@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QDateTime>
+
+#include <cstddef>
+#include <string>
+#include <unordered_map>
+
+namespace kestrin {
+
+// A token bucket per source callsign: perMinute repeats at once, refilled
+// evenly over each minute. A source whose bucket is full again is idle and
+// is dropped when the table fills up.
+class RateLimit {
+public:
+    static constexpr std::size_t MaxSources = 1024;
+
+    // True when the source may be repeated now, which spends one token.
+    // left: the whole tokens the source has after this frame.
+    bool bTake(const std::string& source, int perMinute, const QDateTime& now, int& left);
+
+    std::size_t size() const { return buckets.size(); }
+
+private:
+    struct Bucket {
+        double tokens = 0;
+        QDateTime updated;
+    };
+    static double refilled(const Bucket& bucket, int perMinute, const QDateTime& now);
+    void makeRoom(int perMinute, const QDateTime& now);
+
+    std::unordered_map<std::string, Bucket> buckets;
+};
+
+} // namespace kestrin

@@ -1,0 +1,240 @@
+#include "shell/Explain.h"
+
+#include "agw/FrameSender.h"
+#include "agw/MonitorTrace.h"
+#include "base/Clock.h"
+#include "config/IniFile.h"
+#include "config/SettingsStore.h"
+#include "digipeater/Context.h"
+#include "digipeater/FrameHandler.h"
+#include "engine/DecisionTrace.h"
+#include "network/DigiMessages.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <regex>
+
+namespace kestrin {
+
+namespace {
+
+constexpr int UsageError = 64;  // EX_USAGE: a line that is not a frame
+constexpr int NoInput = 66;     // EX_NOINPUT
+constexpr size_t LogColumn = 132;
+
+const std::regex Call("[A-Z0-9]{1,6}(-([1-9]|1[0-5]))?");
+const std::regex ViaElement("[A-Z0-9]{1,6}(-([1-9]|1[0-5]))?\\*?");
+const std::regex TimePrefix("@(([01][0-9]|2[0-3]):[0-5][0-9]:[0-5][0-9])[ \t]+");
+const std::regex LogSummary("(([01][0-9]|2[0-3]):[0-5][0-9]:[0-5][0-9]) From (\\S+) To (\\S+) Port=([0-9]{1,3}) Via ?(\\S*)");
+const std::regex LogData("(([01][0-9]|2[0-3]):[0-5][0-9]:[0-5][0-9]) ?(.*)");
+constexpr size_t MaxVia = 8;
+
+std::string rightTrimmed(std::string text)
+{
+    text.erase(text.find_last_not_of(' ') + 1);
+    return text;
+}
+
+// SRC>DST[,PATH]:data, as the monitor shows a frame.
+std::optional<ExplainFrame> monitorFrame(const std::string& text)
+{
+    const size_t colon = text.find(':');
+    if (colon == std::string::npos)
+        return std::nullopt;
+    const std::string header = text.substr(0, colon);
+    const size_t arrow = header.find('>');
+    if (arrow == std::string::npos)
+        return std::nullopt;
+    ExplainFrame frame;
+    frame.From = header.substr(0, arrow);
+    const std::string rest = header.substr(arrow + 1);
+    const size_t comma = rest.find(',');
+    frame.To = rest.substr(0, comma);
+    frame.Via = comma == std::string::npos ? std::string() : rest.substr(comma + 1);
+    frame.Data = text.substr(colon + 1);
+    if (!std::regex_match(frame.From, Call) || !std::regex_match(frame.To, Call))
+        return std::nullopt;
+    if (comma != std::string::npos) {
+        size_t count = 0;
+        for (size_t at = 0; at != std::string::npos; ++count) {
+            const size_t end = frame.Via.find(',', at);
+            if (!std::regex_match(frame.Via.substr(at, end == std::string::npos ? end : end - at), ViaElement))
+                return std::nullopt;
+            at = end == std::string::npos ? end : end + 1;
+        }
+        if (count > MaxVia)
+            return std::nullopt;
+    }
+    return frame;
+}
+
+// The daily log's line pair: the heard side of each line is its first 132 columns.
+std::optional<ExplainFrame> logFrame(const std::string& first, const std::string& second)
+{
+    std::smatch summary, data;
+    const std::string in1 = rightTrimmed(first.substr(0, LogColumn));
+    const std::string in2 = rightTrimmed(second.substr(0, LogColumn));
+    if (!std::regex_match(in1, summary, LogSummary) || !std::regex_match(in2, data, LogData))
+        return std::nullopt;
+    ExplainFrame frame;
+    frame.time = summary[1];
+    frame.From = summary[3];
+    frame.To = summary[4];
+    frame.Port = std::stoi(summary[5]);
+    frame.Via = summary[6];
+    frame.Data = data[3];
+    return frame;
+}
+
+class ExplainClock final : public Clock {
+public:
+    QDateTime time = QDateTime::currentDateTime().addMSecs(-QTime::currentTime().msec());
+    QDateTime now() const override { return time; }
+
+    // The time of a line; a time before the last one is on the next day.
+    void set(const std::string& hhmmss)
+    {
+        QDateTime next(time.date(), QTime::fromString(QString::fromStdString(hhmmss), QStringLiteral("HH:mm:ss")));
+        if (next < time)
+            next = next.addDays(1);
+        time = next;
+    }
+};
+
+struct Recorder final : FrameSender, MonitorTrace, DecisionTrace, StatusView {
+    std::vector<std::string> sent, steps;
+    int rows = 0;
+
+    void SendUIFrame(const std::string& From, const std::string& To, const std::string& Via, const std::string& Data,
+                     int Port, const std::string&) override
+    {
+        sent.push_back(From + ">" + To + (Via.empty() ? "" : "," + Via) + ":" + Data + "  (port "
+                       + std::to_string(Port) + ")");
+    }
+    void AddMonitorLine(const std::string& text) override { steps.push_back(text); }
+    void step(const std::string& text) override { steps.push_back(text); }
+
+    void addIn(const std::string&) override { ++rows; }
+    void addOut(const std::string&) override {}
+    int inCount() const override { return rows; }
+    void removeFirstIn() override { --rows; }
+    void removeFirstOut() override {}
+    void selectLast() override {}
+    void setPanel(int, const std::string&) override {}
+    void UpdateDupeList() override {}
+    void UpdateDigiStationsWindow() override {}
+};
+
+std::string printable(const std::string& bytes)
+{
+    return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size())).toUtf8().toStdString();
+}
+
+} // namespace
+
+ExplainInput readExplainInput(const std::string& text)
+{
+    std::vector<std::string> lines;
+    for (size_t at = 0; at < text.size();) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string line = text.substr(at, end - at);
+        if (line.ends_with('\r'))
+            line.pop_back();
+        lines.push_back(std::move(line));
+        at = end + 1;
+    }
+
+    ExplainInput input;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const std::string& line = lines[i];
+        const int number = static_cast<int>(i) + 1;
+        if (trimmedBlanks(line).empty() || line.starts_with('#'))
+            continue;
+        std::optional<ExplainFrame> frame;
+        if (i + 1 < lines.size() && (frame = logFrame(line, lines[i + 1]))) {
+            ++i;
+        } else {
+            std::smatch time;
+            std::string rest = line;
+            if (std::regex_search(line, time, TimePrefix, std::regex_constants::match_continuous))
+                rest = time.suffix();
+            frame = monitorFrame(rest);
+            if (frame && !time.empty())
+                frame->time = time[1];
+        }
+        if (!frame) {
+            input.badLine = number;
+            return input;
+        }
+        frame->line = number;
+        input.frames.push_back(std::move(*frame));
+    }
+    return input;
+}
+
+int runExplain(const QString& file, const QString& storeFolder, std::ostream& out, std::ostream& err)
+{
+    const std::string name = QFile::encodeName(file).toStdString();
+    std::optional<std::string> text;
+    try {
+        text = readTextFile(file);
+    } catch (const Failure&) {
+    }
+    if (!text) {
+        err << "kestrin: cannot read " << name << '\n';
+        return NoInput;
+    }
+    const ExplainInput input = readExplainInput(*text);
+    if (input.badLine) {
+        err << "kestrin: " << name << ":" << input.badLine
+            << ": not a frame: expected [@HH:MM:SS ]SRC>DST,PATH:data or a daily log line pair\n";
+        return UsageError;
+    }
+
+    // Failures are reported here, not in the station's own error log.
+    QTemporaryDir scratch;
+    ExplainClock clock;
+    Context ctx(clock, scratch.path());
+    SettingsStore store(storeFolder);
+    LoadSettings(ctx, store);
+    ctx.heard.HeardListEmpty = true;
+    ctx.settings.Log = false; // a dry run writes no daily log
+
+    Recorder recorder;
+    ctx.trace = &recorder;
+    DigiMessages messages(ctx, recorder, recorder);
+    const ViewOptions options;
+    FrameHandler handler(ctx, recorder, messages, recorder, options);
+
+    for (const ExplainFrame& frame : input.frames) {
+        if (frame.time)
+            clock.set(*frame.time);
+        recorder.sent.clear();
+        recorder.steps.clear();
+        handler.AGWDecodedPacket(frame.From, frame.To, frame.Via, frame.Data, static_cast<int>(frame.Data.size()),
+                                 "U", frame.Port);
+
+        out << "line " << frame.line << ", " << clock.now().toString(QStringLiteral("HH:mm:ss")).toStdString()
+            << ", port " << frame.Port << ": "
+            << printable(frame.From + ">" + frame.To + (frame.Via.empty() ? "" : "," + frame.Via) + ":" + frame.Data)
+            << '\n';
+        for (const std::string& sent : recorder.sent)
+            out << "  sends " << printable(sent) << '\n';
+        if (!handler.packet.Message.empty())
+            out << "  " << printable(handler.packet.Message) << '\n';
+        else if (recorder.sent.empty())
+            out << "  nothing sent, nothing shown\n";
+        for (const std::string& step : recorder.steps)
+            out << "    - " << printable(step) << '\n';
+    }
+
+    QFile log(ctx.errorLog.path());
+    if (log.open(QIODevice::ReadOnly))
+        err << log.readAll().toStdString();
+    return 0;
+}
+
+} // namespace kestrin

@@ -1,0 +1,51 @@
+#include "engine/RateLimit.h"
+
+#include <gtest/gtest.h>
+
+using namespace kestrin;
+
+namespace {
+
+const QDateTime start(QDate(2026, 12, 21), QTime(12, 0, 0));
+
+TEST(RateLimit, RefillsEvenlyAndNeverAboveTheLimit)
+{
+    RateLimit limit;
+    int left = 0;
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(limit.bTake("STNA", 3, start, left));
+    EXPECT_EQ(left, 0);
+    EXPECT_FALSE(limit.bTake("STNA", 3, start.addSecs(19), left));
+    EXPECT_TRUE(limit.bTake("STNA", 3, start.addSecs(20), left));
+    // An hour of quiet fills the bucket to 3, not more.
+    const QDateTime later = start.addSecs(3600);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(limit.bTake("STNA", 3, later, left));
+    EXPECT_FALSE(limit.bTake("STNA", 3, later, left));
+}
+
+TEST(RateLimit, ClockSetBackRefillsNothing)
+{
+    RateLimit limit;
+    int left = 0;
+    EXPECT_TRUE(limit.bTake("STNA", 1, start, left));
+    EXPECT_FALSE(limit.bTake("STNA", 1, start.addSecs(-3600), left));
+    EXPECT_TRUE(limit.bTake("STNA", 1, start.addSecs(-3600 + 60), left));
+}
+
+TEST(RateLimit, TableStaysBounded)
+{
+    RateLimit limit;
+    int left = 0;
+    // Busy sources, none idle: the one quiet longest makes room.
+    for (size_t i = 0; i < RateLimit::MaxSources + 10; ++i)
+        limit.bTake("BUSY" + std::to_string(i), 1, start.addMSecs(static_cast<qint64>(i)), left);
+    EXPECT_EQ(limit.size(), RateLimit::MaxSources);
+    EXPECT_FALSE(limit.bTake("BUSY" + std::to_string(RateLimit::MaxSources + 9), 1, start.addSecs(1), left));
+
+    // A minute on, every bucket is full again: all are dropped at once.
+    EXPECT_TRUE(limit.bTake("NEW", 1, start.addSecs(120), left));
+    EXPECT_EQ(limit.size(), 1u);
+}
+
+} // namespace

@@ -1,0 +1,80 @@
+#include "shell/Explain.h"
+
+#include "network/DigiMessages.h"
+#include "support/Fakes.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+using namespace kestrin;
+
+namespace {
+
+struct LineCase {
+    const char* name;
+    std::string text;
+    int badLine; // 0: read
+};
+
+class ExplainLines : public ::testing::TestWithParam<LineCase> {};
+
+TEST_P(ExplainLines, ReadOrNamed)
+{
+    EXPECT_EQ(readExplainInput(GetParam().text).badLine, GetParam().badLine);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ExplainLines,
+    ::testing::Values(LineCase{"Plain", "QQ1AB>APRS,WIDE2-2:>hi", 0},
+                      LineCase{"NoPathTimedCrLf", "@12:00:00 QQ1AB-15>APRS::colon: in data\r\n", 0},
+                      LineCase{"BlanksAndComments", "\n# note\n   \nQQ1AB>APRS:x\n", 0},
+                      LineCase{"EightDigipeaters", "QQ1AB>APRS,A1*,A2*,A3*,A4*,A5*,A6*,A7*,WIDE2-2:x", 0},
+                      LineCase{"NineDigipeaters", "QQ1AB>APRS,A1*,A2*,A3*,A4*,A5*,A6*,A7*,A8*,WIDE2-2:x", 1},
+                      LineCase{"NoData", "QQ1AB>APRS,WIDE2-2", 1},
+                      LineCase{"LowerCase", "qq1ab>APRS:x", 1},
+                      LineCase{"SsidSixteen", "QQ1AB-16>APRS:x", 1},
+                      LineCase{"EmptyElement", "QQ1AB>APRS,,WIDE2-2:x", 1},
+                      LineCase{"BadTime", "@24:00:00 QQ1AB>APRS:x", 1},
+                      LineCase{"SecondLineBad", "QQ1AB>APRS:x\nQQ1AB>APRS WIDE2-2:x\n", 2},
+                      LineCase{"LogLineAlone", "12:00:00 From QQ1AB To APRS Port=1 Via WIDE2-2", 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// What the station logs, --explain reads back as the frames it heard.
+TEST(ExplainInput, ReadsTheDailyLog)
+{
+    test::ContextFixture f;
+    test::RecordingSender sender;
+    test::RecordingMonitor monitor;
+    test::RecordingView view;
+    DigiMessages messages(f.ctx, sender, monitor);
+    const ViewOptions options;
+    FrameHandler handler(f.ctx, sender, messages, view, options);
+    DigiSettings& s = f.ctx.settings;
+    s.Log = s.Enabled = s.EnableWide = true;
+    s.Callsign = "QQ0OP";
+    s.SubAlias = "QQ0DG-1";
+    s.Buffer = 500;
+    f.ctx.rules[0] = "+*";
+    f.ctx.portEnabled[1] = true;
+
+    handler.AGWDecodedPacket("QQ1AB", "APRS", "QQ2CD-1*,WIDE2-1", ">repeated", 0, "U", 2);
+    f.clock.advance(5);
+    handler.AGWDecodedPacket("QQ1AB-7", "APRS", "", ">no path, port 1", 0, "U", 1);
+    handler.AGWDecodedPacket("QQ9OP", "QQ0DG-1", "WIDE2-2", "{{CDIGI OFF", 0, "U", 2);
+
+    QFile log(QDir(f.dataDir.path()).filePath(f.clock.now().toString("ddMMyyyy") + ".txt"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const ExplainInput input = readExplainInput(log.readAll().toStdString());
+    ASSERT_EQ(input.badLine, 0);
+    ASSERT_EQ(input.frames.size(), 3u);
+    auto fields = [](const ExplainFrame& e) { return std::tie(e.line, e.time, e.From, e.To, e.Via, e.Data, e.Port); };
+    const ExplainFrame expected[] = {{1, "12:00:00", "QQ1AB", "APRS", "QQ2CD-1*,WIDE2-1", ">repeated", 2},
+                                     {3, "12:00:05", "QQ1AB-7", "APRS", "", ">no path, port 1", 1},
+                                     {5, "12:00:05", "QQ9OP", "QQ0DG-1", "WIDE2-2", "{{CDIGI OFF", 2}};
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_TRUE(fields(input.frames[i]) == fields(expected[i])) << "frame " << i;
+}
+
+} // namespace
