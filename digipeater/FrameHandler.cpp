@@ -36,11 +36,11 @@ bool portEnabled(const Context& ctx, int port)
 void FrameHandler::AGWDecodedPacket(const std::string& From, const std::string& To, const std::string& Via,
                                     const std::string& Data, int, const std::string&, int Port)
 {
+    const HeldClock::Hold oneReading(ctx.heldClock);
     traced(ctx.errors, ctx.errorLog, "frmMain", "AGWDecodedPacket", [&] {
         const DigiSettings& s = ctx.settings;
-        const auto stamped = [this](const std::string& text) {
-            return ctx.clock.now().toString(QStringLiteral("HH:mm:ss")).toStdString() + " " + text;
-        };
+        const std::string time = ctx.clock.now().toString(QStringLiteral("HH:mm:ss ")).toStdString();
+        const auto stamped = [&time](const std::string& text) { return time + text; };
 
         packet = Packet{};
         packet.From = From;
@@ -50,73 +50,83 @@ void FrameHandler::AGWDecodedPacket(const std::string& From, const std::string& 
         packet.Data = Data;
         Filter(ctx, packet);
 
-        const std::string in1 = stamped(packet.Summary);
-        view.addIn(in1);
-        const std::string in2 = stamped(packet.Data);
-        view.addIn(in2);
-
-        std::string out1;
-        std::string out2;
         const bool command = To == s.SubAlias || Data.starts_with("{{");
         if (command) {
+            const std::string in1 = stamped(packet.Summary);
+            const std::string in2 = stamped(packet.Data);
+            view.addIn(in1);
+            view.addIn(in2);
             messages.ActionCommands(packet, From, To, Data);
-            out1 = stamped(packet.Message);
+            const std::string out1 = stamped(packet.Message);
+            view.addOut(out1);
+            view.addOut({});
+            finish(false, in1, in2, out1, {});
+            return;
+        }
+
+        // The decision comes first so that a repeat leaves before anything is shown.
+        const char* panel = nullptr;
+        if (!s.Enabled) {
+            packet.Message = "Ignored - Digi Off";
+            panel = "Digi off";
         } else {
-            if (!s.Enabled) {
-                packet.Message = "Ignored - Digi Off";
-                view.setPanel(2, "Digi off");
+            panel = "Digi on";
+            if (From == s.Callsign) {
+                packet.Message = "Ignored - My Station";
+            } else if (!portEnabled(ctx, Port)) {
+                packet.Message = "Ignored - Wrong Port";
             } else {
-                view.setPanel(2, "Digi on");
-                if (From == s.Callsign) {
-                    packet.Message = "Ignored - My Station";
-                } else if (!portEnabled(ctx, Port)) {
-                    packet.Message = "Ignored - Wrong Port";
-                } else {
-                    UpdateDigiFrom(ctx, Via, Data);
-                    UpdatePos(ctx, From, Data);
-                    if (bCheckIgate(ctx, packet))
-                        packet.Message = "Ignored - Igate Traffic";
-                    else if (!CheckRules(ctx, packet))
-                        packet.Message = "Ignored - Failed Rules";
-                    else
-                        Digi(ctx, packet);
-                }
-            }
-            if (packet.Message.empty()) {
-                out1 = stamped(packet.From + ">" + packet.To + "," + packet.TxVia);
-                out2 = stamped(packet.Data);
-            } else {
-                out1 = stamped(packet.Message);
+                UpdateDigiFrom(ctx, Via, Data);
+                UpdatePos(ctx, From, Data);
+                if (bCheckIgate(ctx, packet))
+                    packet.Message = "Ignored - Igate Traffic";
+                else if (!CheckRules(ctx, packet))
+                    packet.Message = "Ignored - Failed Rules";
+                else
+                    Digi(ctx, packet);
             }
         }
-        view.addOut(out1);
-        view.addOut(out2);
-
-        // A send on a closed connection is reported; the frame is still recorded, logged and trimmed.
-        if (!command && packet.Message.empty())
+        const bool repeated = packet.Message.empty();
+        // A send on a closed connection is reported; the frame is still shown, recorded, logged and trimmed.
+        if (repeated)
             continueOnFailure(ctx.errorLog, [&] {
                 sender.SendUIFrame(packet.From, packet.To, packet.TxVia, packet.Data, Port, "U");
             });
 
-        if (options.scrollToEnd && !options.freeze)
-            view.selectLast();
-
-        if (!command) {
-            UpdateHeardList(ctx, packet, packet.From, packet.From + packet.To + packet.Data);
-            if (options.dupeList)
-                view.UpdateDupeList();
-        }
-
-        if (s.Log)
-            continueOnFailure(ctx.errorLog, [&] { appendFrameLog(in1, in2, out1, out2); });
-
-        if (view.inCount() > s.Buffer) {
-            view.removeFirstIn();
-            view.removeFirstIn();
-            view.removeFirstOut();
-            view.removeFirstOut();
-        }
+        const std::string in1 = stamped(packet.Summary);
+        const std::string in2 = stamped(packet.Data);
+        view.addIn(in1);
+        view.addIn(in2);
+        view.setPanel(2, panel);
+        const std::string out1 = stamped(repeated ? packet.From + ">" + packet.To + "," + packet.TxVia : packet.Message);
+        const std::string out2 = repeated ? stamped(packet.Data) : std::string();
+        view.addOut(out1);
+        view.addOut(out2);
+        finish(true, in1, in2, out1, out2);
     });
+}
+
+void FrameHandler::finish(bool traffic, const std::string& in1, const std::string& in2, const std::string& out1,
+                          const std::string& out2)
+{
+    if (options.scrollToEnd && !options.freeze)
+        view.selectLast();
+
+    if (traffic) {
+        UpdateHeardList(ctx, packet, packet.From, packet.From + packet.To + packet.Data);
+        if (options.dupeList)
+            view.UpdateDupeList();
+    }
+
+    if (ctx.settings.Log)
+        continueOnFailure(ctx.errorLog, [&] { appendFrameLog(in1, in2, out1, out2); });
+
+    if (view.inCount() > ctx.settings.Buffer) {
+        view.removeFirstIn();
+        view.removeFirstIn();
+        view.removeFirstOut();
+        view.removeFirstOut();
+    }
 }
 
 void FrameHandler::appendFrameLog(const std::string& in1, const std::string& in2, const std::string& out1,

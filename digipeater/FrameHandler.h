@@ -24,6 +24,9 @@ public:
     Packet packet; // the frame being handled
 
 private:
+    // Scrolling, the heard list for traffic, the log and the trim.
+    void finish(bool traffic, const std::string& in1, const std::string& in2, const std::string& out1,
+                const std::string& out2);
     // Appends the frame's line pair to the day's log in the data folder.
     void appendFrameLog(const std::string& in1, const std::string& in2, const std::string& out1,
                         const std::string& out2);

@@ -10,34 +10,23 @@ namespace kestrin {
 
 namespace {
 
-// Ages count second boundaries crossed, so every time kept here is cut to whole seconds.
-QDateTime wholeSeconds(const QDateTime& time)
+// The slot the frame is refreshed in or written to; frames.size() for the first free one.
+size_t slotFor(const std::vector<HeardFrame>& frames, const std::string& via, const std::string& data)
 {
-    return time.addMSecs(-time.time().msec());
-}
-
-// The slot the frame is refreshed in or written to.
-size_t slotFor(const HeardEntry& entry, const std::string& via, const std::string& data)
-{
-    const auto& frames = entry.Frames;
     size_t found = 0;
-    for (size_t i = 0; i < frames.size(); ++i) {
-        if (frames[i].Via.empty()) {
+    bool stopped = false;
+    for (size_t i = 0; i < frames.size() && !stopped; ++i) {
+        if (frames[i].Via.empty() || frames[i].Via == via) {
             found = i;
-            break;
-        }
-        if (frames[i].Via == via) {
-            found = i;
-            if (frames[i].Data == data)
-                break;
+            stopped = frames[i].Via.empty() || frames[i].Data == data;
         }
     }
-    if (frames[found].Data == data)
+    if (!stopped && frames.size() < HeardSlots)
+        found = frames.size(); // a free slot's Via is empty, so it ends the search
+    if (found < frames.size() && frames[found].Data == data)
         return found;
-
-    const auto unused = std::find_if(frames.begin(), frames.end(), [](const HeardFrame& f) { return !f.Heard.isValid(); });
-    if (unused != frames.end())
-        return static_cast<size_t>(unused - frames.begin());
+    if (frames.size() < HeardSlots)
+        return frames.size();
     // min_element keeps the lowest index among equally old slots.
     const auto oldest = std::min_element(frames.begin(), frames.end(),
                                          [](const HeardFrame& a, const HeardFrame& b) { return a.Heard < b.Heard; });
@@ -45,6 +34,67 @@ size_t slotFor(const HeardEntry& entry, const std::string& via, const std::strin
 }
 
 } // namespace
+
+HeardList::HeardList()
+    : byStation(0, {&entries}, {&entries}), byKey(0, {&entries}, {&entries})
+{
+}
+
+bool HeardList::heardWithin(std::string_view key, qint64 now, int dupe) const
+{
+    const auto [first, last] = byKey.equal_range(key);
+    return std::any_of(first, last, [&](uint32_t at) { return std::llabs(entries[at].LastHeard - now) <= dupe; });
+}
+
+void HeardList::setKey(uint32_t at, const std::string& key)
+{
+    HeardEntry& entry = entries[at];
+    if (entry.Key == key)
+        return;
+    // The node moves to the new key's bucket without being allocated again.
+    auto [it, last] = byKey.equal_range(std::string_view(entry.Key));
+    while (*it != at)
+        ++it;
+    auto node = byKey.extract(it);
+    entry.Key = key;
+    byKey.insert(std::move(node));
+}
+
+size_t HeardList::record(const std::string& station, const std::string& key, const std::string& via,
+                         const std::string& data, qint64 now)
+{
+    if (HeardListEmpty) {
+        HeardListEmpty = false;
+        byStation.clear();
+        byKey.clear();
+        entries.clear();
+    }
+    const auto known = byStation.find(std::string_view(station));
+    uint32_t at = 0;
+    if (known != byStation.end()) {
+        at = *known;
+        setKey(at, key);
+    } else {
+        at = static_cast<uint32_t>(entries.size());
+        HeardEntry& added = entries.emplace_back();
+        added.Station = station;
+        added.Key = key;
+        byStation.insert(at);
+        byKey.insert(at);
+    }
+    HeardEntry& entry = entries[at];
+    entry.LastHeard = now;
+
+    std::vector<HeardFrame>& frames = entry.Frames;
+    const size_t slot = slotFor(frames, via, data);
+    if (slot == frames.size()) {
+        frames.reserve(frames.size() + 1); // slots come one at a time: no spare capacity
+        frames.push_back({via, data, now});
+    } else {
+        frames[slot] = {via, data, now};
+    }
+    return slot;
+}
 
 bool bCheckDup(Context& ctx, Packet& packet)
 {
@@ -54,13 +104,9 @@ bool bCheckDup(Context& ctx, Packet& packet)
         if (ctx.heard.HeardListEmpty)
             return;
         const std::string key = packet.From + packet.To + packet.Data;
-        const QDateTime now = wholeSeconds(ctx.clock.now());
-        for (const HeardEntry& entry : ctx.heard.entries) {
-            if (entry.Key == key && std::llabs(entry.LastHeard.secsTo(now)) <= ctx.settings.Dupe) {
-                packet.Message = "Dup Failed";
-                duplicate = true;
-                return;
-            }
+        if (ctx.heard.heardWithin(key, ctx.clock.utcSeconds(), ctx.settings.Dupe)) {
+            packet.Message = "Dup Failed";
+            duplicate = true;
         }
     });
     return duplicate;
@@ -69,28 +115,7 @@ bool bCheckDup(Context& ctx, Packet& packet)
 void UpdateHeardList(Context& ctx, const Packet& packet, const std::string& from, const std::string& key)
 {
     traced(ctx.errors, ctx.errorLog, "frmMain", "UpdateHeardList", [&] {
-        HeardList& list = ctx.heard;
-        const std::string station = trimBlanks(from);
-        const QDateTime now = wholeSeconds(ctx.clock.now());
-
-        HeardEntry* entry = nullptr;
-        if (list.HeardListEmpty) {
-            list.HeardListEmpty = false;
-            list.entries.clear();
-        } else {
-            const auto found = std::find_if(list.entries.begin(), list.entries.end(),
-                                            [&](const HeardEntry& e) { return trimBlanks(e.Station) == station; });
-            if (found != list.entries.end())
-                entry = &*found;
-        }
-        if (!entry) {
-            entry = &list.entries.emplace_back();
-            entry->Station = station;
-        }
-        entry->Key = key;
-        entry->LastHeard = now;
-
-        entry->Frames[slotFor(*entry, packet.Via, packet.Data)] = {packet.Via, packet.Data, now};
+        ctx.heard.record(trimBlanks(from), key, packet.Via, packet.Data, ctx.clock.utcSeconds());
     });
 }
 

@@ -1,8 +1,15 @@
 #include "shell/HeadlessView.h"
 
+#include <QAbstractEventDispatcher>
 #include <QString>
 
 namespace kestrin {
+
+HeadlessView::HeadlessView(std::ostream& out) : out(out)
+{
+    if (auto* loop = QAbstractEventDispatcher::instance())
+        QObject::connect(loop, &QAbstractEventDispatcher::aboutToBlock, &flushing, [this] { this->out.flush(); });
+}
 
 void HeadlessView::addIn(const std::string& line)
 {
@@ -38,7 +45,7 @@ void HeadlessView::print(const char* tag, const std::string& text)
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
             c = '.'; // one row stays one line
     }
-    out << tag << QString::fromLatin1(row).toUtf8().toStdString() << '\n' << std::flush;
+    out << tag << QString::fromLatin1(row).toUtf8().toStdString() << '\n';
 }
 
 } // namespace kestrin
