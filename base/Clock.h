@@ -25,13 +25,23 @@ public:
 
 class SystemClock final : public Clock {
 public:
-    QDateTime now() const override { return QDateTime::currentDateTime(); }
+    QDateTime now() const override { return instant().local; }
     Instant instant() const override
     {
-        // Local to UTC would ask the time-zone rules again; the reading already has both.
         const qint64 msecs = QDateTime::currentMSecsSinceEpoch();
-        return {QDateTime::fromMSecsSinceEpoch(msecs, Qt::LocalTime), msecs / 1000};
+        const qint64 second = msecs / 1000;
+        // Asking the zone's rules costs a look at the zone file; they change only
+        // on a whole second, so they are asked once a second.
+        if (second != offsetSecond) {
+            offset = QDateTime::fromMSecsSinceEpoch(msecs, Qt::LocalTime).offsetFromUtc();
+            offsetSecond = second;
+        }
+        return {QDateTime::fromMSecsSinceEpoch(msecs, Qt::OffsetFromUTC, offset), second};
     }
+
+private:
+    mutable qint64 offsetSecond = -1;
+    mutable int offset = 0;
 };
 
 // Within one event every reader sees the same instant, read from the source once.

@@ -40,27 +40,31 @@ void FrameHandler::AGWDecodedPacket(const std::string& From, const std::string& 
     traced(ctx.errors, ctx.errorLog, "frmMain", "AGWDecodedPacket", [&] {
         const DigiSettings& s = ctx.settings;
         const std::string time = ctx.clock.now().toString(QStringLiteral("HH:mm:ss ")).toStdString();
-        const auto stamped = [&time](const std::string& text) { return time + text; };
+        const auto stamp = [&time](std::string& line, std::string_view text) { line.assign(time).append(text); };
 
-        packet = Packet{};
+        // Assigned, not rebuilt: the texts keep their room from frame to frame.
+        for (std::string* field : {&packet.Message, &packet.TxVia})
+            field->clear();
         packet.From = From;
         packet.To = To;
         packet.Via = Via;
-        packet.Summary = "From " + From + " To " + To + " Port=" + std::to_string(Port) + " Via " + Via;
+        packet.Summary.assign("From ").append(From).append(" To ").append(To).append(" Port=");
+        packet.Summary.append(std::to_string(Port)).append(" Via ").append(Via);
         packet.Data = Data;
         Filter(ctx, packet);
 
         const bool command = To == s.SubAlias || Data.starts_with("{{");
         if (command) {
-            const std::string in1 = stamped(packet.Summary);
-            const std::string in2 = stamped(packet.Data);
+            stamp(in1, packet.Summary);
+            stamp(in2, packet.Data);
             view.addIn(in1);
             view.addIn(in2);
             messages.ActionCommands(packet, From, To, Data);
-            const std::string out1 = stamped(packet.Message);
+            stamp(out1, packet.Message);
+            out2.clear();
             view.addOut(out1);
-            view.addOut({});
-            finish(false, in1, in2, out1, {});
+            view.addOut(out2);
+            finish(false);
             return;
         }
 
@@ -93,33 +97,39 @@ void FrameHandler::AGWDecodedPacket(const std::string& From, const std::string& 
                 sender.SendUIFrame(packet.From, packet.To, packet.TxVia, packet.Data, Port, "U");
             });
 
-        const std::string in1 = stamped(packet.Summary);
-        const std::string in2 = stamped(packet.Data);
+        stamp(in1, packet.Summary);
+        stamp(in2, packet.Data);
         view.addIn(in1);
         view.addIn(in2);
         view.setPanel(2, panel);
-        const std::string out1 = stamped(repeated ? packet.From + ">" + packet.To + "," + packet.TxVia : packet.Message);
-        const std::string out2 = repeated ? stamped(packet.Data) : std::string();
+        if (repeated) {
+            stamp(out1, packet.From);
+            out1.append(">").append(packet.To).append(",").append(packet.TxVia);
+            stamp(out2, packet.Data);
+        } else {
+            stamp(out1, packet.Message);
+            out2.clear();
+        }
         view.addOut(out1);
         view.addOut(out2);
-        finish(true, in1, in2, out1, out2);
+        finish(true);
     });
 }
 
-void FrameHandler::finish(bool traffic, const std::string& in1, const std::string& in2, const std::string& out1,
-                          const std::string& out2)
+void FrameHandler::finish(bool traffic)
 {
     if (options.scrollToEnd && !options.freeze)
         view.selectLast();
 
     if (traffic) {
-        UpdateHeardList(ctx, packet, packet.From, packet.From + packet.To + packet.Data);
+        key.assign(packet.From).append(packet.To).append(packet.Data);
+        UpdateHeardList(ctx, packet, packet.From, key);
         if (options.dupeList)
             view.UpdateDupeList();
     }
 
     if (ctx.settings.Log)
-        continueOnFailure(ctx.errorLog, [&] { appendFrameLog(in1, in2, out1, out2); });
+        continueOnFailure(ctx.errorLog, [&] { appendFrameLog(); });
 
     if (view.inCount() > ctx.settings.Buffer) {
         view.removeFirstIn();
@@ -129,8 +139,7 @@ void FrameHandler::finish(bool traffic, const std::string& in1, const std::strin
     }
 }
 
-void FrameHandler::appendFrameLog(const std::string& in1, const std::string& in2, const std::string& out1,
-                                  const std::string& out2)
+void FrameHandler::appendFrameLog()
 {
     const QString name = ctx.clock.now().toString(QStringLiteral("ddMMyyyy")) + QStringLiteral(".txt");
     QFile file(QDir(ctx.dataDir).filePath(name));

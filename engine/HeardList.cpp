@@ -35,15 +35,56 @@ size_t slotFor(const std::vector<HeardFrame>& frames, const std::string& via, co
 
 } // namespace
 
-HeardList::HeardList()
-    : byStation(0, {&entries}, {&entries}), byKey(0, {&entries}, {&entries})
+void HeardList::TextIndex::clear()
 {
+    cells.clear();
+    used = 0;
+}
+
+void HeardList::TextIndex::place(uint32_t at)
+{
+    size_t i = home(textOf(at));
+    while (cells[i] != Free)
+        i = (i + 1) & (cells.size() - 1);
+    cells[i] = at;
+}
+
+void HeardList::TextIndex::insert(uint32_t at)
+{
+    if (10 * (used + 1) > 7 * cells.size()) {
+        std::vector<uint32_t> old(std::max<size_t>(16, 2 * cells.size()), Free);
+        old.swap(cells);
+        for (const uint32_t kept : old) {
+            if (kept != Free)
+                place(kept);
+        }
+    }
+    place(at);
+    ++used;
+}
+
+void HeardList::TextIndex::erase(uint32_t at)
+{
+    const size_t mask = cells.size() - 1;
+    size_t gap = home(textOf(at));
+    while (cells[gap] != at)
+        gap = (gap + 1) & mask;
+    // Later cells of the run move back into the gap unless that would put them before their home.
+    for (size_t next = (gap + 1) & mask; cells[next] != Free; next = (next + 1) & mask) {
+        const size_t want = home(textOf(cells[next]));
+        const bool staysBehindGap = gap <= next ? (gap < want && want <= next) : (gap < want || want <= next);
+        if (!staysBehindGap) {
+            cells[gap] = cells[next];
+            gap = next;
+        }
+    }
+    cells[gap] = Free;
+    --used;
 }
 
 bool HeardList::heardWithin(std::string_view key, qint64 now, int dupe) const
 {
-    const auto [first, last] = byKey.equal_range(key);
-    return std::any_of(first, last, [&](uint32_t at) { return std::llabs(entries[at].LastHeard - now) <= dupe; });
+    return byKey.any(key, [&](uint32_t at) { return std::llabs(entries[at].LastHeard - now) <= dupe; });
 }
 
 void HeardList::setKey(uint32_t at, const std::string& key)
@@ -51,13 +92,9 @@ void HeardList::setKey(uint32_t at, const std::string& key)
     HeardEntry& entry = entries[at];
     if (entry.Key == key)
         return;
-    // The node moves to the new key's bucket without being allocated again.
-    auto [it, last] = byKey.equal_range(std::string_view(entry.Key));
-    while (*it != at)
-        ++it;
-    auto node = byKey.extract(it);
+    byKey.erase(at);
     entry.Key = key;
-    byKey.insert(std::move(node));
+    byKey.insert(at);
 }
 
 size_t HeardList::record(const std::string& station, const std::string& key, const std::string& via,
@@ -69,10 +106,12 @@ size_t HeardList::record(const std::string& station, const std::string& key, con
         byKey.clear();
         entries.clear();
     }
-    const auto known = byStation.find(std::string_view(station));
     uint32_t at = 0;
-    if (known != byStation.end()) {
-        at = *known;
+    const bool known = byStation.any(station, [&at](uint32_t found) {
+        at = found;
+        return true;
+    });
+    if (known) {
         setKey(at, key);
     } else {
         at = static_cast<uint32_t>(entries.size());
@@ -89,10 +128,12 @@ size_t HeardList::record(const std::string& station, const std::string& key, con
     const size_t slot = slotFor(frames, via, data);
     if (slot == frames.size()) {
         frames.reserve(frames.size() + 1); // slots come one at a time: no spare capacity
-        frames.push_back({via, data, now});
-    } else {
-        frames[slot] = {via, data, now};
+        frames.emplace_back();
     }
+    HeardFrame& written = frames[slot];
+    written.Via = via;
+    written.Data = data;
+    written.Heard = now;
     return slot;
 }
 
@@ -103,7 +144,8 @@ bool bCheckDup(Context& ctx, Packet& packet)
         packet.Message.clear();
         if (ctx.heard.HeardListEmpty)
             return;
-        const std::string key = packet.From + packet.To + packet.Data;
+        std::string& key = ctx.heard.probe;
+        key.assign(packet.From).append(packet.To).append(packet.Data);
         if (ctx.heard.heardWithin(key, ctx.clock.utcSeconds(), ctx.settings.Dupe)) {
             packet.Message = "Dup Failed";
             duplicate = true;

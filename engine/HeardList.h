@@ -9,7 +9,6 @@
 #include <functional>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 namespace kestrin {
@@ -38,7 +37,7 @@ struct HeardEntry {
 // record(); the indexes follow every change made there.
 class HeardList {
 public:
-    HeardList();
+    HeardList() = default;
     HeardList(const HeardList&) = delete;
     HeardList& operator=(const HeardList&) = delete;
 
@@ -52,31 +51,52 @@ public:
     size_t record(const std::string& station, const std::string& key, const std::string& via,
                   const std::string& data, qint64 now);
 
+    std::string probe; // room for the key a check looks up, kept from frame to frame
+
 private:
-    // Both indexes hold positions in entries and hash the text they stand for.
-    template <std::string HeardEntry::*Field>
-    struct TextHash {
-        using is_transparent = void;
-        const std::deque<HeardEntry>* list;
-        size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
-        size_t operator()(uint32_t at) const { return (*this)((*list)[at].*Field); }
+    // List positions found by one of their entry's texts. Open addressing over
+    // a flat array of positions: a node-based set would cost more per station
+    // than the station's own texts.
+    class TextIndex {
+    public:
+        TextIndex(const std::deque<HeardEntry>& list, std::string HeardEntry::*field) : list(list), field(field) {}
+        void clear();
+        void insert(uint32_t at);
+        void erase(uint32_t at); // under the text its entry holds now
+        // Calls found(position) for every entry holding text until it answers true.
+        template <typename Found>
+        bool any(std::string_view text, Found found) const
+        {
+            if (cells.empty())
+                return false;
+            for (size_t i = home(text);; i = (i + 1) & (cells.size() - 1)) {
+                const uint32_t at = cells[i];
+                if (at == Free)
+                    return false;
+                if (textOf(at) == text && found(at))
+                    return true;
+            }
+        }
+
+    private:
+        static constexpr uint32_t Free = UINT32_MAX;
+        std::string_view textOf(uint32_t at) const { return list[at].*field; }
+        size_t home(std::string_view text) const
+        {
+            return std::hash<std::string_view>{}(text) & (cells.size() - 1);
+        }
+        void place(uint32_t at);
+
+        const std::deque<HeardEntry>& list;
+        std::string HeardEntry::*field;
+        std::vector<uint32_t> cells; // a power of two long, at most 7/10 used
+        size_t used = 0;
     };
-    template <std::string HeardEntry::*Field>
-    struct TextEqual {
-        using is_transparent = void;
-        const std::deque<HeardEntry>* list;
-        std::string_view text(uint32_t at) const { return (*list)[at].*Field; }
-        std::string_view text(std::string_view t) const { return t; }
-        template <typename A, typename B>
-        bool operator()(const A& a, const B& b) const { return text(a) == text(b); }
-    };
-    template <std::string HeardEntry::*Field>
-    using Index = std::unordered_multiset<uint32_t, TextHash<Field>, TextEqual<Field>>;
 
     void setKey(uint32_t at, const std::string& key);
 
-    Index<&HeardEntry::Station> byStation;
-    Index<&HeardEntry::Key> byKey;
+    TextIndex byStation{entries, &HeardEntry::Station};
+    TextIndex byKey{entries, &HeardEntry::Key};
 };
 
 // True when From+To+Data was recorded within Dupe seconds; sets Message.

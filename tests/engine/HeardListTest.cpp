@@ -347,8 +347,9 @@ void expectSameEntry(const LinearHeardList::Entry& expected, const HeardEntry& a
 TEST_F(HeardListTest, IndexGivesTheLinearScansAnswers)
 {
     // Few texts, so that repeats, shared keys, full slot sets and stale keys all happen often.
-    const std::vector<std::string> froms = {"STNA", " STNA", "STNA ", "STNAB", "A", "AB", "QQ1AB-1", "QQ2CD",
-                                            "QQ3EF-9", "QQ4GH", "QQ5IJ-15", "QQ6KL"};
+    std::vector<std::string> froms = {"STNA", " STNA", "STNA ", "STNAB", "A", "AB"};
+    for (int n = 0; n < 60; ++n)
+        froms.push_back("QQ" + std::to_string(n) + "AB-" + std::to_string(n % 16));
     const std::vector<std::string> tos = {"APRS", "BC", "C", "PRS", "APDW16"};
     const std::vector<std::string> vias = {"", "WIDE2-2", "QQ9XY*,WIDE2-1", "WIDE1-1,WIDE2-2", "X"};
     const std::vector<int> steps = {0, 0, 1, 1, 2, 3, 5, 9, 10, 11, 30, -4, -12};
@@ -364,7 +365,7 @@ TEST_F(HeardListTest, IndexGivesTheLinearScansAnswers)
         if (random() % 4000 == 0)
             ctx.heard.HeardListEmpty = oracle.empty = true; // the status window was created again
 
-        Packet p = frame(pick(froms), pick(tos), pick(vias), "d" + std::to_string(random() % 16));
+        Packet p = frame(pick(froms), pick(tos), pick(vias), "d" + std::to_string(random() % 8));
         const std::string key = p.From + p.To + p.Data;
         const qint64 now = clock.time.toSecsSinceEpoch();
         ASSERT_EQ(bCheckDup(ctx, p), oracle.isDup(key, now, ctx.settings.Dupe));
