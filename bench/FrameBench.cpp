@@ -47,9 +47,9 @@
 
 extern char** environ;
 
-// Heap bytes handed out through new and not yet given back, as malloc sized
-// them; counted only while the heard list's memory is measured, so that the
-// count costs the other figures nothing.
+// Heap bytes asked for through new and not yet given back; counted only while
+// the heard list's memory is measured, so that the count costs the other
+// figures nothing. The containers give the size back when they free.
 namespace {
 std::atomic<bool> countingHeap{false};
 std::atomic<long long> liveHeap{0};
@@ -61,20 +61,20 @@ void* operator new(std::size_t size)
     if (!block)
         throw std::bad_alloc();
     if (countingHeap.load(std::memory_order_relaxed))
-        liveHeap.fetch_add(static_cast<long long>(malloc_usable_size(block)), std::memory_order_relaxed);
+        liveHeap.fetch_add(static_cast<long long>(size), std::memory_order_relaxed);
     return block;
+}
+
+void operator delete(void* block, std::size_t size) noexcept
+{
+    if (block && countingHeap.load(std::memory_order_relaxed))
+        liveHeap.fetch_sub(static_cast<long long>(size), std::memory_order_relaxed);
+    std::free(block);
 }
 
 void operator delete(void* block) noexcept
 {
-    if (block && countingHeap.load(std::memory_order_relaxed))
-        liveHeap.fetch_sub(static_cast<long long>(malloc_usable_size(block)), std::memory_order_relaxed);
     std::free(block);
-}
-
-void operator delete(void* block, std::size_t) noexcept
-{
-    operator delete(block);
 }
 
 using namespace kestrin;
@@ -290,7 +290,7 @@ void heardMemory(int stations)
     }
     const double textPerStation = static_cast<double>(text) / stations;
     figure("heard_bytes_per_station", perStation, "B",
-           "heap handed out per station at " + std::to_string(stations) + "; malloc's own count, with its headers: " +
+           "heap asked for per station at " + std::to_string(stations) + "; malloc's own count, with its rounding and headers: " +
                std::to_string(static_cast<long>(mallocPerStation)) + " B");
     figure("heard_text_per_station", textPerStation, "B", "station, key, and each slot's via and data");
     figure("heard_overhead_ratio", perStation / textPerStation, "x");
@@ -524,7 +524,15 @@ void loopbackLatency(const std::string& binary, int rate, double seconds)
     }
     if (station > 0) {
         ::kill(station, SIGTERM);
-        ::waitpid(station, nullptr, 0);
+        const auto deadline = Steady::now() + std::chrono::seconds(10);
+        while (::waitpid(station, nullptr, WNOHANG) == 0) {
+            if (Steady::now() > deadline) {
+                ::kill(station, SIGKILL);
+                ::waitpid(station, nullptr, 0);
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
     }
     ::close(echoFd);
     ::close(stationFd);

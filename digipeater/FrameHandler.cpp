@@ -39,8 +39,13 @@ void FrameHandler::AGWDecodedPacket(const std::string& From, const std::string& 
     const HeldClock::Hold oneReading(ctx.heldClock);
     traced(ctx.errors, ctx.errorLog, "frmMain", "AGWDecodedPacket", [&] {
         const DigiSettings& s = ctx.settings;
-        const std::string time = ctx.clock.now().toString(QStringLiteral("HH:mm:ss ")).toStdString();
-        const auto stamp = [&time](std::string& line, std::string_view text) { line.assign(time).append(text); };
+        // The time of day changes once a second, so it is formatted once a second.
+        const Instant now = ctx.clock.instant();
+        if (now.utcSeconds != stampSecond) {
+            stampSecond = now.utcSeconds;
+            time = now.local.toString(QStringLiteral("HH:mm:ss ")).toStdString();
+        }
+        const auto stamp = [this](std::string& line, std::string_view text) { line.assign(time).append(text); };
 
         // Assigned, not rebuilt: the texts keep their room from frame to frame.
         for (std::string* field : {&packet.Message, &packet.TxVia})

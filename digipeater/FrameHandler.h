@@ -3,6 +3,7 @@
 #include "engine/Packet.h"
 #include "engine/StatusView.h"
 
+#include <cstdint>
 #include <string>
 
 namespace kestrin {
@@ -36,6 +37,8 @@ private:
     const ViewOptions& options;
     // The frame's status lines and heard-list key, kept with their room from frame to frame.
     std::string in1, in2, out1, out2, key;
+    std::string time;                    // "HH:mm:ss " of stampSecond
+    int64_t stampSecond = INT64_MIN;
 };
 
 } // namespace kestrin

@@ -87,6 +87,24 @@ TEST_F(FrameHandlerTest, RepeatedFrameIsShownSentAndRecorded)
     EXPECT_EQ(errorLogText(), "");
 }
 
+TEST_F(FrameHandlerTest, RepeatLeavesBeforeTheLinesAreShown)
+{
+    struct WatchingSender final : FrameSender {
+        const test::RecordingView* view = nullptr;
+        size_t linesAtSend = 0;
+        void SendUIFrame(const std::string&, const std::string&, const std::string&, const std::string&, int,
+                         const std::string&) override
+        {
+            linesAtSend = view->in.size() + view->out.size();
+        }
+    } watching;
+    watching.view = &view;
+    FrameHandler sendingFirst{ctx, watching, messages, view, options};
+    sendingFirst.AGWDecodedPacket("STNA", "APRS", "WIDE2-2", "hello", 5, "U", 1);
+    EXPECT_EQ(watching.linesAtSend, 0u);
+    EXPECT_EQ(view.in.size() + view.out.size(), 4u);
+}
+
 struct OutcomeCase {
     const char* name;
     std::function<void(Context&)> adjust;
