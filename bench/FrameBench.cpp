@@ -7,9 +7,10 @@
 //                          until its repeat is back, 1,000 frames a second for 5 s;
 //   echo_latency_us        the same harness against a peer that only echoes, interleaved
 //                          frame by frame with the station: the transport's own cost;
-//   heard_bytes_per_station heap bytes per heard station at 100,000 (malloc's own count),
-//                          and heard_overhead_ratio, those bytes over the text stored.
-// Run: build/bin/kestrin_bench [--smoke] [--kestrin PATH]
+//   heard_bytes_per_station heap bytes the heard list asks for per station at 100,000
+//                          (malloc's own count beside it), and heard_overhead_ratio,
+//                          those bytes over the text stored.
+// Run: build/bin/kestrin_bench [--smoke] [--latency-only] [--kestrin PATH]
 #include "agw/AGW_Code.h"
 #include "digipeater/Context.h"
 #include "digipeater/FrameHandler.h"
@@ -111,6 +112,7 @@ public:
 // Realistic traffic: each station beacons a position with a comment and is heard
 // over one to four paths; a third of the frames are copies heard again through
 // another digipeater, which the duplicate check stops.
+
 // Six-character calls, as AX.25 holds them: a letter pair, a digit, three letters.
 std::string stationCall(int n)
 {
@@ -161,7 +163,8 @@ public:
                 data = beacon(station, 1000 + run * frames + i);
             }
             // New frames come direct or through a digipeater; copies come through another one.
-            t.add(codec, link, stationCall(station), i % 3 == 1 ? "QQ9XY*,WIDE2-1" : i % 2 ? "QQ8ZZ*,WIDE2-1" : "WIDE1-1,WIDE2-2", data);
+            const char* via = i % 3 == 1 ? "QQ9XY*,WIDE2-1" : i % 2 ? "QQ8ZZ*,WIDE2-1" : "WIDE1-1,WIDE2-2";
+            t.add(codec, link, stationCall(station), via, data);
         }
         return t;
     }
@@ -547,16 +550,18 @@ void loopbackLatency(const std::string& binary, int rate, double seconds)
 int main(int argc, char** argv)
 {
     bool smoke = false;
-    bool latencyOnly = std::getenv("KESTRIN_BENCH_LATENCY_ONLY") != nullptr;
+    bool latencyOnly = false; // for a second look at the latency when the first run was disturbed
     std::string binary = KESTRIN_BINARY;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--smoke")
             smoke = true;
+        else if (arg == "--latency-only")
+            latencyOnly = true;
         else if (arg == "--kestrin" && i + 1 < argc)
             binary = argv[++i];
         else {
-            std::fprintf(stderr, "usage: %s [--smoke] [--kestrin PATH]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--smoke] [--latency-only] [--kestrin PATH]\n", argv[0]);
             return 64;
         }
     }

@@ -82,9 +82,10 @@ void HeardList::TextIndex::erase(uint32_t at)
     --used;
 }
 
-bool HeardList::heardWithin(std::string_view key, qint64 now, int dupe) const
+bool HeardList::heardWithin(const Packet& packet, qint64 now, int dupe) const
 {
-    return byKey.any(key, [&](uint32_t at) { return std::llabs(entries[at].LastHeard - now) <= dupe; });
+    probe.assign(packet.From).append(packet.To).append(packet.Data);
+    return byKey.any(probe, [&](uint32_t at) { return std::llabs(entries[at].LastHeard - now) <= dupe; });
 }
 
 void HeardList::setKey(uint32_t at, const std::string& key)
@@ -97,8 +98,8 @@ void HeardList::setKey(uint32_t at, const std::string& key)
     byKey.insert(at);
 }
 
-size_t HeardList::record(const std::string& station, const std::string& key, const std::string& via,
-                         const std::string& data, qint64 now)
+void HeardList::record(const std::string& station, const std::string& key, const std::string& via,
+                       const std::string& data, qint64 now)
 {
     if (HeardListEmpty) {
         HeardListEmpty = false;
@@ -134,7 +135,6 @@ size_t HeardList::record(const std::string& station, const std::string& key, con
     written.Via = via;
     written.Data = data;
     written.Heard = now;
-    return slot;
 }
 
 bool bCheckDup(Context& ctx, Packet& packet)
@@ -144,9 +144,7 @@ bool bCheckDup(Context& ctx, Packet& packet)
         packet.Message.clear();
         if (ctx.heard.HeardListEmpty)
             return;
-        std::string& key = ctx.heard.probe;
-        key.assign(packet.From).append(packet.To).append(packet.Data);
-        if (ctx.heard.heardWithin(key, ctx.clock.utcSeconds(), ctx.settings.Dupe)) {
+        if (ctx.heard.heardWithin(packet, ctx.clock.utcSeconds(), ctx.settings.Dupe)) {
             packet.Message = "Dup Failed";
             duplicate = true;
         }

@@ -44,14 +44,13 @@ public:
     bool HeardListEmpty = true;
     std::deque<HeardEntry> entries; // list order
 
-    // True when an entry holds key and was last heard within dupe seconds of now.
-    bool heardWithin(std::string_view key, qint64 now, int dupe) const;
-    // The station's entry, found or appended, with its key and time set; the
-    // slot the frame went to.
-    size_t record(const std::string& station, const std::string& key, const std::string& via,
-                  const std::string& data, qint64 now);
-
-    std::string probe; // room for the key a check looks up, kept from frame to frame
+    // True when an entry holds the packet's From + To + Data and was last heard
+    // within dupe seconds of now.
+    bool heardWithin(const Packet& packet, qint64 now, int dupe) const;
+    // Finds or appends the station's entry, sets its key and time, and writes
+    // the frame into its slot.
+    void record(const std::string& station, const std::string& key, const std::string& via,
+                const std::string& data, qint64 now);
 
 private:
     // List positions found by one of their entry's texts. Open addressing over
@@ -94,6 +93,8 @@ private:
     };
 
     void setKey(uint32_t at, const std::string& key);
+
+    mutable std::string probe; // the key a check looks up, its room kept from frame to frame
 
     TextIndex byStation{entries, &HeardEntry::Station};
     TextIndex byKey{entries, &HeardEntry::Key};
