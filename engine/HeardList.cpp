@@ -41,44 +41,43 @@ void HeardList::TextIndex::clear()
     used = 0;
 }
 
-void HeardList::TextIndex::place(uint32_t at)
+void HeardList::TextIndex::place(Cell cell)
 {
-    size_t i = home(textOf(at));
-    while (cells[i] != Free)
-        i = (i + 1) & (cells.size() - 1);
-    cells[i] = at;
+    size_t i = cell.hash & mask();
+    while (cells[i].at != Free)
+        i = (i + 1) & mask();
+    cells[i] = cell;
 }
 
 void HeardList::TextIndex::insert(uint32_t at)
 {
-    if (10 * (used + 1) > 7 * cells.size()) {
-        std::vector<uint32_t> old(std::max<size_t>(16, 2 * cells.size()), Free);
+    if (5 * (used + 1) > 4 * cells.size()) {
+        std::vector<Cell> old(std::max<size_t>(16, 2 * cells.size()));
         old.swap(cells);
-        for (const uint32_t kept : old) {
-            if (kept != Free)
+        for (const Cell& kept : old) {
+            if (kept.at != Free)
                 place(kept);
         }
     }
-    place(at);
+    place({at, hashOf(textOf(at))});
     ++used;
 }
 
 void HeardList::TextIndex::erase(uint32_t at)
 {
-    const size_t mask = cells.size() - 1;
-    size_t gap = home(textOf(at));
-    while (cells[gap] != at)
-        gap = (gap + 1) & mask;
+    size_t gap = hashOf(textOf(at)) & mask();
+    while (cells[gap].at != at)
+        gap = (gap + 1) & mask();
     // Later cells of the run move back into the gap unless that would put them before their home.
-    for (size_t next = (gap + 1) & mask; cells[next] != Free; next = (next + 1) & mask) {
-        const size_t want = home(textOf(cells[next]));
-        const bool staysBehindGap = gap <= next ? (gap < want && want <= next) : (gap < want || want <= next);
+    for (size_t next = (gap + 1) & mask(); cells[next].at != Free; next = (next + 1) & mask()) {
+        const size_t home = cells[next].hash & mask();
+        const bool staysBehindGap = gap <= next ? (gap < home && home <= next) : (gap < home || home <= next);
         if (!staysBehindGap) {
             cells[gap] = cells[next];
             gap = next;
         }
     }
-    cells[gap] = Free;
+    cells[gap] = Cell{};
     --used;
 }
 

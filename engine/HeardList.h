@@ -54,8 +54,9 @@ public:
 
 private:
     // List positions found by one of their entry's texts. Open addressing over
-    // a flat array of positions: a node-based set would cost more per station
-    // than the station's own texts.
+    // a flat array: a node-based set would cost more per station than the
+    // station's own texts. Each cell keeps its text's hash, so a search reads
+    // an entry only when the hashes agree.
     class TextIndex {
     public:
         TextIndex(const std::deque<HeardEntry>& list, std::string HeardEntry::*field) : list(list), field(field) {}
@@ -68,27 +69,33 @@ private:
         {
             if (cells.empty())
                 return false;
-            for (size_t i = home(text);; i = (i + 1) & (cells.size() - 1)) {
-                const uint32_t at = cells[i];
-                if (at == Free)
+            const uint32_t hash = hashOf(text);
+            for (size_t i = hash & mask();; i = (i + 1) & mask()) {
+                const Cell& cell = cells[i];
+                if (cell.at == Free)
                     return false;
-                if (textOf(at) == text && found(at))
+                if (cell.hash == hash && textOf(cell.at) == text && found(cell.at))
                     return true;
             }
         }
 
     private:
         static constexpr uint32_t Free = UINT32_MAX;
-        std::string_view textOf(uint32_t at) const { return list[at].*field; }
-        size_t home(std::string_view text) const
+        struct Cell {
+            uint32_t at = Free;
+            uint32_t hash = 0;
+        };
+        static uint32_t hashOf(std::string_view text)
         {
-            return std::hash<std::string_view>{}(text) & (cells.size() - 1);
+            return static_cast<uint32_t>(std::hash<std::string_view>{}(text));
         }
-        void place(uint32_t at);
+        std::string_view textOf(uint32_t at) const { return list[at].*field; }
+        size_t mask() const { return cells.size() - 1; }
+        void place(Cell cell);
 
         const std::deque<HeardEntry>& list;
         std::string HeardEntry::*field;
-        std::vector<uint32_t> cells; // a power of two long, at most 7/10 used
+        std::vector<Cell> cells; // a power of two long, at most four fifths used
         size_t used = 0;
     };
 

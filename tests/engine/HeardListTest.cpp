@@ -348,16 +348,19 @@ TEST_F(HeardListTest, IndexGivesTheLinearScansAnswers)
 {
     // Few texts, so that repeats, shared keys, full slot sets and stale keys all happen often.
     std::vector<std::string> froms = {"STNA", " STNA", "STNA ", "STNAB", "A", "AB"};
-    for (int n = 0; n < 60; ++n)
+    for (int n = 0; n < 200; ++n)
         froms.push_back("QQ" + std::to_string(n) + "AB-" + std::to_string(n % 16));
     const std::vector<std::string> tos = {"APRS", "BC", "C", "PRS", "APDW16"};
     const std::vector<std::string> vias = {"", "WIDE2-2", "QQ9XY*,WIDE2-1", "WIDE1-1,WIDE2-2", "X"};
+    const std::vector<std::string> datas = {"d0", "d1", "d2", "d3", "d4", "d5", "d6", "d7"};
     const std::vector<int> steps = {0, 0, 1, 1, 2, 3, 5, 9, 10, 11, 30, -4, -12};
+    std::vector<Packet> recent;
     std::mt19937 random(20261221);
     auto pick = [&random](const auto& from) { return from[random() % from.size()]; };
 
     LinearHeardList oracle;
-    for (int n = 0; n < 20000; ++n) {
+    int duplicates = 0;
+    for (int n = 0; n < 30000; ++n) {
         SCOPED_TRACE(n);
         clock.advance(pick(steps));
         if (random() % 500 == 0)
@@ -365,10 +368,18 @@ TEST_F(HeardListTest, IndexGivesTheLinearScansAnswers)
         if (random() % 4000 == 0)
             ctx.heard.HeardListEmpty = oracle.empty = true; // the status window was created again
 
-        Packet p = frame(pick(froms), pick(tos), pick(vias), "d" + std::to_string(random() % 8));
+        // Half the frames are copies of a recent one, as other digipeaters repeat it.
+        Packet p = recent.empty() || random() % 2 ? frame(pick(froms), pick(tos), pick(vias), pick(datas))
+                                                  : pick(recent);
+        p.Via = pick(vias);
+        recent.push_back(p);
+        if (recent.size() > 40)
+            recent.erase(recent.begin());
         const std::string key = p.From + p.To + p.Data;
         const qint64 now = clock.time.toSecsSinceEpoch();
-        ASSERT_EQ(bCheckDup(ctx, p), oracle.isDup(key, now, ctx.settings.Dupe));
+        const bool duplicate = oracle.isDup(key, now, ctx.settings.Dupe);
+        ASSERT_EQ(bCheckDup(ctx, p), duplicate);
+        duplicates += duplicate;
 
         UpdateHeardList(ctx, p, p.From, key);
         oracle.record(p.From, key, p.Via, p.Data, now);
@@ -383,6 +394,7 @@ TEST_F(HeardListTest, IndexGivesTheLinearScansAnswers)
         if (HasFailure())
             return;
     }
+    EXPECT_GT(duplicates, 3000) << "the sequence holds too few duplicates to test the key index";
     ASSERT_EQ(ctx.heard.entries.size(), oracle.entries.size());
     for (size_t i = 0; i < oracle.entries.size(); ++i)
         expectSameEntry(oracle.entries[i], ctx.heard.entries[i]);
