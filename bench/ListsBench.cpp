@@ -99,14 +99,13 @@ struct Bench {
             entry.DigiFromLon = "001" + std::to_string(10 + d % 50) + ".00W";
             entry.DigiFromLast = lastHeardNow(clock);
         }
-        ctx.heard.HeardListEmpty = false;
+        // Every station with all its slots in use.
         for (int n = 0; n < Stations; ++n) {
-            HeardEntry& entry = ctx.heard.entries.emplace_back();
-            entry.Station = station(n);
-            entry.LastHeard = clock.now();
-            for (size_t slot = 0; slot < entry.Frames.size(); ++slot)
-                entry.Frames[slot] = {digipeater(static_cast<int>(slot)) + "*,WIDE2-1",
-                                      "=5130.00N/00010.00W-frame " + std::to_string(slot), clock.now()};
+            for (int slot = 0; slot < 11; ++slot) {
+                const std::string data = "=5130.00N/00010.00W-frame " + std::to_string(slot);
+                ctx.heard.record(station(n), station(n) + "APRS" + data, digipeater(slot) + "*,WIDE2-1", data,
+                                 ctx.clock.utcSeconds());
+            }
         }
 
         area.resize(1200, 900);

@@ -16,11 +16,12 @@ namespace kestrin {
 // The settings record and every table, created once by start-up and passed
 // by reference; a test builds a fresh one as its fixture.
 struct Context {
-    Context(const Clock& clock, QString dataDir)
-        : clock(clock), dataDir(std::move(dataDir)), errorLog(errors, clock, this->dataDir) {}
+    Context(const Clock& source, QString dataDir)
+        : heldClock(source), clock(heldClock), dataDir(std::move(dataDir)), errorLog(errors, clock, this->dataDir) {}
     Context(const Context&) = delete;
     Context& operator=(const Context&) = delete;
 
+    HeldClock heldClock; // held for the whole of each received frame
     const Clock& clock;
     QString dataDir; // daily frame logs and LogError.Log
 

@@ -36,93 +36,120 @@ bool portEnabled(const Context& ctx, int port)
 void FrameHandler::AGWDecodedPacket(const std::string& From, const std::string& To, const std::string& Via,
                                     const std::string& Data, int, const std::string&, int Port)
 {
+    const HeldClock::Hold oneReading(ctx.heldClock);
     traced(ctx.errors, ctx.errorLog, "frmMain", "AGWDecodedPacket", [&] {
         const DigiSettings& s = ctx.settings;
-        const auto stamped = [this](const std::string& text) {
-            return ctx.clock.now().toString(QStringLiteral("HH:mm:ss")).toStdString() + " " + text;
-        };
+        // The time of day changes once a second, so it is formatted once a second.
+        const Instant now = ctx.clock.instant();
+        if (now.utcSeconds != stampSecond) {
+            stampSecond = now.utcSeconds;
+            time = now.local.toString(QStringLiteral("HH:mm:ss ")).toStdString();
+        }
+        const auto stamp = [this](std::string& line, std::string_view text) { line.assign(time).append(text); };
 
-        packet = Packet{};
+        // Assigned, not rebuilt: the texts keep their room from frame to frame.
+        for (std::string* field : {&packet.Message, &packet.TxVia})
+            field->clear();
         packet.From = From;
         packet.To = To;
         packet.Via = Via;
-        packet.Summary = "From " + From + " To " + To + " Port=" + std::to_string(Port) + " Via " + Via;
+        packet.Summary.assign("From ").append(From).append(" To ").append(To).append(" Port=");
+        packet.Summary.append(std::to_string(Port)).append(" Via ").append(Via);
         packet.Data = Data;
         Filter(ctx, packet);
 
-        const std::string in1 = stamped(packet.Summary);
-        view.addIn(in1);
-        const std::string in2 = stamped(packet.Data);
-        view.addIn(in2);
-
-        std::string out1;
-        std::string out2;
         const bool command = To == s.SubAlias || Data.starts_with("{{");
         if (command) {
-            if (messages.ActionCommands(packet, From, To, Data))
+            stamp(in1, packet.Summary);
+            stamp(in2, packet.Data);
+            view.addIn(in1);
+            view.addIn(in2);
+            const bool digisReported = messages.ActionCommands(packet, From, To, Data);
+            stamp(out1, packet.Message);
+            out2.clear();
+            view.addOut(out1);
+            view.addOut(out2);
+            if (digisReported)
                 view.UpdateDigiStationsWindow();
-            out1 = stamped(packet.Message);
+            finish(false);
+            return;
+        }
+
+        // The decision comes first so that a repeat leaves before anything is shown.
+        const char* panel = nullptr;
+        bool digiCredited = false;
+        if (!s.Enabled) {
+            packet.Message = "Ignored - Digi Off";
+            panel = "Digi off";
         } else {
-            if (!s.Enabled) {
-                packet.Message = "Ignored - Digi Off";
-                view.setPanel(2, "Digi off");
+            panel = "Digi on";
+            if (From == s.Callsign) {
+                packet.Message = "Ignored - My Station";
+            } else if (!portEnabled(ctx, Port)) {
+                packet.Message = "Ignored - Wrong Port";
             } else {
-                view.setPanel(2, "Digi on");
-                if (From == s.Callsign) {
-                    packet.Message = "Ignored - My Station";
-                } else if (!portEnabled(ctx, Port)) {
-                    packet.Message = "Ignored - Wrong Port";
-                } else {
-                    if (UpdateDigiFrom(ctx, Via, Data))
-                        view.UpdateDigiStationsWindow();
-                    UpdatePos(ctx, From, Data);
-                    if (bCheckIgate(ctx, packet))
-                        packet.Message = "Ignored - Igate Traffic";
-                    else if (!CheckRules(ctx, packet))
-                        packet.Message = "Ignored - Failed Rules";
-                    else
-                        Digi(ctx, packet);
-                }
-            }
-            if (packet.Message.empty()) {
-                out1 = stamped(packet.From + ">" + packet.To + "," + packet.TxVia);
-                out2 = stamped(packet.Data);
-            } else {
-                out1 = stamped(packet.Message);
+                digiCredited = UpdateDigiFrom(ctx, Via, Data);
+                UpdatePos(ctx, From, Data);
+                if (bCheckIgate(ctx, packet))
+                    packet.Message = "Ignored - Igate Traffic";
+                else if (!CheckRules(ctx, packet))
+                    packet.Message = "Ignored - Failed Rules";
+                else
+                    Digi(ctx, packet);
             }
         }
-        view.addOut(out1);
-        view.addOut(out2);
-
-        // A send on a closed connection is reported; the frame is still recorded, logged and trimmed.
-        if (!command && packet.Message.empty())
+        const bool repeated = packet.Message.empty();
+        // A send on a closed connection is reported; the frame is still shown, recorded, logged and trimmed.
+        if (repeated)
             continueOnFailure(ctx.errorLog, [&] {
                 sender.SendUIFrame(packet.From, packet.To, packet.TxVia, packet.Data, Port, "U");
             });
 
-        if (options.scrollToEnd && !options.freeze)
-            view.selectLast();
-
-        if (!command) {
-            UpdateHeardList(ctx, packet, packet.From, packet.From + packet.To + packet.Data);
-            if (options.dupeList)
-                view.UpdateDupeList();
+        stamp(in1, packet.Summary);
+        stamp(in2, packet.Data);
+        view.addIn(in1);
+        view.addIn(in2);
+        view.setPanel(2, panel);
+        if (repeated) {
+            stamp(out1, packet.From);
+            out1.append(">").append(packet.To).append(",").append(packet.TxVia);
+            stamp(out2, packet.Data);
+        } else {
+            stamp(out1, packet.Message);
+            out2.clear();
         }
-
-        if (s.Log)
-            continueOnFailure(ctx.errorLog, [&] { appendFrameLog(in1, in2, out1, out2); });
-
-        if (view.inCount() > s.Buffer) {
-            view.removeFirstIn();
-            view.removeFirstIn();
-            view.removeFirstOut();
-            view.removeFirstOut();
-        }
+        view.addOut(out1);
+        view.addOut(out2);
+        if (digiCredited)
+            view.UpdateDigiStationsWindow();
+        finish(true);
     });
 }
 
-void FrameHandler::appendFrameLog(const std::string& in1, const std::string& in2, const std::string& out1,
-                                  const std::string& out2)
+void FrameHandler::finish(bool traffic)
+{
+    if (options.scrollToEnd && !options.freeze)
+        view.selectLast();
+
+    if (traffic) {
+        key.assign(packet.From).append(packet.To).append(packet.Data);
+        UpdateHeardList(ctx, packet, packet.From, key);
+        if (options.dupeList)
+            view.UpdateDupeList();
+    }
+
+    if (ctx.settings.Log)
+        continueOnFailure(ctx.errorLog, [&] { appendFrameLog(); });
+
+    if (view.inCount() > ctx.settings.Buffer) {
+        view.removeFirstIn();
+        view.removeFirstIn();
+        view.removeFirstOut();
+        view.removeFirstOut();
+    }
+}
+
+void FrameHandler::appendFrameLog()
 {
     const QString name = ctx.clock.now().toString(QStringLiteral("ddMMyyyy")) + QStringLiteral(".txt");
     QFile file(QDir(ctx.dataDir).filePath(name));

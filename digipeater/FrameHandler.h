@@ -3,6 +3,7 @@
 #include "engine/Packet.h"
 #include "engine/StatusView.h"
 
+#include <cstdint>
 #include <string>
 
 namespace kestrin {
@@ -24,15 +25,20 @@ public:
     Packet packet; // the frame being handled
 
 private:
+    // Scrolling, the heard list for traffic, the log and the trim.
+    void finish(bool traffic);
     // Appends the frame's line pair to the day's log in the data folder.
-    void appendFrameLog(const std::string& in1, const std::string& in2, const std::string& out1,
-                        const std::string& out2);
+    void appendFrameLog();
 
     Context& ctx;
     FrameSender& sender;
     DigiMessages& messages;
     StatusView& view;
     const ViewOptions& options;
+    // The frame's status lines and heard-list key, kept with their room from frame to frame.
+    std::string in1, in2, out1, out2, key;
+    std::string time;                    // "HH:mm:ss " of stampSecond
+    int64_t stampSecond = INT64_MIN;
 };
 
 } // namespace kestrin

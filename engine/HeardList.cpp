@@ -10,34 +10,23 @@ namespace kestrin {
 
 namespace {
 
-// Ages count second boundaries crossed, so every time kept here is cut to whole seconds.
-QDateTime wholeSeconds(const QDateTime& time)
+// The slot the frame is refreshed in or written to; frames.size() for the first free one.
+size_t slotFor(const std::vector<HeardFrame>& frames, const std::string& via, const std::string& data)
 {
-    return time.addMSecs(-time.time().msec());
-}
-
-// The slot the frame is refreshed in or written to.
-size_t slotFor(const HeardEntry& entry, const std::string& via, const std::string& data)
-{
-    const auto& frames = entry.Frames;
     size_t found = 0;
-    for (size_t i = 0; i < frames.size(); ++i) {
-        if (frames[i].Via.empty()) {
+    bool stopped = false;
+    for (size_t i = 0; i < frames.size() && !stopped; ++i) {
+        if (frames[i].Via.empty() || frames[i].Via == via) {
             found = i;
-            break;
-        }
-        if (frames[i].Via == via) {
-            found = i;
-            if (frames[i].Data == data)
-                break;
+            stopped = frames[i].Via.empty() || frames[i].Data == data;
         }
     }
-    if (frames[found].Data == data)
+    if (!stopped && frames.size() < HeardSlots)
+        found = frames.size(); // a free slot's Via is empty, so it ends the search
+    if (found < frames.size() && frames[found].Data == data)
         return found;
-
-    const auto unused = std::find_if(frames.begin(), frames.end(), [](const HeardFrame& f) { return !f.Heard.isValid(); });
-    if (unused != frames.end())
-        return static_cast<size_t>(unused - frames.begin());
+    if (frames.size() < HeardSlots)
+        return frames.size();
     // min_element keeps the lowest index among equally old slots.
     const auto oldest = std::min_element(frames.begin(), frames.end(),
                                          [](const HeardFrame& a, const HeardFrame& b) { return a.Heard < b.Heard; });
@@ -46,6 +35,114 @@ size_t slotFor(const HeardEntry& entry, const std::string& via, const std::strin
 
 } // namespace
 
+void HeardList::TextIndex::clear()
+{
+    cells.clear();
+    used = 0;
+}
+
+void HeardList::TextIndex::place(Cell cell)
+{
+    size_t i = cell.hash & mask();
+    while (cells[i].at != Free)
+        i = (i + 1) & mask();
+    cells[i] = cell;
+}
+
+void HeardList::TextIndex::insert(uint32_t at)
+{
+    if (5 * (used + 1) > 4 * cells.size()) {
+        std::vector<Cell> old(std::max<size_t>(16, 2 * cells.size()));
+        old.swap(cells);
+        for (const Cell& kept : old) {
+            if (kept.at != Free)
+                place(kept);
+        }
+    }
+    place({at, hashOf(textOf(at))});
+    ++used;
+}
+
+void HeardList::TextIndex::erase(uint32_t at)
+{
+    size_t gap = hashOf(textOf(at)) & mask();
+    while (cells[gap].at != at)
+        gap = (gap + 1) & mask();
+    // Later cells of the run move back into the gap unless that would put them before their home.
+    for (size_t next = (gap + 1) & mask(); cells[next].at != Free; next = (next + 1) & mask()) {
+        const size_t home = cells[next].hash & mask();
+        const bool staysBehindGap = gap <= next ? (gap < home && home <= next) : (gap < home || home <= next);
+        if (!staysBehindGap) {
+            cells[gap] = cells[next];
+            gap = next;
+        }
+    }
+    cells[gap] = Cell{};
+    --used;
+}
+
+const HeardEntry* HeardList::heardWithin(const Packet& packet, qint64 now, int dupe) const
+{
+    probe.assign(packet.From).append(packet.To).append(packet.Data);
+    const HeardEntry* found = nullptr;
+    byKey.any(probe, [&](uint32_t at) {
+        if (std::llabs(entries[at].LastHeard - now) > dupe)
+            return false;
+        found = &entries[at];
+        return true;
+    });
+    return found;
+}
+
+void HeardList::setKey(uint32_t at, const std::string& key)
+{
+    HeardEntry& entry = entries[at];
+    if (entry.Key == key)
+        return;
+    byKey.erase(at);
+    entry.Key = key;
+    byKey.insert(at);
+}
+
+void HeardList::record(const std::string& station, const std::string& key, const std::string& via,
+                       const std::string& data, qint64 now)
+{
+    if (HeardListEmpty) {
+        HeardListEmpty = false;
+        byStation.clear();
+        byKey.clear();
+        entries.clear();
+    }
+    uint32_t at = 0;
+    const bool known = byStation.any(station, [&at](uint32_t found) {
+        at = found;
+        return true;
+    });
+    if (known) {
+        setKey(at, key);
+    } else {
+        at = static_cast<uint32_t>(entries.size());
+        HeardEntry& added = entries.emplace_back();
+        added.Station = station;
+        added.Key = key;
+        byStation.insert(at);
+        byKey.insert(at);
+    }
+    HeardEntry& entry = entries[at];
+    entry.LastHeard = now;
+
+    std::vector<HeardFrame>& frames = entry.Frames;
+    const size_t slot = slotFor(frames, via, data);
+    if (slot == frames.size()) {
+        frames.reserve(frames.size() + 1); // slots come one at a time: no spare capacity
+        frames.emplace_back();
+    }
+    HeardFrame& written = frames[slot];
+    written.Via = via;
+    written.Data = data;
+    written.Heard = now;
+}
+
 bool bCheckDup(Context& ctx, Packet& packet)
 {
     bool duplicate = false;
@@ -53,19 +150,15 @@ bool bCheckDup(Context& ctx, Packet& packet)
         packet.Message.clear();
         if (ctx.heard.HeardListEmpty)
             return;
-        const std::string key = packet.From + packet.To + packet.Data;
-        const QDateTime now = wholeSeconds(ctx.clock.now());
-        for (const HeardEntry& entry : ctx.heard.entries) {
-            if (entry.Key == key && std::llabs(entry.LastHeard.secsTo(now)) <= ctx.settings.Dupe) {
-                packet.Message = "Dup Failed";
-                duplicate = true;
-                traceStep(ctx.trace, [&] {
-                    return "duplicate of the frame from " + entry.Station + " heard "
-                         + std::to_string(std::llabs(entry.LastHeard.secsTo(now))) + " s ago (Dupe="
-                         + std::to_string(ctx.settings.Dupe) + " s)";
-                });
-                return;
-            }
+        const qint64 now = ctx.clock.utcSeconds();
+        if (const HeardEntry* entry = ctx.heard.heardWithin(packet, now, ctx.settings.Dupe)) {
+            packet.Message = "Dup Failed";
+            duplicate = true;
+            traceStep(ctx.trace, [&] {
+                return "duplicate of the frame from " + entry->Station + " heard "
+                     + std::to_string(std::llabs(entry->LastHeard - now)) + " s ago (Dupe="
+                     + std::to_string(ctx.settings.Dupe) + " s)";
+            });
         }
     });
     return duplicate;
@@ -74,28 +167,7 @@ bool bCheckDup(Context& ctx, Packet& packet)
 void UpdateHeardList(Context& ctx, const Packet& packet, const std::string& from, const std::string& key)
 {
     traced(ctx.errors, ctx.errorLog, "frmMain", "UpdateHeardList", [&] {
-        HeardList& list = ctx.heard;
-        const std::string station = trimBlanks(from);
-        const QDateTime now = wholeSeconds(ctx.clock.now());
-
-        HeardEntry* entry = nullptr;
-        if (list.HeardListEmpty) {
-            list.HeardListEmpty = false;
-            list.entries.clear();
-        } else {
-            const auto found = std::find_if(list.entries.begin(), list.entries.end(),
-                                            [&](const HeardEntry& e) { return trimBlanks(e.Station) == station; });
-            if (found != list.entries.end())
-                entry = &*found;
-        }
-        if (!entry) {
-            entry = &list.entries.emplace_back();
-            entry->Station = station;
-        }
-        entry->Key = key;
-        entry->LastHeard = now;
-
-        entry->Frames[slotFor(*entry, packet.Via, packet.Data)] = {packet.Via, packet.Data, now};
+        ctx.heard.record(trimBlanks(from), key, packet.Via, packet.Data, ctx.clock.utcSeconds());
     });
 }
 

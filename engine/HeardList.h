@@ -2,32 +2,109 @@
 
 #include "engine/Packet.h"
 
-#include <QDateTime>
+#include <QtGlobal>
 
-#include <array>
+#include <cstdint>
+#include <deque>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kestrin {
 
 struct Context;
 
+constexpr size_t HeardSlots = 11;
+
 struct HeardFrame {
     std::string Via;
     std::string Data;
-    QDateTime Heard; // invalid while the slot is free
+    qint64 Heard = 0; // UTC seconds
 };
 
 struct HeardEntry {
     std::string Station;
     std::string Key; // From + To + Data
-    QDateTime LastHeard;
-    std::array<HeardFrame, 11> Frames;
+    qint64 LastHeard = 0; // UTC seconds
+    // The slots in use, in slot order. Slots are never freed, so the used
+    // ones are always the first; at most HeardSlots.
+    std::vector<HeardFrame> Frames;
 };
 
-struct HeardList {
+// The stations in the order first heard, indexed by station and by key so a
+// frame costs the same however long the list grows. Change it only through
+// record(); the indexes follow every change made there.
+class HeardList {
+public:
+    HeardList() = default;
+    HeardList(const HeardList&) = delete;
+    HeardList& operator=(const HeardList&) = delete;
+
     bool HeardListEmpty = true;
-    std::vector<HeardEntry> entries;
+    std::deque<HeardEntry> entries; // list order
+
+    // The first entry that holds the packet's From + To + Data and was last
+    // heard within dupe seconds of now, or null.
+    const HeardEntry* heardWithin(const Packet& packet, qint64 now, int dupe) const;
+    // Finds or appends the station's entry, sets its key and time, and writes
+    // the frame into its slot.
+    void record(const std::string& station, const std::string& key, const std::string& via,
+                const std::string& data, qint64 now);
+
+private:
+    // List positions found by one of their entry's texts. Open addressing over
+    // a flat array: a node-based set would cost more per station than the
+    // station's own texts. Each cell keeps its text's hash, so a search reads
+    // an entry only when the hashes agree.
+    class TextIndex {
+    public:
+        TextIndex(const std::deque<HeardEntry>& list, std::string HeardEntry::*field) : list(list), field(field) {}
+        void clear();
+        void insert(uint32_t at);
+        void erase(uint32_t at); // under the text its entry holds now
+        // Calls found(position) for every entry holding text until it answers true.
+        template <typename Found>
+        bool any(std::string_view text, Found found) const
+        {
+            if (cells.empty())
+                return false;
+            const uint32_t hash = hashOf(text);
+            for (size_t i = hash & mask();; i = (i + 1) & mask()) {
+                const Cell& cell = cells[i];
+                if (cell.at == Free)
+                    return false;
+                if (cell.hash == hash && textOf(cell.at) == text && found(cell.at))
+                    return true;
+            }
+        }
+
+    private:
+        static constexpr uint32_t Free = UINT32_MAX;
+        struct Cell {
+            uint32_t at = Free;
+            uint32_t hash = 0;
+        };
+        static uint32_t hashOf(std::string_view text)
+        {
+            return static_cast<uint32_t>(std::hash<std::string_view>{}(text));
+        }
+        std::string_view textOf(uint32_t at) const { return list[at].*field; }
+        size_t mask() const { return cells.size() - 1; }
+        void place(Cell cell);
+
+        const std::deque<HeardEntry>& list;
+        std::string HeardEntry::*field;
+        std::vector<Cell> cells; // a power of two long, at most four fifths used
+        size_t used = 0;
+    };
+
+    void setKey(uint32_t at, const std::string& key);
+
+    mutable std::string probe; // the key a check looks up, its room kept from frame to frame
+
+    TextIndex byStation{entries, &HeardEntry::Station};
+    TextIndex byKey{entries, &HeardEntry::Key};
 };
 
 // True when From+To+Data was recorded within Dupe seconds; sets Message.

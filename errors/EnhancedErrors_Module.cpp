@@ -21,35 +21,49 @@ std::string timeText(const Clock& clock)
 
 void ErrorStack::EnterProcedure(std::string_view module, std::string_view procedure)
 {
-    class_Error record;
-    record.ProcName = procedure;
-    record.LevelCascade = static_cast<int16_t>(stack.size() + 1);
-    record.FormCaption = module;
-    stack.push_back(std::move(record));
+    if (depth == stack.size())
+        stack.emplace_back();
+    class_Error& record = stack[depth++];
+    record.ErrorNumber = 0;
+    record.ErrorName.clear();
+    record.ProcName.assign(procedure);
+    record.Comment.clear();
+    record.NeedMessageBox = false;
+    record.LevelCascade = static_cast<int16_t>(depth);
+    record.FormCaption.assign(module);
+    record.Details = false;
+    record.Parametres = 0;
 }
 
 void ErrorStack::TraceEntry(const std::string& comment, int32_t style)
 {
-    if (stack.empty())
+    if (depth == 0)
         return;
-    class_Error& top = stack.back();
-    top.Comment = comment;
-    top.NeedMessageBox = false;
-    top.Details = true;
-    top.Parametres = style;
+    top().Comment = comment;
+    traceDetails(style);
+}
+
+void ErrorStack::traceDetails(int32_t style)
+{
+    class_Error& record = top();
+    record.NeedMessageBox = false;
+    record.Details = true;
+    record.Parametres = style;
 }
 
 void ErrorStack::LeaveProcedure(std::string_view)
 {
-    if (!stack.empty())
-        stack.pop_back();
+    if (depth > 0)
+        --depth;
 }
 
 TracedProcedure::TracedProcedure(ErrorStack& stack, std::string_view module, std::string_view procedure)
     : stack(stack), procedure(procedure)
 {
     stack.EnterProcedure(module, procedure);
-    stack.TraceEntry("Entry " + std::string(module) + " | " + this->procedure, StyleAbortRetryIgnore);
+    // TraceEntry, with the comment written straight into the record's room.
+    stack.top().Comment.assign("Entry ").append(module).append(" | ").append(procedure);
+    stack.traceDetails(StyleAbortRetryIgnore);
 }
 
 TracedProcedure::~TracedProcedure()

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -49,10 +50,17 @@ public:
     void TraceEntry(const std::string& comment, int32_t style);
     void LeaveProcedure(std::string_view procedure);
 
-    const std::vector<class_Error>& records() const { return stack; }
+    std::span<const class_Error> records() const { return {stack.data(), depth}; }
 
 private:
+    friend class TracedProcedure;
+    class_Error& top() { return stack[depth - 1]; }
+    void traceDetails(int32_t style);
+
+    // Every frame enters and leaves a dozen procedures: records past the depth
+    // are kept, so their texts keep their room and entering allocates nothing.
     std::vector<class_Error> stack;
+    size_t depth = 0;
 };
 
 // Writes failure reports, with the calling sequence, to LogError.Log.
@@ -88,7 +96,7 @@ public:
 
 private:
     ErrorStack& stack;
-    std::string procedure;
+    std::string_view procedure; // the caller's text, alive for the guard's scope
 };
 
 // Runs a traced procedure's body: a failure is logged under its record and

@@ -2,7 +2,15 @@
 
 #include "shell/RowText.h"
 
+#include <QAbstractEventDispatcher>
+
 namespace kestrin {
+
+HeadlessView::HeadlessView(std::ostream& out) : out(out)
+{
+    if (auto* loop = QAbstractEventDispatcher::instance())
+        QObject::connect(loop, &QAbstractEventDispatcher::aboutToBlock, &flushing, [this] { this->out.flush(); });
+}
 
 void HeadlessView::addIn(const std::string& line)
 {
@@ -33,7 +41,7 @@ void HeadlessView::print(const char* tag, const std::string& text)
 {
     if (text.empty())
         return;
-    out << tag << rowText(text).toUtf8().toStdString() << '\n' << std::flush;
+    out << tag << rowText(text).toUtf8().toStdString() << '\n';
 }
 
 } // namespace kestrin

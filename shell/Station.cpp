@@ -176,6 +176,7 @@ void Station::send(const std::string& bytes)
         throw Failure(Failure::ProtocolError,
                       "Wrong protocol or connection state for the requested transaction or request");
     tcpWinsock.write(bytes.data(), static_cast<qint64>(bytes.size()));
+    tcpWinsock.flush(); // a repeat leaves now, not at the next pass of the event loop
 }
 
 void Station::AGWDecodedPacket(const std::string& From, const std::string& To, const std::string& Via,
@@ -207,6 +208,7 @@ void Station::tcpWinsock_Connect()
         bConnected = true;
         lastErrorReport = lastTimeoutReport = QDateTime();
         tmrAGWConnect.stop();
+        tcpWinsock.setSocketOption(QAbstractSocket::LowDelayOption, 1);
         codec.resetIntake();
         tmrTx.start();
         tmrUtil.start();

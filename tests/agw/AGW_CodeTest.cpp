@@ -445,7 +445,9 @@ TEST_F(AgwCodec, EveryByteValueInEveryPositionIsSafe)
         for (int value = 0; value < 256; ++value) {
             std::string raw = wellFormedRaw;
             raw[position] = static_cast<char>(value);
+            const size_t before = listener.calls.size();
             codec.ReceiveData(agwFrame('K', raw.substr(0, position + 1)) + agwFrame('K', raw));
+            ASSERT_EQ(listener.calls.size(), before + 2) << "position " << position << " value " << value;
         }
     }
     codec.ReceiveData(agwFrame('K', wellFormedRaw));

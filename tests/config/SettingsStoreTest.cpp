@@ -1,5 +1,6 @@
 #include "config/SettingsStore.h"
 
+#include "base/Text.h"
 #include "config/IniFile.h"
 #include "support/Fakes.h"
 #include "support/FileSizeLimit.h"
@@ -9,6 +10,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <map>
 
 
 using namespace kestrin;
@@ -347,28 +350,45 @@ std::string fieldText(const Context& c, const std::string& field)
 {
     auto flag = [](bool on) { return std::string(on ? "True" : "False"); };
     const DigiSettings& s = c.settings;
-    if (field == "Enabled")
-        return flag(s.Enabled);
-    if (field == "AlwaysDigiMobiles")
-        return flag(s.AlwaysDigiMobiles);
-    if (field == "Buffer")
-        return std::to_string(s.Buffer);
-    if (field == "Dupe")
-        return std::to_string(s.Dupe);
-    if (field == "Port")
-        return std::to_string(s.Port);
-    if (field == "DigiTxInterval")
-        return std::to_string(s.DigiTxInterval);
-    if (field == "DigiHrdTime 3")
-        return std::to_string(c.digiFrom[3].DigiHrdTime);
-    if (field == "bDigiFrom 2")
-        return flag(c.digiFrom[2].bDigiFrom);
-    if (field == "PortEnabled 32")
-        return flag(c.portEnabled[32]);
-    if (field == "RegiondEnabled 5")
-        return flag(c.regions[5].RegiondEnabled);
-    ADD_FAILURE() << "no such field " << field;
-    return {};
+    const std::map<std::string, std::string> fields = {
+        {"Enabled", flag(s.Enabled)},
+        {"IgnoreIgate", flag(s.IgnoreIgate)},
+        {"Dupe", std::to_string(s.Dupe)},
+        {"Alias", s.Alias},
+        {"SubAlias", s.SubAlias},
+        {"EnableWide", flag(s.EnableWide)},
+        {"EnableTrace", flag(s.EnableTrace)},
+        {"Callsign", s.Callsign},
+        {"Port", std::to_string(s.Port)},
+        {"IPAddress", s.IPAddress},
+        {"IPPort", s.IPPort},
+        {"AlwaysDigiMobiles", flag(s.AlwaysDigiMobiles)},
+        {"SupressLong", flag(s.SupressLong)},
+        {"Log", flag(s.Log)},
+        {"Buffer", std::to_string(s.Buffer)},
+        {"RemoteCommandFrom", joined(s.RemoteCommandFrom, ',')},
+        {"DigiTxInterval", std::to_string(s.DigiTxInterval)},
+        {"DigiTxPort", std::to_string(s.DigiTxPort)},
+        {"Rule 7", c.rules[7]},
+        {"DigiFrom 4", c.digiFrom[4].DigiFrom},
+        {"bDigiFrom 2", flag(c.digiFrom[2].bDigiFrom)},
+        {"DigiHrdTime 3", std::to_string(c.digiFrom[3].DigiHrdTime)},
+        {"DigiFromLat 4", c.digiFrom[4].DigiFromLat},
+        {"DigiFromLon 4", c.digiFrom[4].DigiFromLon},
+        {"DigiFromLast 4", c.digiFrom[4].DigiFromLast},
+        {"PortEnabled 32", flag(c.portEnabled[32])},
+        {"RegionStartX 5", c.regions[5].RegionStartX},
+        {"RegionStartY 5", c.regions[5].RegionStartY},
+        {"RegionEndX 5", c.regions[5].RegionEndX},
+        {"RegionEndY 5", c.regions[5].RegionEndY},
+        {"RegiondEnabled 5", flag(c.regions[5].RegiondEnabled)},
+    };
+    const auto found = fields.find(field);
+    if (found == fields.end()) {
+        ADD_FAILURE() << "no such field " << field;
+        return {};
+    }
+    return found->second;
 }
 
 class StoredValue : public ::testing::TestWithParam<ValueCase>, public ContextFixture {
@@ -444,6 +464,46 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{"PortFlag", "Digi", "PortEnabled 32=on", "PortEnabled 32", "False", "< Type mismatch"},
         ValueCase{"RegionFlag", "Regions", "RegiondEnabled 5=x", "RegiondEnabled 5", "False",
                   "[Regions] RegiondEnabled 5=x"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Hand-written lines, each a value other than the default, so a key renamed
+// on both the load and the save side shows.
+INSTANTIATE_TEST_SUITE_P(
+    KeyNames, StoredValue,
+    ::testing::Values(
+        ValueCase{"Enabled", "Digi", "Enabled=True", "Enabled", "True", ""},
+        ValueCase{"IgnoreIgate", "Digi", "IgnoreIgate=True", "IgnoreIgate", "True", ""},
+        ValueCase{"Dupe", "Digi", "Dupe=30", "Dupe", "30", ""},
+        ValueCase{"Alias", "Digi", "Alias=RELAY,WIDE", "Alias", "RELAY,WIDE", ""},
+        ValueCase{"SubAlias", "Digi", "SubAlias=KSUB", "SubAlias", "KSUB", ""},
+        ValueCase{"EnableWide", "Digi", "EnableWide=True", "EnableWide", "True", ""},
+        ValueCase{"EnableTrace", "Digi", "EnableTrace=True", "EnableTrace", "True", ""},
+        ValueCase{"Callsign", "Digi", "Callsign=N0CALL-2", "Callsign", "N0CALL-2", ""},
+        ValueCase{"Port", "Digi", "Port=3", "Port", "3", ""},
+        ValueCase{"IPAddress", "Digi", "IPAddress=10.0.0.5", "IPAddress", "10.0.0.5", ""},
+        ValueCase{"IPPort", "Digi", "IPPort=8001", "IPPort", "8001", ""},
+        ValueCase{"AlwaysDigiMobiles", "Digi", "AlwaysDigiMobiles=False", "AlwaysDigiMobiles", "False", ""},
+        ValueCase{"SupressLong", "Digi", "SupressLong=True", "SupressLong", "True", ""},
+        ValueCase{"Log", "Digi", "Log=True", "Log", "True", ""},
+        ValueCase{"Buffer", "Digi", "Buffer=250", "Buffer", "250", ""},
+        ValueCase{"RemoteCommandFrom", "Digi", "RemoteCommandFrom=N0CALL-1,G4ABC", "RemoteCommandFrom",
+                  "N0CALL-1,G4ABC", ""},
+        ValueCase{"DigiTxInterval", "Digi", "DigiTxInterval=30", "DigiTxInterval", "30", ""},
+        ValueCase{"DigiTxPort", "Digi", "DigiTxPort=2", "DigiTxPort", "2", ""},
+        ValueCase{"Rule", "Rules", "Rule 7=-N0CALL*", "Rule 7", "-N0CALL*", ""},
+        ValueCase{"DigiFrom", "Digi", "DigiFrom 4=QQ1AB", "DigiFrom 4", "QQ1AB", ""},
+        ValueCase{"bDigiFrom", "Digi", "bDigiFrom 2=True", "bDigiFrom 2", "True", ""},
+        ValueCase{"DigiHrdTime", "Digi", "DigiHrdTime 3=12", "DigiHrdTime 3", "12", ""},
+        ValueCase{"DigiFromLat", "Digi", "DigiFromLat 4=5130.00N", "DigiFromLat 4", "5130.00N", ""},
+        ValueCase{"DigiFromLon", "Digi", "DigiFromLon 4=00010.00W", "DigiFromLon 4", "00010.00W", ""},
+        ValueCase{"DigiFromLast", "Digi", "DigiFromLast 4=2026-12-21 12:00:00", "DigiFromLast 4",
+                  "2026-12-21 12:00:00", ""},
+        ValueCase{"PortEnabled", "Digi", "PortEnabled 32=True", "PortEnabled 32", "True", ""},
+        ValueCase{"RegionStartX", "Regions", "RegionStartX 5=51", "RegionStartX 5", "51", ""},
+        ValueCase{"RegionStartY", "Regions", "RegionStartY 5=-1", "RegionStartY 5", "-1", ""},
+        ValueCase{"RegionEndX", "Regions", "RegionEndX 5=49", "RegionEndX 5", "49", ""},
+        ValueCase{"RegionEndY", "Regions", "RegionEndY 5=2", "RegionEndY 5", "2", ""},
+        ValueCase{"RegiondEnabled", "Regions", "RegiondEnabled 5=True", "RegiondEnabled 5", "True", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 void expectSaveRefused(const ContextFixture& fixture, bool saved)

@@ -87,6 +87,24 @@ TEST_F(FrameHandlerTest, RepeatedFrameIsShownSentAndRecorded)
     EXPECT_EQ(errorLogText(), "");
 }
 
+TEST_F(FrameHandlerTest, RepeatLeavesBeforeTheLinesAreShown)
+{
+    struct WatchingSender final : FrameSender {
+        const test::RecordingView* view = nullptr;
+        size_t linesAtSend = 0;
+        void SendUIFrame(const std::string&, const std::string&, const std::string&, const std::string&, int,
+                         const std::string&) override
+        {
+            linesAtSend = view->in.size() + view->out.size();
+        }
+    } watching;
+    watching.view = &view;
+    FrameHandler sendingFirst{ctx, watching, messages, view, options};
+    sendingFirst.AGWDecodedPacket("STNA", "APRS", "WIDE2-2", "hello", 5, "U", 1);
+    EXPECT_EQ(watching.linesAtSend, 0u);
+    EXPECT_EQ(view.in.size() + view.out.size(), 4u);
+}
+
 struct OutcomeCase {
     const char* name;
     std::function<void(Context&)> adjust;
@@ -342,29 +360,35 @@ TEST_F(FrameHandlerTest, NoLogWhileLogIsOff)
     EXPECT_EQ(QDir(dataDir.path()).entryList(QDir::Files), QStringList());
 }
 
-TEST_F(FrameHandlerTest, UnwritableLogIsReportedAndTheFrameStillTrimmed)
+struct LogFailureCase {
+    const char* name;
+    std::function<void(Context&, const QString& dataDir)> block;
+};
+
+class LogFailures : public FrameHandlerTest, public ::testing::WithParamInterface<LogFailureCase> {};
+
+TEST_P(LogFailures, AreReportedAndTheFrameStillGoesOutAndIsTrimmed)
 {
     ctx.settings.Log = true;
     ctx.settings.Buffer = 0;
-    ASSERT_TRUE(QDir(dataDir.path()).mkdir("21122026.txt")); // the day's log cannot be opened
+    GetParam().block(ctx, dataDir.path());
 
     EXPECT_NO_THROW(hear({}));
     const std::string log = errorLogText();
     EXPECT_NE(log.find("Entry frmMain | AGWDecodedPacket"), std::string::npos) << log;
     EXPECT_NE(log.find("Path/File access error"), std::string::npos) << log;
-    EXPECT_TRUE(view.in.empty());
     EXPECT_EQ(sender.frames.size(), 1u);
+    EXPECT_TRUE(view.in.empty());
+    EXPECT_TRUE(view.out.empty());
     EXPECT_TRUE(ctx.errors.records().empty());
 }
 
-TEST_F(FrameHandlerTest, MissingDataFolderLosesTheLogQuietly)
-{
-    ctx.settings.Log = true;
-    ctx.dataDir = dataDir.path() + "/missing";
-    EXPECT_NO_THROW(hear({}));
-    EXPECT_EQ(view.out.size(), 2u);
-    EXPECT_EQ(sender.frames.size(), 1u);
-}
+INSTANTIATE_TEST_SUITE_P(
+    Table, LogFailures,
+    ::testing::Values(LogFailureCase{"FolderWhereTheFileShouldBe",
+                                     [](Context&, const QString& dir) { ASSERT_TRUE(QDir(dir).mkdir("21122026.txt")); }},
+                      LogFailureCase{"MissingFolder", [](Context& c, const QString& dir) { c.dataDir = dir + "/missing"; }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FrameHandlerTest, FailedSendIsReportedAndTheFrameStillRecorded)
 {

@@ -153,18 +153,31 @@ TEST_F(DigiTest, RateLimitPerSource)
     EXPECT_EQ(digi("STNA", "7"), "Ignored - Rate Limit");
 }
 
-TEST_F(DigiTest, DuplicateIsNotRepeated)
-{
-    Packet first = frame("WIDE2-2");
-    UpdateHeardList(ctx, first, first.From, first.From + first.To + first.Data);
-    clock.advance(3);
+struct DuplicateCase {
+    const char* name;
+    std::string firstVia, secondVia;
+    int seconds;
+};
 
-    Packet p = frame("STNB*,WIDE2-1");
+class Duplicates : public DigiTest, public ::testing::WithParamInterface<DuplicateCase> {};
+
+TEST_P(Duplicates, StopAtTheDuplicateStep)
+{
+    Packet first = frame(GetParam().firstVia);
+    UpdateHeardList(ctx, first, first.From, first.From + first.To + first.Data);
+    clock.advance(GetParam().seconds);
+
+    Packet p = frame(GetParam().secondVia);
     p.TxVia = "stale";
     Digi(ctx, p);
     EXPECT_EQ(p.Message, "Dup Failed");
     EXPECT_EQ(p.TxVia, "");
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, Duplicates,
+                         ::testing::Values(DuplicateCase{"OverAnotherPath", "WIDE2-2", "STNB*,WIDE2-1", 3},
+                                           DuplicateCase{"AddressedToThisStation", "MYDIGI", "MYDIGI", 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DigiTest, RefusedLastRepeaterIsNotRepeated)
 {
@@ -205,15 +218,5 @@ INSTANTIATE_TEST_SUITE_P(
                       // Only unmarked elements address this station.
                       AddressedCase{"MarkedCallsign", "QQ0MY*,QQ2CD*,WIDE2-1", "", "Ignored Digi from QQ2CD"}),
     [](const auto& info) { return std::string(info.param.name); });
-
-TEST_F(DigiTest, AddressedDuplicateStopsAtTheDuplicateStep)
-{
-    Packet first = frame("MYDIGI");
-    UpdateHeardList(ctx, first, first.From, first.From + first.To + first.Data);
-    Packet p = frame("MYDIGI");
-    Digi(ctx, p);
-    EXPECT_EQ(p.Message, "Dup Failed");
-    EXPECT_EQ(p.TxVia, "");
-}
 
 } // namespace

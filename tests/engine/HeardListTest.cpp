@@ -1,8 +1,13 @@
 #include "engine/HeardList.h"
 
+#include "base/Text.h"
 #include "support/Fakes.h"
 
 #include <gtest/gtest.h>
+
+#include <array>
+#include <cstdlib>
+#include <random>
 
 using namespace kestrin;
 
@@ -39,7 +44,7 @@ TEST_F(HeardListTest, FirstFrameIsNeverADuplicateAndCreatesOneEntry)
     EXPECT_FALSE(ctx.heard.HeardListEmpty);
     EXPECT_EQ(entry(0).Station, "STNA");
     EXPECT_EQ(entry(0).Key, "STNAAPRShello");
-    EXPECT_EQ(entry(0).LastHeard, ctx.clock.now());
+    EXPECT_EQ(entry(0).LastHeard, ctx.clock.now().toSecsSinceEpoch());
     EXPECT_EQ(entry(0).Frames[0].Via, "WIDE2-2");
     EXPECT_EQ(entry(0).Frames[0].Data, "hello");
 }
@@ -51,7 +56,7 @@ TEST_F(HeardListTest, DuplicateCheckDoesNotChangeTheList)
     EXPECT_TRUE(bCheckDup(ctx, p));
     EXPECT_EQ(p.Message, "Dup Failed");
     EXPECT_EQ(ctx.heard.entries.size(), 1u);
-    EXPECT_FALSE(entry(0).Frames[1].Heard.isValid());
+    EXPECT_EQ(entry(0).Frames.size(), 1u);
 }
 
 // Seconds since the station was last recorded, and whether the same frame is a duplicate.
@@ -162,10 +167,10 @@ TEST_F(HeardListTest, TwelfthDistinctFrameOverwritesTheOldestSlot)
         EXPECT_EQ(frames[i].Data, "frame " + std::to_string(i));
 }
 
-// A slot as it stands before the frame arrives; age in seconds, or -1 when free.
+// A slot in use before the frame arrives, recorded age seconds earlier.
 struct Slot {
     std::string via, data;
-    int age = -1;
+    int age = 0;
 };
 
 struct SlotCase {
@@ -180,32 +185,31 @@ class SlotChoice : public HeardListTest, public ::testing::WithParamInterface<Sl
 TEST_P(SlotChoice, WritesTheExpectedSlotOnly)
 {
     const SlotCase& c = GetParam();
-    HeardEntry e;
-    e.Station = "STNA";
-    e.Key = "old";
-    e.LastHeard = ctx.clock.now().addSecs(-100);
-    for (size_t i = 0; i < c.before.size(); ++i) {
-        e.Frames[i].Via = c.before[i].via;
-        e.Frames[i].Data = c.before[i].data;
-        if (c.before[i].age >= 0)
-            e.Frames[i].Heard = ctx.clock.now().addSecs(-c.before[i].age);
+    const QDateTime now = clock.time;
+    // Recorded in slot order, each at its own age: every one takes the next free slot.
+    for (const Slot& slot : c.before) {
+        clock.time = now.addSecs(-slot.age);
+        record(frame("STNA", "APRS", slot.via, slot.data));
     }
-    ctx.heard.HeardListEmpty = false;
-    ctx.heard.entries = {e};
+    ASSERT_EQ(ctx.heard.entries.size(), c.before.empty() ? 0u : 1u);
+    const std::vector<HeardFrame> before = c.before.empty() ? std::vector<HeardFrame>() : entry(0).Frames;
+    ASSERT_EQ(before.size(), c.before.size());
+    clock.time = now;
 
     record(frame("STNA", "APRS", c.via, c.data));
 
     const auto& after = entry(0).Frames;
+    ASSERT_EQ(after.size(), std::max(before.size(), c.written + 1));
     for (size_t i = 0; i < after.size(); ++i) {
         SCOPED_TRACE(i);
         if (i == c.written) {
             EXPECT_EQ(after[i].Via, c.via);
             EXPECT_EQ(after[i].Data, c.data);
-            EXPECT_EQ(after[i].Heard, ctx.clock.now());
+            EXPECT_EQ(after[i].Heard, now.toSecsSinceEpoch());
         } else {
-            EXPECT_EQ(after[i].Via, e.Frames[i].Via);
-            EXPECT_EQ(after[i].Data, e.Frames[i].Data);
-            EXPECT_EQ(after[i].Heard, e.Frames[i].Heard);
+            EXPECT_EQ(after[i].Via, before[i].Via);
+            EXPECT_EQ(after[i].Data, before[i].Data);
+            EXPECT_EQ(after[i].Heard, before[i].Heard);
         }
     }
 }
@@ -243,5 +247,157 @@ INSTANTIATE_TEST_SUITE_P(
         SlotCase{"FullNoViaMatchButSlot0DataMatches", fullSlots(4), "Z", "D0", 0},
         SlotCase{"FullViaAndDataMatch", fullSlots(4), "V7", "D7", 7}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The list as a plain linear scan over eleven fixed slots, to hold the indexed one against.
+class LinearHeardList {
+public:
+    struct Slot {
+        std::string via, data;
+        qint64 heard = 0;
+        bool used = false;
+    };
+    struct Entry {
+        std::string station, key;
+        qint64 lastHeard = 0;
+        std::array<Slot, 11> kept;
+    };
+
+    bool empty = true;
+    std::vector<Entry> entries;
+
+    bool isDup(const std::string& key, qint64 now, int dupe) const
+    {
+        if (empty)
+            return false;
+        for (const Entry& e : entries) {
+            if (e.key == key && std::llabs(e.lastHeard - now) <= dupe)
+                return true;
+        }
+        return false;
+    }
+
+    void record(const std::string& from, const std::string& key, const std::string& via, const std::string& data,
+                qint64 now)
+    {
+        const std::string station = trimBlanks(from);
+        Entry* entry = nullptr;
+        if (empty) {
+            empty = false;
+            entries.clear();
+        } else {
+            for (Entry& e : entries) {
+                if (trimBlanks(e.station) == station) {
+                    entry = &e;
+                    break;
+                }
+            }
+        }
+        if (!entry) {
+            entry = &entries.emplace_back();
+            entry->station = station;
+        }
+        entry->key = key;
+        entry->lastHeard = now;
+
+        auto& kept = entry->kept;
+        size_t s = 0;
+        for (size_t i = 0; i < kept.size(); ++i) {
+            if (kept[i].via.empty()) {
+                s = i;
+                break;
+            }
+            if (kept[i].via == via) {
+                s = i;
+                if (kept[i].data == data)
+                    break;
+            }
+        }
+        if (kept[s].data != data) {
+            s = 0;
+            while (s < kept.size() && kept[s].used)
+                ++s;
+            if (s == kept.size()) {
+                s = 0;
+                for (size_t i = 1; i < kept.size(); ++i) {
+                    if (kept[i].heard < kept[s].heard)
+                        s = i;
+                }
+            }
+        }
+        kept[s] = {via, data, now, true};
+    }
+};
+
+void expectSameEntry(const LinearHeardList::Entry& expected, const HeardEntry& actual)
+{
+    EXPECT_EQ(actual.Station, expected.station);
+    EXPECT_EQ(actual.Key, expected.key);
+    EXPECT_EQ(actual.LastHeard, expected.lastHeard);
+    size_t used = 0;
+    while (used < expected.kept.size() && expected.kept[used].used)
+        ++used;
+    ASSERT_EQ(actual.Frames.size(), used) << expected.station;
+    for (size_t i = 0; i < used; ++i) {
+        EXPECT_EQ(actual.Frames[i].Via, expected.kept[i].via) << expected.station << " slot " << i;
+        EXPECT_EQ(actual.Frames[i].Data, expected.kept[i].data) << expected.station << " slot " << i;
+        EXPECT_EQ(actual.Frames[i].Heard, expected.kept[i].heard) << expected.station << " slot " << i;
+    }
+}
+
+TEST_F(HeardListTest, IndexGivesTheLinearScansAnswers)
+{
+    // Few texts, so that repeats, shared keys, full slot sets and stale keys all happen often.
+    std::vector<std::string> froms = {"STNA", " STNA", "STNA ", "STNAB", "A", "AB"};
+    for (int n = 0; n < 200; ++n)
+        froms.push_back("QQ" + std::to_string(n) + "AB-" + std::to_string(n % 16));
+    const std::vector<std::string> tos = {"APRS", "BC", "C", "PRS", "APDW16"};
+    const std::vector<std::string> vias = {"", "WIDE2-2", "QQ9XY*,WIDE2-1", "WIDE1-1,WIDE2-2", "X"};
+    const std::vector<std::string> datas = {"d0", "d1", "d2", "d3", "d4", "d5", "d6", "d7"};
+    const std::vector<int> steps = {0, 0, 1, 1, 2, 3, 5, 9, 10, 11, 30, -4, -12};
+    std::vector<Packet> recent;
+    std::mt19937 random(20261221);
+    auto pick = [&random](const auto& from) { return from[random() % from.size()]; };
+
+    LinearHeardList oracle;
+    int duplicates = 0;
+    for (int n = 0; n < 30000; ++n) {
+        SCOPED_TRACE(n);
+        clock.advance(pick(steps));
+        if (random() % 500 == 0)
+            ctx.settings.Dupe = static_cast<int16_t>(9 + random() % 12);
+        if (random() % 4000 == 0)
+            ctx.heard.HeardListEmpty = oracle.empty = true; // the status window was created again
+
+        // Half the frames are copies of a recent one, as other digipeaters repeat it.
+        Packet p = recent.empty() || random() % 2 ? frame(pick(froms), pick(tos), pick(vias), pick(datas))
+                                                  : pick(recent);
+        p.Via = pick(vias);
+        recent.push_back(p);
+        if (recent.size() > 40)
+            recent.erase(recent.begin());
+        const std::string key = p.From + p.To + p.Data;
+        const qint64 now = clock.time.toSecsSinceEpoch();
+        const bool duplicate = oracle.isDup(key, now, ctx.settings.Dupe);
+        ASSERT_EQ(bCheckDup(ctx, p), duplicate);
+        duplicates += duplicate;
+
+        UpdateHeardList(ctx, p, p.From, key);
+        oracle.record(p.From, key, p.Via, p.Data, now);
+        const std::string station = trimBlanks(p.From);
+        const auto expected = std::find_if(oracle.entries.begin(), oracle.entries.end(),
+                                           [&](const auto& e) { return e.station == station; });
+        const auto actual = std::find_if(ctx.heard.entries.begin(), ctx.heard.entries.end(),
+                                         [&](const HeardEntry& e) { return e.Station == station; });
+        ASSERT_NE(actual, ctx.heard.entries.end());
+        ASSERT_EQ(actual - ctx.heard.entries.begin(), expected - oracle.entries.begin());
+        expectSameEntry(*expected, *actual);
+        if (HasFailure())
+            return;
+    }
+    EXPECT_GT(duplicates, 3000) << "the sequence holds too few duplicates to test the key index";
+    ASSERT_EQ(ctx.heard.entries.size(), oracle.entries.size());
+    for (size_t i = 0; i < oracle.entries.size(); ++i)
+        expectSameEntry(oracle.entries[i], ctx.heard.entries[i]);
+}
 
 } // namespace

@@ -39,16 +39,30 @@ TEST_F(ErrorTrace, ReportsCommentLocalisationAndCallingSequence)
     EXPECT_TRUE(ctx.errors.records().empty());
 }
 
-TEST_F(ErrorTrace, SixDeepListsOnlyTheLastFiveAfterAnEllipsis)
+struct DepthCase {
+    int depth;
+    std::string sequence; // what follows "Calling sequence  :"
+};
+
+class TraceDepth : public ErrorTrace, public ::testing::WithParamInterface<DepthCase> {};
+
+TEST_P(TraceDepth, ListsAtMostTheLastFiveAfterAnEllipsis)
 {
-    levels = 6;
-    failNested(6, 42);
+    levels = GetParam().depth;
+    failNested(levels, 42);
     const std::string text = errorLogText();
     EXPECT_NE(text.find("\tLine :\t\t42\n"), std::string::npos);
-    EXPECT_NE(text.find("Calling sequence  :\n\t. . . \n\t2 : P2\n\t3 : P3\n\t4 : P4\n\t5 : P5\n\t6 : P6\n"),
-              std::string::npos);
-    EXPECT_EQ(text.find("1 : P1"), std::string::npos);
+    const auto at = text.find("Calling sequence  :\n");
+    ASSERT_NE(at, std::string::npos) << text;
+    EXPECT_EQ(text.substr(at + 20), GetParam().sequence + "\r\n");
 }
+
+// Five deep happens in use: data arrival, frame handler, commands, beacon timer, position.
+INSTANTIATE_TEST_SUITE_P(
+    Depths, TraceDepth,
+    ::testing::Values(DepthCase{4, "\t1 : P1\n\t2 : P2\n\t3 : P3\n\t4 : P4\n"},
+                      DepthCase{5, "\t. . . \n\t1 : P1\n\t2 : P2\n\t3 : P3\n\t4 : P4\n\t5 : P5\n"},
+                      DepthCase{6, "\t. . . \n\t2 : P2\n\t3 : P3\n\t4 : P4\n\t5 : P5\n\t6 : P6\n"}));
 
 TEST_F(ErrorTrace, NegativeNumberTakesTheSignPositionAndNoLineIsOmitted)
 {

@@ -70,7 +70,8 @@ INSTANTIATE_TEST_SUITE_P(Table, DistanceCases,
                          ::testing::Values(DistanceCase{"5200.00N", "00010.00W", 55, 0},
                                            DistanceCase{"5130.00N", "00110.00W", 69, 270},
                                            DistanceCase{"5030.00N", "00110.00E", 145, 139},
-                                           DistanceCase{"5100.00N", "00040.00W", 65, 212}));
+                                           DistanceCase{"5100.00N", "00040.00W", 65, 212},
+                                           DistanceCase{"5200.00N", "00050.00E", 88, 50}));
 
 TEST(CalculateDistAndBearing, IdenticalPointsLeaveTheBearing)
 {

@@ -54,6 +54,7 @@ INSTANTIATE_TEST_SUITE_P(
     Table, CreditCases,
     ::testing::Values(ViaCase{"QQ1AB-1*,WIDE2-2", "QQ1AB-1"},       // equal digits: passed over
                       ViaCase{"QQ1AB-1*,WIDE2-1", std::nullopt},    // repeated by a station not in the path
+                      ViaCase{"QQ1AB-1*,WIDE1-2", std::nullopt},    // the digits differ either way
                       ViaCase{"QQ1AB-1*,QQ2CD*,WIDE3-3", "QQ2CD"},  // the later starred element
                       ViaCase{"QQ1AB*,TRACE3-2", "QQ1AB"}, ViaCase{"QQ1AB*,WIDE12-1", "QQ1AB"},
                       ViaCase{"QQ1AB*,WIDE2-X", "QQ1AB"}, ViaCase{" QQ1AB* , WIDE2-2 ", "QQ1AB"},

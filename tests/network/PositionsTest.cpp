@@ -90,27 +90,40 @@ TEST_F(UpdatePosTest, IgnoresOtherReportsAndUnknownStations)
         EXPECT_TRUE(ctx.digiFrom[i].DigiFromLat.empty()) << i;
 }
 
-TEST_F(UpdatePosTest, ShortCompressedReportLogsEachMissingCharacterAndStoresTheResult)
+// A compressed report too short for its fields: each missing character is
+// reported and counts as nothing, and the sums are still stored.
+struct ShortCase {
+    const char* name;
+    std::string data;
+    std::string lat, lon;
+    size_t reports;
+    std::string logged;
+};
+
+class ShortCompressed : public UpdatePosTest, public ::testing::WithParamInterface<ShortCase> {};
+
+TEST_P(ShortCompressed, LogsEachMissingCharacterAndStoresTheResult)
 {
-    UpdatePos(ctx, "QQ1AB-1", "=/5L!!<*");
-    // Longitude from two characters only: 27 * 91 + 9 = 2466, so 2466 / 190463 - 180 degrees.
-    EXPECT_EQ(entry().DigiFromLat, "4930.00N");
-    EXPECT_EQ(entry().DigiFromLon, "17959.22W");
+    const ShortCase& c = GetParam();
+    UpdatePos(ctx, "QQ1AB-1", c.data);
+    EXPECT_EQ(entry().DigiFromLat, c.lat);
+    EXPECT_EQ(entry().DigiFromLon, c.lon);
     EXPECT_EQ(entry().DigiFromLast, "2026-12-21 12:00:30");
 
     const std::string log = errorLogText();
     size_t reports = 0;
     for (auto at = log.find("Procedure : UpdatePos"); at != std::string::npos; at = log.find("Procedure : UpdatePos", at + 1))
         ++reports;
-    EXPECT_EQ(reports, 2u) << log;
+    EXPECT_EQ(reports, c.reports) << log;
     EXPECT_NE(log.find("Entry frmMain | UpdatePos"), std::string::npos);
+    EXPECT_NE(log.find(c.logged), std::string::npos) << log;
     EXPECT_TRUE(ctx.errors.records().empty());
 }
 
-TEST_F(UpdatePosTest, CompressedMarkerAloneStoresTheEmptySums)
-{
-    UpdatePos(ctx, "QQ1AB-1", "=/");
-    EXPECT_EQ(entry().DigiFromLat, "9000.00N");
-    EXPECT_EQ(entry().DigiFromLon, "18000.00W");
-    EXPECT_NE(errorLogText().find("Invalid procedure call or argument"), std::string::npos);
-}
+INSTANTIATE_TEST_SUITE_P(
+    Table, ShortCompressed,
+    ::testing::Values(
+        // Longitude from two characters only: 27 * 91 + 9 = 2466, so 2466 / 190463 - 180 degrees.
+        ShortCase{"LongitudeHalfMissing", "=/5L!!<*", "4930.00N", "17959.22W", 2, "Invalid procedure call or argument"},
+        ShortCase{"MarkerAlone", "=/", "9000.00N", "18000.00W", 8, "Invalid procedure call or argument"}),
+    [](const auto& info) { return std::string(info.param.name); });

@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QTimer>
+
+#include <algorithm>
 #include <sstream>
 
 using namespace kestrin;
@@ -43,6 +47,32 @@ TEST(HeadlessOutput, RowCountFollowsAddsAndTrims)
     view.addIn("b");
     view.removeFirstIn();
     EXPECT_EQ(view.inCount(), 2);
+}
+
+// A reader of the pipe gets the lines at once, but a frame's lines cost one write, not four.
+TEST(HeadlessOutput, FlushesOncePerPassOfTheEventLoop)
+{
+    struct CountingBuffer : std::stringbuf {
+        int flushes = 0;
+        int sync() override
+        {
+            ++flushes;
+            return std::stringbuf::sync();
+        }
+    } buffer;
+    std::ostream out(&buffer);
+    HeadlessView view(out);
+    view.addIn("12:00:00 From QQ2CD To APRS Port=1 Via WIDE1-1");
+    view.addIn("12:00:00 hello");
+    view.setPanel(2, "Digi on");
+    view.addOut("12:00:00 QQ2CD>APRS,WIDE1*");
+    EXPECT_EQ(buffer.flushes, 0);
+
+    QTimer::singleShot(0, [] {}); // the pass waits for this, then ends
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    EXPECT_EQ(buffer.flushes, 1);
+    const std::string text = buffer.str();
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 4);
 }
 
 TEST(HeadlessOutput, MessagesAreTitleColonTextLines)
