@@ -15,7 +15,7 @@ namespace kestrin {
 // by reference; a test builds a fresh one as its fixture.
 struct Context {
     Context(const Clock& clock, QString dataDir)
-        : clock(clock), dataDir(std::move(dataDir)), errorLog(errors, clock, this->dataDir) {}
+        : clock(clock), dataDir(std::move(dataDir)), errorLog(errors, clock, this->dataDir, logFailures) {}
     Context(const Context&) = delete;
     Context& operator=(const Context&) = delete;
 
@@ -30,6 +30,7 @@ struct Context {
     RegionTable regions{};
     HeardList heard;
     ErrorStack errors;
+    LogFailures logFailures; // before the error log, which reports through it
     ErrorLog errorLog;
 };
 

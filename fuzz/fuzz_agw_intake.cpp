@@ -40,6 +40,7 @@ public:
     }
     void portInfoReceived(const std::string&) override {}
     void versionReceived(const std::string&) override {}
+    void protocolError() override {}
 };
 
 class NullLink final : public AgwLink {

@@ -27,6 +27,11 @@ struct StationOptions {
     int utilIntervalMs = 2000;   // tmrUtil
     int reconnectDelayMs = 10000;
     bool reconnect = false; // headless: retry after a failed attempt or a close by the engine
+    // An engine that stops reading: past this many unsent bytes the connection is dropped.
+    qint64 sendLimitBytes = 1024 * 1024;
+    int engineSilenceMs = 60000; // without a byte from the engine, ask it for its version
+    int engineAnswerMs = 10000;  // and without an answer to that, reset the connection
+    int stopDrainMs = 3000;      // a stop waits this long for the unsent bytes to leave
 };
 
 // Fills descriptions from an engine's port information ("n;desc0;desc1;...").
@@ -52,8 +57,11 @@ public:
 
     void bConnectToAGW(); // the connect or error event answers later
     void FileMenuConnect_Click();
-    // Unregister, close, save; runs once, whatever asks for it.
+    // Unregister, let the unsent bytes leave (for at most stopDrainMs), close,
+    // save, then emit unloaded; runs once, whatever asks for it.
     void Unload();
+    // Bytes still unsent when the stop gave up waiting; 0 after a clean stop.
+    qint64 unsentAtStop() const { return unsentBytes; }
 
     void tmrAGWConnect_Timer();
     void tmrUtil_Timer();
@@ -67,6 +75,7 @@ public:
                           const std::string& Data, int Length, const std::string& FrameType, int Port) override;
     void portInfoReceived(const std::string& PortInfoText) override;
     void versionReceived(const std::string& VersionText) override;
+    void protocolError() override;
 
     bool bConnected = false;
     bool bClosingDown = false;
@@ -91,6 +100,14 @@ private:
     void setConnectItem(bool enabled, const QString& caption);
     void scheduleReconnect();
 
+    // Ends a connection the engine no longer serves: reported, shown, and
+    // connected again after the reconnect delay, headless or not.
+    void resetConnection(const std::string& report, const std::string& panelText);
+    void connectionLost(const std::string& panelText);
+    void engineWatch_Timer();
+    void tcpWinsock_BytesWritten(qint64 bytes);
+    void finishUnload(bool announce);
+
     Context& ctx;
     SettingsStore& store;
     StatusView& view;
@@ -113,6 +130,13 @@ public: // built from the references above, so declared after them
 private:
     QTimer answerTimer; // the wait for a port-information or version answer
     QTimer reconnectTimer;
+
+    QTimer engineWatch;       // the engine's silence, then the wait for its answer
+    bool engineAsked = false; // engineWatch is waiting for the answer to an "R"
+    QTimer stopTimer;         // the stop's wait for the unsent bytes
+    qint64 pendingAtStop = 0; // bytes not yet handed to the system since the stop began
+    qint64 unsentBytes = 0;
+    bool unloadFinished = false;
 };
 
 } // namespace kestrin

@@ -28,6 +28,7 @@ enum ExitStatus {
     CallsignNotSet = 2,
     SettingsNotSaved = 3,
     FolderUnusable = 4,
+    NotAllSent = 5, // saved, but the stop ended before the engine took the unregister
 };
 
 // An absolute folder that exists, or empty.
@@ -122,11 +123,14 @@ int main(int argc, char* argv[])
 
     // A reader of the output that goes away must not end the station before it saves.
     std::signal(SIGPIPE, SIG_IGN);
+    // A file-size limit reached by a log is a failed write to report, not the end of the station.
+    std::signal(SIGXFSZ, SIG_IGN);
     TerminationSignals termination;
     QObject::connect(&termination, &TerminationSignals::terminationRequested, &station, &Station::Unload);
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &station, &Station::Unload);
-    QObject::connect(&station, &Station::unloaded, &app,
-                     [](bool saved) { QCoreApplication::exit(saved ? Stopped : SettingsNotSaved); });
+    QObject::connect(&station, &Station::unloaded, &app, [&station](bool saved) {
+        QCoreApplication::exit(!saved ? SettingsNotSaved : station.unsentAtStop() > 0 ? NotAllSent : Stopped);
+    });
 
     station.start();
     return app.exec();
