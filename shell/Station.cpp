@@ -229,7 +229,7 @@ void Station::send(const std::string& bytes)
         const std::string engine = ctx.settings.IPAddress + " port " + ctx.settings.IPPort;
         resetConnection("The AGW engine at " + engine + " stopped reading: " + waiting +
                             " bytes were waiting to be sent; connection dropped",
-                        "AGW not reading - reconnecting");
+                        "AGW not reading - reconnecting", Unsent::Dropped);
         messages.show("Kestrin",
                       "The AGW engine at " + engine + " has stopped reading what Kestrin sends (" + waiting +
                           " bytes were waiting). The connection was dropped; Kestrin connects again in " +
@@ -266,7 +266,7 @@ void Station::versionReceived(const std::string& VersionText)
 void Station::protocolError()
 {
     // The intake has reported what it dropped; only a fresh connection brings the framing back.
-    resetConnection("", "AGW stream out of step - reconnecting");
+    resetConnection("", "AGW stream out of step - reconnecting", Unsent::Sent);
 }
 
 void Station::tcpWinsock_Connect()
@@ -338,7 +338,7 @@ void Station::tcpWinsock_Close()
     if (!bConnected)
         return; // our own close, already handled
     traced(ctx.errors, ctx.errorLog, Module, "tcpWinsock_Close", [&] {
-        connectionLost("Not Connected to AGW");
+        connectionLost("Not Connected to AGW", Unsent::Dropped);
         scheduleReconnect();
     });
 }
@@ -358,28 +358,31 @@ void Station::engineWatch_Timer()
                             " sent nothing for " + std::to_string(timing.engineSilenceMs / 1000) +
                             " s and did not answer a version request within " +
                             std::to_string(timing.engineAnswerMs / 1000) + " s; connection reset",
-                        "AGW not answering - reconnecting");
+                        "AGW not answering - reconnecting", Unsent::Sent);
     });
 }
 
-void Station::resetConnection(const std::string& report, const std::string& panelText)
+void Station::resetConnection(const std::string& report, const std::string& panelText, Unsent unsent)
 {
     if (!report.empty())
         ctx.errorLog.HandleError(Failure(Failure::ProtocolError, report));
-    connectionLost(panelText);
+    connectionLost(panelText, unsent);
     // The frames still buffered belong to the connection just ended.
     codec.resetIntake();
     if (!bClosingDown)
         reconnectTimer.start();
 }
 
-void Station::connectionLost(const std::string& panelText)
+void Station::connectionLost(const std::string& panelText, Unsent unsent)
 {
     bConnected = false;
     setUp = SetUp::Idle;
     for (QTimer* timer : {&tmrAGWConnect, &tmrTx, &tmrUtil, &answerTimer, &engineWatch})
         timer->stop();
-    tcpWinsock.abort();
+    if (unsent == Unsent::Sent)
+        tcpWinsock.disconnectFromHost(); // the repeats already queued still go; the next attempt ends it
+    else
+        tcpWinsock.abort();
     setConnectItem(true, CaptionConnect);
     view.setPanel(1, panelText);
     view.setPanel(3, "");

@@ -100,10 +100,12 @@ private:
     void setConnectItem(bool enabled, const QString& caption);
     void scheduleReconnect();
 
+    // What becomes of the bytes still queued when a connection ends.
+    enum class Unsent { Sent, Dropped };
     // Ends a connection the engine no longer serves: reported, shown, and
     // connected again after the reconnect delay, headless or not.
-    void resetConnection(const std::string& report, const std::string& panelText);
-    void connectionLost(const std::string& panelText);
+    void resetConnection(const std::string& report, const std::string& panelText, Unsent unsent);
+    void connectionLost(const std::string& panelText, Unsent unsent);
     void engineWatch_Timer();
     void tcpWinsock_BytesWritten(qint64 bytes);
     void finishUnload(bool announce);
