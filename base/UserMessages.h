@@ -8,7 +8,7 @@ namespace kestrin {
 // standard error when headless, a record in tests.
 class UserMessages {
 public:
-    enum class Icon { Information, Exclamation, Critical };
+    enum class Icon { Information, Question, Exclamation, Critical };
     virtual ~UserMessages() = default;
     virtual void show(const std::string& title, const std::string& text, Icon icon) = 0;
     // A Yes/No confirmation; true for Yes. Without a person to ask, the answer is No.

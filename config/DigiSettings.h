@@ -30,9 +30,9 @@ struct DigiSettings {
     int16_t DigiTxInterval = 0;
     std::string DigiTxPath;
     int16_t DigiTxPort = 0;
-    std::string Latitude;  // dotted form, not stored
-    std::string Longitude; // dotted form, not stored
-    std::vector<std::string> RemoteCommandFrom; // senders whose remote commands are obeyed
+    std::string Latitude;  // dotted form, as typed; when not both stored, taken from UI-View32
+    std::string Longitude; // dotted form, as typed
+    std::vector<std::string> RemoteCommandFrom; // senders whose remote commands are obeyed; stored comma-separated
 };
 
 using RuleTable = std::array<std::string, TableSize>;

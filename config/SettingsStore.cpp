@@ -165,15 +165,33 @@ private:
     SettingsStore& store;
 };
 
-std::vector<std::string> callsignList(const std::string& text)
+// The station's position from a UI-View32 installation, when there is one.
+void uiViewFallback(Context& ctx, SettingsStore& store)
 {
-    std::vector<std::string> calls = StrParse(text, ',');
-    std::erase(calls, std::string());
-    return calls;
+    DigiSettings& s = ctx.settings;
+    if (!s.Latitude.empty() && !s.Longitude.empty())
+        return;
+    const QString folder = uiViewProgramFolder(ctx, store);
+    if (folder.isEmpty())
+        return;
+
+    for (const QString& name : {QStringLiteral("UIview32.ini"), QStringLiteral("UIview.ini")}) {
+        const QString plain = QDir(folder).filePath(name);
+        const QString found = existingIgnoringCase(plain);
+        const std::string file = fileName(found.isEmpty() ? plain : found);
+        s.Latitude = GetInI(ctx, file, "STATION", "LATITUDE", "");
+        s.Longitude = GetInI(ctx, file, "STATION", "LONGITUDE", "");
+        if (!s.Latitude.empty() || !s.Longitude.empty())
+            break;
+    }
+    if (s.Latitude.empty() || s.Longitude.empty())
+        return;
+    s.Latitude = compactToDotted(s.Latitude, LatDegreeDigits);
+    s.Longitude = compactToDotted(s.Longitude, LonDegreeDigits);
 }
 
-// The path as it is on disk when it exists under another letter case, as
-// in a folder copied from Windows (UIVIEW32.INI); empty when it does not exist.
+} // namespace
+
 QString existingIgnoringCase(const QString& path)
 {
     const QString clean = QDir::cleanPath(path);
@@ -197,37 +215,23 @@ QString existingIgnoringCase(const QString& path)
     return found;
 }
 
-// The station's position from a UI-View32 installation, when there is one.
-void uiViewFallback(Context& ctx, SettingsStore& store)
+QString uiViewProgramFolder(Context& ctx, SettingsStore& store)
 {
-    DigiSettings& s = ctx.settings;
-    if (!s.Latitude.empty() && !s.Longitude.empty())
-        return;
     std::string folder;
     continueOnFailure(ctx.errorLog,
                       [&] { folder = store.ReadSetting("Peak Systems", "UI-View32", "Program Folder", ""); });
     // The entry may hold a Windows path; a hand edit may leave blanks after "=".
     folder = std::string(trimmedBlanks(folder));
     std::ranges::replace(folder, '\\', '/');
-    if (folder.empty())
-        return;
-
-    for (const QString& name : {QStringLiteral("UIview32.ini"), QStringLiteral("UIview.ini")}) {
-        const QString plain = QDir(pathOf(folder)).filePath(name);
-        const QString found = existingIgnoringCase(plain);
-        const std::string file = fileName(found.isEmpty() ? plain : found);
-        s.Latitude = GetInI(ctx, file, "STATION", "LATITUDE", "");
-        s.Longitude = GetInI(ctx, file, "STATION", "LONGITUDE", "");
-        if (!s.Latitude.empty() || !s.Longitude.empty())
-            break;
-    }
-    if (s.Latitude.empty() || s.Longitude.empty())
-        return;
-    s.Latitude = compactToDotted(s.Latitude, LatDegreeDigits);
-    s.Longitude = compactToDotted(s.Longitude, LonDegreeDigits);
+    return pathOf(folder);
 }
 
-} // namespace
+std::vector<std::string> callsignList(const std::string& text)
+{
+    std::vector<std::string> calls = StrParse(text, ',');
+    std::erase(calls, std::string());
+    return calls;
+}
 
 SettingsStore::SettingsStore(QString folder) : storeFolder(std::move(folder)) {}
 
@@ -333,6 +337,14 @@ void LoadSettings(Context& ctx, SettingsStore& store)
         std::string senders;
         load("Digi", "RemoteCommandFrom", senders, "");
         s.RemoteCommandFrom = callsignList(senders);
+        // Half a position is no position: UI-View32 then supplies both.
+        std::string latitude, longitude;
+        load("Digi", "Latitude", latitude, "");
+        load("Digi", "Longitude", longitude, "");
+        if (!latitude.empty() && !longitude.empty()) {
+            s.Latitude = latitude;
+            s.Longitude = longitude;
+        }
 
         for (int n = 0; n < TableSize; ++n)
             load("Rules", indexed("Rule", n), ctx.rules[n], "");
@@ -389,6 +401,8 @@ bool SaveSettings(Context& ctx, SettingsStore& store)
         save("Digi", "Log", s.Log);
         save("Digi", "Buffer", s.Buffer);
         save("Digi", "RemoteCommandFrom", joined(s.RemoteCommandFrom, ','));
+        save("Digi", "Latitude", s.Latitude);
+        save("Digi", "Longitude", s.Longitude);
 
         for (int n = 0; n < TableSize; ++n)
             save("Rules", indexed("Rule", n), ctx.rules[n]);

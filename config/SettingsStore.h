@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace kestrin {
 
@@ -41,9 +42,18 @@ private:
     std::map<std::string, Document> documents; // by application, read at first use
 };
 
+// The UI-View32 program folder the store names, Windows "\" read as "/"; empty when none is named.
+QString uiViewProgramFolder(Context& ctx, SettingsStore& store);
+// The path as it is on disk when it exists under another letter case, as
+// in a folder copied from Windows (UIVIEW32.INI); empty when it does not exist.
+QString existingIgnoringCase(const QString& path);
+
 // Value of strKey in section strApp of an INI file, or strDefault.
 std::string GetInI(Context& ctx, const std::string& strFilename, const std::string& strApp, const std::string& strKey,
                    const std::string& strDefault);
+
+// Callsigns written with commas between them, trimmed; empty pieces dropped.
+std::vector<std::string> callsignList(const std::string& text);
 
 void LoadSettings(Context& ctx, SettingsStore& store);
 // False when the store could not be written (reported in the error log); the old file stays whole.

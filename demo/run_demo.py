@@ -9,11 +9,13 @@ Started by scripts/run; Ctrl+C (SIGINT) or SIGTERM ends both.
 
 The demo station: callsign QQ0OP, on the air as QQ0DG-1, alias RELAY; it
 repeats through the digipeater QQ1AB-1, refuses sources matching QQ3XY*,
-ignores igate traffic, and has a UI-View32 position, so it beacons.
+ignores igate traffic, and has a UI-View32 position, so it beacons, and
+UI-View32's map of the area (demo/uiview, drawn by demo/make_map.sh).
 """
 
 import argparse
 import os
+import shutil
 import signal
 import sys
 import time
@@ -74,6 +76,9 @@ def main():
         dw.start()
         # Every start begins from the same demo store.
         harness.prepare_store(store, dict(DIGI, IPPort=str(dw.port)), RULES, DIGI_FROM, POSITION)
+        # The store's UI-View32 folder gets the demo map for the region editor.
+        shutil.copytree(os.path.join(HERE, "uiview", "Maps"), os.path.join(store, "UI-View32", "Maps"),
+                        dirs_exist_ok=True)
         print("Kestrin demo: Dire Wolf on 127.0.0.1:%d replays %s (%d s) every %d s to Kestrin "
               "(QQ0OP, digi QQ0DG-1; store %s). Press Ctrl+C to stop both."
               % (dw.port, os.path.relpath(args.traffic), seconds, max(args.period, seconds), store),

@@ -58,7 +58,8 @@ void FrameHandler::AGWDecodedPacket(const std::string& From, const std::string& 
         std::string out2;
         const bool command = To == s.SubAlias || Data.starts_with("{{");
         if (command) {
-            messages.ActionCommands(packet, From, To, Data);
+            if (messages.ActionCommands(packet, From, To, Data))
+                view.UpdateDigiStationsWindow();
             out1 = stamped(packet.Message);
         } else {
             if (!s.Enabled) {
@@ -71,7 +72,8 @@ void FrameHandler::AGWDecodedPacket(const std::string& From, const std::string& 
                 } else if (!portEnabled(ctx, Port)) {
                     packet.Message = "Ignored - Wrong Port";
                 } else {
-                    UpdateDigiFrom(ctx, Via, Data);
+                    if (UpdateDigiFrom(ctx, Via, Data))
+                        view.UpdateDigiStationsWindow();
                     UpdatePos(ctx, From, Data);
                     if (bCheckIgate(ctx, packet))
                         packet.Message = "Ignored - Igate Traffic";

@@ -17,6 +17,8 @@ public:
     virtual void selectLast() = 0; // last row of both lists
     virtual void setPanel(int panel, const std::string& text) = 0; // 1..3
     virtual void UpdateDupeList() = 0; // the heard list changed while "Dupe List" is checked
+    // The digi-from table changed as the Digi Stations window shows it; refreshes that window while it is open.
+    virtual void UpdateDigiStationsWindow() = 0;
 };
 
 // Menu states the handler reads, as plain flags.

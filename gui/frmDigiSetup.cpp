@@ -1,10 +1,460 @@
 #include "gui/frmDigiSetup.h"
 
+#include "base/UserMessages.h"
+#include "digipeater/Context.h"
+#include "gui/Metrics.h"
+#include "gui/frmMap.h"
+#include "gui/frmRuleEdit.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScreen>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
 namespace kestrin {
 
-frmDigiSetup::frmDigiSetup(Context&, SettingsStore&, UserMessages&, QWidget* parent) : QDialog(parent)
+namespace {
+
+constexpr int DialogWidth = 8070, DialogHeight = 5220; // 1/1440 inch
+constexpr int PanelWidth = 7245, PanelHeight = 3780;
+
+QString latin1(const std::string& bytes)
 {
-    setWindowTitle(QStringLiteral("Digipeater Setup")); // the controls come with the dialog's own change
+    return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+std::string bytes(const QString& text)
+{
+    return text.toLatin1().toStdString();
+}
+
+std::string bytes(const QLineEdit* edit)
+{
+    return bytes(edit->text());
+}
+
+QLineEdit* lineEdit(const char* name)
+{
+    auto* edit = new QLineEdit;
+    edit->setObjectName(QLatin1String(name));
+    return edit;
+}
+
+// Buttons and check boxes are known by their caption, without its mnemonic.
+template <class Button>
+Button* captioned(const char* name, const QString& caption)
+{
+    auto* button = new Button(caption);
+    button->setObjectName(QLatin1String(name));
+    button->setAccessibleName(QString(caption).remove(u'&').trimmed());
+    return button;
+}
+
+QLabel* labelFor(const QString& text, QWidget* buddy)
+{
+    auto* label = new QLabel(text);
+    label->setBuddy(buddy);
+    return label;
+}
+
+QGroupBox* frame(const char* name, const QString& title, QLayout* layout)
+{
+    auto* box = new QGroupBox(title);
+    box->setObjectName(QLatin1String(name));
+    box->setLayout(layout);
+    return box;
+}
+
+} // namespace
+
+frmDigiSetup::frmDigiSetup(Context& ctx, SettingsStore& store, UserMessages& messages, QWidget* parent)
+    : QDialog(parent), ctx(ctx), store(store), messages(messages)
+{
+    setObjectName(QStringLiteral("frmDigiSetup"));
+    setWindowTitle(QStringLiteral("Digipeater Setup"));
+    setModal(true);
+
+    tbsOptions = new QTabWidget;
+    tbsOptions->setObjectName(QStringLiteral("tbsOptions"));
+    const QString tabs[] = {QStringLiteral("General"), QStringLiteral("AGWPE"), QStringLiteral("Basic Digi"),
+                            QStringLiteral("Rules"), QStringLiteral("Region")};
+    QWidget* const pages[] = {generalPage(), agwpePage(), basicDigiPage(), rulesPage(), regionPage()};
+    for (int i = 0; i < 5; ++i) {
+        pages[i]->setObjectName(QStringLiteral("picOptions%1").arg(i));
+        pages[i]->setMinimumSize(twipsToPixels(this, PanelWidth, PanelHeight));
+        tbsOptions->addTab(pages[i], tabs[i]);
+        if (i < 4) {
+            tbsOptions->tabBar()->setTabData(i, QStringLiteral("Group%1").arg(i + 1));
+            tbsOptions->setTabToolTip(i, QStringLiteral("Set Options for Group %1").arg(i + 1));
+        }
+    }
+    // Only the shown panel takes input, as only it can be seen.
+    auto enableShownPanel = [this](int shown) {
+        for (int i = 0; i < tbsOptions->count(); ++i)
+            tbsOptions->widget(i)->setEnabled(i == shown);
+    };
+    connect(tbsOptions, &QTabWidget::currentChanged, this, enableShownPanel);
+    enableShownPanel(0);
+
+    auto* cmdOk = captioned<QPushButton>("cmdOk", QStringLiteral("&Ok"));
+    auto* cmdCancel = captioned<QPushButton>("cmdCancel", QStringLiteral("&Cancel"));
+    cmdOk->setDefault(true);
+    cmdCancel->setAutoDefault(false);
+    connect(cmdOk, &QPushButton::clicked, this, &frmDigiSetup::cmdOk_Click);
+    connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(cmdOk);
+    buttons->addWidget(cmdCancel);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(tbsOptions);
+    layout->addLayout(buttons);
+
+    txtBuff->installEventFilter(this);
+    txtDupe->installEventFilter(this);
+    fillFromSettings();
+
+    // The designed size, grown where the system's font needs more room.
+    resize(twipsToPixels(this, DialogWidth, DialogHeight).expandedTo(sizeHint()));
+    const QRect area = screen()->geometry();
+    move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
+}
+
+QWidget* frmDigiSetup::generalPage()
+{
+    chkEnableDigi = captioned<QCheckBox>("chkEnableDigi", QStringLiteral("Enable Digi"));
+    txtCallsign = lineEdit("txtCallsign");
+    chkLog = captioned<QCheckBox>("chkLog", QStringLiteral("Log Digi details to file"));
+    txtBuff = lineEdit("txtBuff");
+    auto* general = new QGridLayout;
+    general->addWidget(chkEnableDigi, 0, 0, 1, 3);
+    general->addWidget(labelFor(QStringLiteral("Callsign"), txtCallsign), 1, 0);
+    general->addWidget(txtCallsign, 1, 1, 1, 2);
+    general->addWidget(chkLog, 2, 0, 1, 3);
+    general->addWidget(labelFor(QStringLiteral("Buffer Size"), txtBuff), 3, 0);
+    general->addWidget(txtBuff, 3, 1);
+    general->addWidget(new QLabel(QStringLiteral("Lines")), 3, 2);
+    general->setRowStretch(4, 1);
+
+    txtLatitude = lineEdit("txtLatitude");
+    txtLongitude = lineEdit("txtLongitude");
+    txtTxInterval = lineEdit("txtTxInterval");
+    txtTxPort = lineEdit("txtTxPort");
+    txtPath = lineEdit("txtPath");
+    auto* xmit = new QGridLayout;
+    const std::pair<QString, QLineEdit*> rows[] = {{QStringLiteral("Latitude"), txtLatitude},
+                                                   {QStringLiteral("Longitude"), txtLongitude},
+                                                   {QStringLiteral("Tx Interval"), txtTxInterval},
+                                                   {QStringLiteral("Tx Port"), txtTxPort},
+                                                   {QStringLiteral("Path"), txtPath}};
+    int row = 0;
+    for (const auto& [text, edit] : rows) {
+        xmit->addWidget(labelFor(text, edit), row, 0);
+        xmit->addWidget(edit, row++, 1);
+    }
+    xmit->setRowStretch(row, 1);
+
+    auto* page = new QWidget;
+    auto* layout = new QHBoxLayout(page);
+    layout->addWidget(frame("fraGeneral", QStringLiteral(" General "), general));
+    layout->addWidget(frame("fraXmit", QStringLiteral("Digi Xmit Setup"), xmit));
+    return page;
+}
+
+QWidget* frmDigiSetup::agwpePage()
+{
+    txtIpAddress = lineEdit("txtIpAddress");
+    txtHostPort = lineEdit("txtHostPort");
+    trvAGWPorts = new QTreeWidget;
+    trvAGWPorts->setObjectName(QStringLiteral("trvAGWPorts"));
+    trvAGWPorts->setAccessibleName(QStringLiteral("AGWPE ports"));
+    trvAGWPorts->setHeaderLabels({QStringLiteral("Port"), QStringLiteral("Port Description")});
+    trvAGWPorts->setRootIsDecorated(false);
+    trvAGWPorts->setUniformRowHeights(true);
+
+    auto* page = new QWidget;
+    auto* layout = new QGridLayout(page);
+    layout->addWidget(labelFor(QStringLiteral("Host IP"), txtIpAddress), 0, 0);
+    layout->addWidget(txtIpAddress, 0, 1);
+    layout->addWidget(labelFor(QStringLiteral("Host Port"), txtHostPort), 0, 2);
+    layout->addWidget(txtHostPort, 0, 3);
+    layout->addWidget(trvAGWPorts, 1, 0, 1, 4);
+    layout->setColumnStretch(1, 2);
+    layout->setColumnStretch(3, 1);
+    return page;
+}
+
+QWidget* frmDigiSetup::basicDigiPage()
+{
+    chkIgnoreIgate = captioned<QCheckBox>("chkIgnoreIgate", QStringLiteral("Ignore ALL Igate Traffic"));
+    txtAlias = lineEdit("txtAlias");
+    txtSubAlias = lineEdit("txtSubAlias");
+    chkWide = captioned<QCheckBox>("chkWide", QStringLiteral("Enable Widen-n"));
+    chkTrace = captioned<QCheckBox>("chkTrace", QStringLiteral("Enable Tracen-n"));
+    txtDupe = lineEdit("txtDupe");
+    txtRemoteCommandFrom = lineEdit("txtRemoteCommandFrom");
+    txtRemoteCommandFrom->setToolTip(QStringLiteral("Callsigns separated by commas"));
+    auto* basic = new QGridLayout;
+    basic->addWidget(chkIgnoreIgate, 0, 0, 1, 2);
+    basic->addWidget(labelFor(QStringLiteral("Alias"), txtAlias), 1, 0);
+    basic->addWidget(txtAlias, 1, 1);
+    basic->addWidget(labelFor(QStringLiteral("Sub Alias"), txtSubAlias), 2, 0);
+    basic->addWidget(txtSubAlias, 2, 1);
+    basic->addWidget(chkWide, 3, 0, 1, 2);
+    basic->addWidget(chkTrace, 4, 0, 1, 2);
+    basic->addWidget(labelFor(QStringLiteral("Dupe Secs"), txtDupe), 5, 0);
+    basic->addWidget(txtDupe, 5, 1);
+    // The longest label: its box gets the frame's whole width below it.
+    basic->addWidget(labelFor(QStringLiteral("Remote commands from"), txtRemoteCommandFrom), 6, 0, 1, 2);
+    basic->addWidget(txtRemoteCommandFrom, 7, 0, 1, 2);
+    basic->setRowStretch(8, 1);
+
+    chkAlwaysDigiMobiles = captioned<QCheckBox>("chkAlwaysDigiMobiles", QStringLiteral("Always Digi mobiles"));
+    auto* exceptions = new QVBoxLayout;
+    exceptions->addWidget(chkAlwaysDigiMobiles);
+    exceptions->addStretch();
+
+    auto* page = new QWidget;
+    auto* layout = new QHBoxLayout(page);
+    layout->addWidget(frame("fraBasicDigi", QStringLiteral(" Basic Digi "), basic), 3);
+    layout->addWidget(frame("fraExceptions", QStringLiteral(" Exceptions "), exceptions), 2);
+    return page;
+}
+
+QWidget* frmDigiSetup::rulesPage()
+{
+    lstRules = new QListWidget;
+    lstRules->setObjectName(QStringLiteral("lstRules"));
+    lstRules->setAccessibleName(QStringLiteral("Rules"));
+    auto* cmdAdd = captioned<QPushButton>("cmdAdd", QStringLiteral("Add"));
+    auto* cmdDelete = captioned<QPushButton>("cmdDelete", QStringLiteral("Delete"));
+    for (QPushButton* button : {cmdAdd, cmdDelete})
+        button->setAutoDefault(false);
+    connect(cmdAdd, &QPushButton::clicked, this, &frmDigiSetup::cmdAdd_Click);
+    connect(cmdDelete, &QPushButton::clicked, this, &frmDigiSetup::cmdDelete_Click);
+    connect(lstRules, &QListWidget::itemDoubleClicked, this, &frmDigiSetup::lstRules_DblClick);
+
+    auto* buttons = new QVBoxLayout;
+    buttons->addWidget(cmdAdd);
+    buttons->addWidget(cmdDelete);
+    buttons->addStretch();
+    auto* page = new QWidget;
+    auto* layout = new QHBoxLayout(page);
+    layout->addWidget(lstRules);
+    layout->addLayout(buttons);
+    return page;
+}
+
+QWidget* frmDigiSetup::regionPage()
+{
+    // Neither switch is consulted yet: regions are drawn and listed only.
+    auto* chkRegionEnable = captioned<QCheckBox>("chkRegionEnable", QStringLiteral("Enable Regional Digi"));
+    auto* chkAutoRegion = captioned<QCheckBox>("chkAutoRegion", QStringLiteral("Auto Adjust Region "));
+    lstRegions = new QListWidget;
+    lstRegions->setObjectName(QStringLiteral("lstRegions"));
+    lstRegions->setAccessibleName(QStringLiteral("Regions"));
+    auto* cmdMapEdit = captioned<QPushButton>("cmdMapEdit", QStringLiteral("Map"));
+    cmdMapEdit->setAutoDefault(false);
+    connect(cmdMapEdit, &QPushButton::clicked, this, &frmDigiSetup::cmdMapEdit_Click);
+
+    auto* region = new QGridLayout;
+    region->addWidget(chkRegionEnable, 0, 0);
+    region->addWidget(chkAutoRegion, 1, 0);
+    region->addWidget(lstRegions, 2, 0);
+    region->addWidget(cmdMapEdit, 2, 1, Qt::AlignTop);
+    auto* page = new QWidget;
+    auto* layout = new QVBoxLayout(page);
+    layout->addWidget(frame("fraRegion", QStringLiteral(" Region "), region));
+    return page;
+}
+
+void frmDigiSetup::fillFromSettings()
+{
+    const DigiSettings& s = ctx.settings;
+    FillRulesList();
+    txtIpAddress->setText(latin1(s.IPAddress));
+    txtHostPort->setText(latin1(s.IPPort));
+    txtCallsign->setText(latin1(s.Callsign));
+    txtLatitude->setText(latin1(s.Latitude));
+    txtLongitude->setText(latin1(s.Longitude));
+    txtTxInterval->setText(QString::number(s.DigiTxInterval));
+    txtTxPort->setText(QString::number(s.DigiTxPort));
+    txtPath->setText(latin1(s.DigiTxPath));
+    txtBuff->setText(QString::number(s.Buffer));
+    txtAlias->setText(latin1(s.Alias));
+    txtSubAlias->setText(latin1(s.SubAlias));
+    txtDupe->setText(QString::number(s.Dupe));
+    QStringList senders;
+    for (const std::string& call : s.RemoteCommandFrom)
+        senders << latin1(call);
+    txtRemoteCommandFrom->setText(senders.join(QStringLiteral(", ")));
+
+    chkLog->setChecked(s.Log);
+    chkEnableDigi->setChecked(s.Enabled);
+    chkIgnoreIgate->setChecked(s.IgnoreIgate);
+    chkTrace->setChecked(s.EnableTrace);
+    chkWide->setChecked(s.EnableWide);
+    chkAlwaysDigiMobiles->setChecked(s.AlwaysDigiMobiles);
+
+    trvAGWPorts->clear();
+    for (int i = 0; i < SetupPorts; ++i) {
+        const std::string& description = ctx.portDescriptions[i];
+        auto* item = new QTreeWidgetItem(trvAGWPorts, {QStringLiteral(" %1").arg(i),
+                                                       description.empty() ? QStringLiteral("Unused")
+                                                                           : latin1(description)});
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+        item->setCheckState(0, ctx.portEnabled[i] ? Qt::Checked : Qt::Unchecked);
+    }
+    trvAGWPorts->resizeColumnToContents(0);
+
+    lstRegions->clear();
+    for (const RegionRecord& r : ctx.regions) {
+        if (r.RegionStartX.empty())
+            break;
+        lstRegions->addItem(latin1("(" + r.RegionStartX + "," + r.RegionStartY + ")-(" + r.RegionEndX + "," +
+                                   r.RegionEndY + ")"));
+    }
+}
+
+void frmDigiSetup::FillRulesList()
+{
+    lstRules->clear();
+    for (const std::string& rule : ctx.rules) {
+        if (rule.empty())
+            break;
+        lstRules->addItem(latin1(rule));
+    }
+}
+
+SetupEntries frmDigiSetup::entries() const
+{
+    SetupEntries e;
+    for (int i = 0; i < lstRules->count(); ++i)
+        e.rules.push_back(bytes(lstRules->item(i)->text()));
+    e.callsign = bytes(txtCallsign);
+    e.latitude = bytes(txtLatitude);
+    e.longitude = bytes(txtLongitude);
+    e.txInterval = bytes(txtTxInterval);
+    e.txPort = bytes(txtTxPort);
+    e.path = bytes(txtPath);
+    e.buffer = bytes(txtBuff);
+    e.log = chkLog->isChecked();
+    e.enableDigi = chkEnableDigi->isChecked();
+    e.ignoreIgate = chkIgnoreIgate->isChecked();
+    e.alias = bytes(txtAlias);
+    e.subAlias = bytes(txtSubAlias);
+    e.remoteCommandFrom = bytes(txtRemoteCommandFrom);
+    e.trace = chkTrace->isChecked();
+    e.wide = chkWide->isChecked();
+    e.alwaysDigiMobiles = chkAlwaysDigiMobiles->isChecked();
+    e.dupe = bytes(txtDupe);
+    for (int i = 0; i < SetupPorts; ++i)
+        e.ports[i] = trvAGWPorts->topLevelItem(i)->checkState(0) == Qt::Checked;
+    e.ipAddress = bytes(txtIpAddress);
+    e.hostPort = bytes(txtHostPort);
+    return e;
+}
+
+void frmDigiSetup::cmdOk_Click()
+{
+    const SetupOutcome outcome = checkSetup(entries());
+    for (const SetupMessage& warning : outcome.warnings)
+        messages.show(warning.title, warning.text, warning.icon);
+    if (const auto* refused = std::get_if<SetupRefusal>(&outcome.result)) {
+        messages.show(refused->message.title, refused->message.text, refused->message.icon);
+        showField(refused->field);
+        return;
+    }
+    applySetup(std::get<SetupApplied>(outcome.result), ctx);
+    accept();
+}
+
+// The refused control, on its tab, ready for the correction.
+void frmDigiSetup::showField(const std::string& objectName)
+{
+    auto* field = findChild<QWidget*>(QString::fromStdString(objectName));
+    if (!field)
+        return;
+    for (int i = 0; i < tbsOptions->count(); ++i) {
+        if (tbsOptions->widget(i)->isAncestorOf(field))
+            tbsOptions->setCurrentIndex(i);
+    }
+    field->setFocus();
+}
+
+void frmDigiSetup::editRule()
+{
+    frmRuleEdit editor(ctx.rules, RuleEditIndex, this);
+    editor.exec();
+    FillRulesList();
+}
+
+void frmDigiSetup::cmdAdd_Click()
+{
+    if (lstRules->count() >= TableSize) {
+        messages.show("Kestrin", "The rule table is full (101 rules).", UserMessages::Icon::Exclamation);
+        return;
+    }
+    RuleEditIndex = static_cast<int16_t>(lstRules->count());
+    editRule();
+}
+
+void frmDigiSetup::lstRules_DblClick()
+{
+    const QList<QListWidgetItem*> selected = lstRules->selectedItems();
+    if (selected.isEmpty())
+        return;
+    RuleEditIndex = static_cast<int16_t>(lstRules->row(selected.first()));
+    editRule();
+}
+
+void frmDigiSetup::cmdDelete_Click()
+{
+    const QList<QListWidgetItem*> selected = lstRules->selectedItems();
+    if (selected.isEmpty())
+        return;
+    const int row = lstRules->row(selected.first());
+    std::move(ctx.rules.begin() + row + 1, ctx.rules.end(), ctx.rules.begin() + row);
+    ctx.rules.back().clear();
+    FillRulesList();
+}
+
+void frmDigiSetup::cmdMapEdit_Click()
+{
+    frmMap(ctx, store, messages, this).exec();
+}
+
+void frmDigiSetup::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Tab && event->modifiers() == Qt::ControlModifier) {
+        tbsOptions->setCurrentIndex((tbsOptions->currentIndex() + 1) % tbsOptions->count());
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+// Number fields refuse typed characters other than digits; editing keys pass.
+bool frmDigiSetup::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const QString typed = static_cast<QKeyEvent*>(event)->text();
+        if (std::ranges::any_of(typed, [](QChar c) { return c.isPrint() && !CheckNum(c.unicode(), false); }))
+            return true;
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 } // namespace kestrin

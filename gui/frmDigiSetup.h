@@ -1,6 +1,18 @@
 #pragma once
 
+#include "config/SetupChecks.h"
+
 #include <QDialog>
+
+#include <cstdint>
+#include <string>
+
+class QCheckBox;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QTabWidget;
+class QTreeWidget;
 
 namespace kestrin {
 
@@ -14,6 +26,60 @@ class frmDigiSetup final : public QDialog {
 
 public:
     frmDigiSetup(Context& ctx, SettingsStore& store, UserMessages& messages, QWidget* parent = nullptr);
+
+    // The rule the Edit Rule dialog works on; set just before it opens.
+    int16_t RuleEditIndex = 0;
+
+    void FillRulesList();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QWidget* generalPage();
+    QWidget* agwpePage();
+    QWidget* basicDigiPage();
+    QWidget* rulesPage();
+    QWidget* regionPage();
+    void fillFromSettings();
+    SetupEntries entries() const;
+    void showField(const std::string& objectName);
+    void editRule();
+
+    void cmdOk_Click();
+    void cmdAdd_Click();
+    void cmdDelete_Click();
+    void lstRules_DblClick();
+    void cmdMapEdit_Click();
+
+    Context& ctx;
+    SettingsStore& store; // where the region editor finds the maps
+    UserMessages& messages;
+
+    QTabWidget* tbsOptions = nullptr;
+    QCheckBox* chkEnableDigi = nullptr;
+    QLineEdit* txtCallsign = nullptr;
+    QCheckBox* chkLog = nullptr;
+    QLineEdit* txtBuff = nullptr;
+    QLineEdit* txtLatitude = nullptr;
+    QLineEdit* txtLongitude = nullptr;
+    QLineEdit* txtTxInterval = nullptr;
+    QLineEdit* txtTxPort = nullptr;
+    QLineEdit* txtPath = nullptr;
+    QLineEdit* txtIpAddress = nullptr;
+    QLineEdit* txtHostPort = nullptr;
+    QTreeWidget* trvAGWPorts = nullptr;
+    QCheckBox* chkIgnoreIgate = nullptr;
+    QLineEdit* txtAlias = nullptr;
+    QLineEdit* txtSubAlias = nullptr;
+    QCheckBox* chkWide = nullptr;
+    QCheckBox* chkTrace = nullptr;
+    QLineEdit* txtDupe = nullptr;
+    QLineEdit* txtRemoteCommandFrom = nullptr;
+    QCheckBox* chkAlwaysDigiMobiles = nullptr;
+    QListWidget* lstRules = nullptr;
+    QListWidget* lstRegions = nullptr;
 };
 
 } // namespace kestrin

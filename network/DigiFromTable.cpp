@@ -33,8 +33,9 @@ DigiFromEntry* findDigiFrom(DigiFromTable& table, const std::string& callsign)
     return nullptr;
 }
 
-void UpdateDigiFrom(Context& ctx, const std::string& Via, const std::string& /*Data*/)
+bool UpdateDigiFrom(Context& ctx, const std::string& Via, const std::string& /*Data*/)
 {
+    bool credited = false;
     traced(ctx.errors, ctx.errorLog, "frmMain", "UpdateDigiFrom", [&] {
         const std::vector<std::string> elements = StrParse(Via, ',');
         auto starred = elements.rbegin();
@@ -60,10 +61,12 @@ void UpdateDigiFrom(Context& ctx, const std::string& Via, const std::string& /*D
                 continue;
             }
             entry.DigiFromLast = lastHeardNow(ctx.clock);
+            credited = true;
             return;
         }
         // A full table drops new digipeaters without a word.
     });
+    return credited;
 }
 
 } // namespace kestrin

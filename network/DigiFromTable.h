@@ -30,7 +30,7 @@ std::string lastHeardNow(const Clock& clock);
 // The first entry holding exactly this callsign; nullptr for none or an empty callsign.
 DigiFromEntry* findDigiFrom(DigiFromTable& table, const std::string& callsign);
 
-// Credits the last repeater of a heard frame in the table.
-void UpdateDigiFrom(Context& ctx, const std::string& Via, const std::string& Data);
+// Credits the last repeater of a heard frame in the table; true when an entry was credited.
+bool UpdateDigiFrom(Context& ctx, const std::string& Via, const std::string& Data);
 
 } // namespace kestrin

@@ -100,8 +100,9 @@ void DigiMessages::answerInfoRequest(const std::string& From)
     SendDigiInfo();
 }
 
-void DigiMessages::ActionCommands(Packet& packet, std::string From, std::string To, std::string Data)
+bool DigiMessages::ActionCommands(Packet& packet, std::string From, std::string To, std::string Data)
 {
+    bool digisStored = false;
     traced(ctx.errors, ctx.errorLog, "frmMain", "ActionCommands", [&] {
         if (Data.starts_with("{{C")) {
             const std::string body = asciiUpper(Data.substr(3));
@@ -126,8 +127,10 @@ void DigiMessages::ActionCommands(Packet& packet, std::string From, std::string 
                 packet.Message = "Digi Command - Digi shutdown by " + From;
             } else if (command == "DIGIS") {
                 packet.Message = "Digi Command - Active digis from " + From;
-                if (DigiFromEntry* entry = findDigiFrom(ctx.digiFrom, From))
+                if (DigiFromEntry* entry = findDigiFrom(ctx.digiFrom, From)) {
                     entry->DigiingFrom = argument;
+                    digisStored = true;
+                }
             }
         } else if (Data.starts_with("{{P")) {
             packet.Message = "Digi Command -  Digi position " + From;
@@ -140,6 +143,7 @@ void DigiMessages::ActionCommands(Packet& packet, std::string From, std::string 
             entry->DigiFromLast = lastHeardNow(ctx.clock);
         }
     });
+    return digisStored;
 }
 
 } // namespace kestrin

@@ -22,8 +22,9 @@ public:
     void SendPos();
     void SendRequestInfo();
     void SendDigiInfo();
-    // Obeys or notes a received message; sets packet.Message.
-    void ActionCommands(Packet& packet, std::string From, std::string To, std::string Data);
+    // Obeys or notes a received message; sets packet.Message. True when a DIGIS
+    // report was stored in the digi-from table.
+    bool ActionCommands(Packet& packet, std::string From, std::string To, std::string Data);
     void tmrTx_Timer(); // one minute tick of the beacon timer
 
     enum class RemoteCommand { DigiOff, DigiOn, Shutdown };

@@ -22,6 +22,7 @@ public:
     void selectLast() override {}
     void setPanel(int panel, const std::string& text) override;
     void UpdateDupeList() override {}
+    void UpdateDigiStationsWindow() override {}
 
 private:
     void print(const char* tag, const std::string& text);

@@ -47,7 +47,8 @@ void expectSameStored(const Context& a, const Context& b)
     auto scalars = [](const DigiSettings& s) {
         return std::tie(s.Enabled, s.IgnoreIgate, s.Dupe, s.Alias, s.SubAlias, s.EnableWide, s.EnableTrace,
                         s.Callsign, s.Port, s.IPAddress, s.IPPort, s.AlwaysDigiMobiles, s.SupressLong, s.Log,
-                        s.Buffer, s.DigiTxInterval, s.DigiTxPath, s.DigiTxPort, s.RemoteCommandFrom);
+                        s.Buffer, s.DigiTxInterval, s.DigiTxPath, s.DigiTxPort, s.Latitude, s.Longitude,
+                        s.RemoteCommandFrom);
     };
     EXPECT_TRUE(scalars(x) == scalars(y));
     EXPECT_EQ(a.rules, b.rules);
@@ -160,8 +161,9 @@ TEST_F(Store, SaveWritesEveryEntryOfEveryTable)
                 << run.prefix << " " << n;
         EXPECT_FALSE(ini.value(run.section, std::string(run.prefix) + " " + std::to_string(run.count)));
     }
-    // 15 scalars and RemoteCommandFrom, 6 x 101 digi-from, 33 ports, 3 beacon keys, 101 rules, 5 x 101 regions.
-    EXPECT_EQ(count(text, "="), 16u + 606 + 33 + 3 + 101 + 505);
+    // 15 scalars, RemoteCommandFrom and the position, 6 x 101 digi-from, 33 ports, 3 beacon keys, 101 rules,
+    // 5 x 101 regions.
+    EXPECT_EQ(count(text, "="), 18u + 606 + 33 + 3 + 101 + 505);
     EXPECT_EQ(ini.value("Digi", "PortEnabled 5"), "True");
     EXPECT_EQ(ini.value("Digi", "PortEnabled 4"), "False");
     EXPECT_EQ(ini.value("Digi", "Dupe"), "9");
@@ -199,6 +201,8 @@ void fillEverything(Context& c)
     s.DigiTxPath = " WIDE2-2 "; // values are kept unchanged, blanks included
     s.DigiTxPort = 1;
     s.RemoteCommandFrom = {"N0CALL-1", "G4ABC"};
+    s.Latitude = "51.30.00N";
+    s.Longitude = "000.10.00W";
     for (int n = 0; n < TableSize; ++n) {
         const std::string i = std::to_string(n);
         c.rules[n] = "+Q" + i + "*";
@@ -443,6 +447,7 @@ struct UiViewCase {
     std::vector<std::pair<QString, std::string>> files;
     const char* latitude;
     const char* longitude;
+    const char* stored = ""; // Kestrin.ini before the start
 };
 
 void PrintTo(const UiViewCase& c, std::ostream* os)
@@ -470,6 +475,9 @@ TEST_P(UiViewFallback, TakesThePosition)
     }
     for (const auto& [file, text] : c.files)
         writeFile(QDir(installRoot.path()).filePath(file), text);
+    const QString kestrin = QDir(storeDir.path()).filePath("Kestrin.ini");
+    if (*c.stored)
+        writeFile(kestrin, c.stored);
 
     SettingsStore store(storeDir.path());
     LoadSettings(ctx, store);
@@ -479,6 +487,9 @@ TEST_P(UiViewFallback, TakesThePosition)
 
     ASSERT_TRUE(SaveSettings(ctx, store));
     EXPECT_EQ(readFile(peak), peakText) << "another application's file is never written";
+    const IniFile saved(readFile(kestrin));
+    EXPECT_EQ(saved.value("Digi", "Latitude"), c.latitude);
+    EXPECT_EQ(saved.value("Digi", "Longitude"), c.longitude);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -510,7 +521,13 @@ INSTANTIATE_TEST_SUITE_P(
         UiViewCase{"BlanksAroundTheEntry", "  %1/UI-View32 ", {{"UI-View32/UIview32.ini", BothInUIview32}},
                    "51.30.00N", "000.10.00W"},
         UiViewCase{"FolderMissing", "%1/Nowhere", {{"UI-View32/UIview32.ini", BothInUIview32}}, "", ""},
-        UiViewCase{"EmptyEntry", "", {}, "", ""}),
+        UiViewCase{"EmptyEntry", "", {}, "", ""},
+        UiViewCase{"StoredPositionIsUsed", "%1/UI-View32", {{"UI-View32/UIview32.ini", BothInUIview32}},
+                   "49.30.00N", "072.45.00W", "[Digi]\nLatitude=49.30.00N\nLongitude=072.45.00W\n"},
+        UiViewCase{"StoredLongitudeMissing", "%1/UI-View32", {{"UI-View32/UIview32.ini", BothInUIview32}},
+                   "51.30.00N", "000.10.00W", "[Digi]\nLatitude=49.30.00N\n"},
+        UiViewCase{"StoredLatitudeEmptyNoInstallation", nullptr, {}, "", "",
+                   "[Digi]\nLatitude=\nLongitude=072.45.00W\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct GetInICase {

@@ -236,6 +236,25 @@ TEST_F(FrameHandlerTest, DupeListFollowsTheHeardList)
     EXPECT_EQ(view.dupeListUpdates, 2);
 }
 
+TEST_F(FrameHandlerTest, DigiStationsWindowFollowsWhatItShows)
+{
+    ctx.digiFrom[0].DigiFrom = "QQ7OP";
+    const struct {
+        Heard frame;
+        int updates; // after this frame
+    } steps[] = {
+        {{.Via = "QQ5XY*,WIDE2-2"}, 1},                           // a repeater credited
+        {{.Via = "WIDE2-2"}, 1},                                  // heard direct
+        {{.From = "QQ7OP", .Data = "{{CDIGIS,Enabled - "}, 2},    // a known digipeater's report
+        {{.From = "QQ8ZZ", .Data = "{{CDIGIS,Enabled - "}, 2},    // from a stranger
+        {{.From = "QQ7OP", .Data = "{{P51.30.00N,000.10.00W"}, 2}, // positions wait for the next refresh
+    };
+    for (const auto& step : steps) {
+        hear(step.frame);
+        EXPECT_EQ(view.digiStationsUpdates, step.updates) << step.frame.Via << step.frame.Data;
+    }
+}
+
 struct ScrollCase {
     bool scrollToEnd, freeze;
     int selections;

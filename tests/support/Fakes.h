@@ -57,6 +57,7 @@ public:
     std::string panels[4];
     int selections = 0;
     int dupeListUpdates = 0;
+    int digiStationsUpdates = 0;
     void addIn(const std::string& line) override { in.push_back(line); }
     void addOut(const std::string& line) override { out.push_back(line); }
     int inCount() const override { return static_cast<int>(in.size()); }
@@ -65,6 +66,7 @@ public:
     void selectLast() override { ++selections; }
     void setPanel(int panel, const std::string& text) override { panels[panel] = text; }
     void UpdateDupeList() override { ++dupeListUpdates; }
+    void UpdateDigiStationsWindow() override { ++digiStationsUpdates; }
 };
 
 class RecordingMessages final : public UserMessages {

@@ -1,0 +1,196 @@
+// Time to handle one received frame while the station lists are open: the Dupe
+// List over 2,000 stations with every slot in use, the Digi Stations window
+// over a full digi-from table, both, and neither as the baseline. Each burst is
+// frames handled back to back; the windows lay out and paint after a burst.
+// Run: QT_QPA_PLATFORM=offscreen build/bin/kestrin_lists_bench [--frames N] [--bursts N]
+#include "digipeater/FrameHandler.h"
+#include "gui/frmDigiStations.h"
+#include "gui/frmDupeList.h"
+#include "network/DigiMessages.h"
+#include "support/Fakes.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace kestrin;
+using namespace kestrin::test;
+
+namespace {
+
+constexpr int Stations = 2000;
+
+// The status window's part in the lists: it forwards to the windows that are open.
+class ListsView final : public StatusView {
+public:
+    frmDupeList* dupeList = nullptr;
+    frmDigiStations* digiStations = nullptr;
+    int rows = 0;
+    void addIn(const std::string&) override { ++rows; }
+    void addOut(const std::string&) override {}
+    int inCount() const override { return rows; }
+    void removeFirstIn() override { --rows; }
+    void removeFirstOut() override {}
+    void selectLast() override {}
+    void setPanel(int, const std::string&) override {}
+    void UpdateDupeList() override
+    {
+        if (dupeList)
+            dupeList->UpdateDupeList();
+    }
+    void UpdateDigiStationsWindow() override
+    {
+        if (digiStations && digiStations->bDigiStationsOpen)
+            digiStations->UpdateDigiStationsWindow();
+    }
+};
+
+std::string station(int n)
+{
+    return "QQ" + std::to_string(n) + "AB-" + std::to_string(n % 15 + 1);
+}
+
+std::string digipeater(int n)
+{
+    return "QQ" + std::to_string(n) + "DG";
+}
+
+struct Bench {
+    FakeClock clock;
+    QTemporaryDir dataDir;
+    Context ctx{clock, dataDir.path()};
+    RecordingSender sender;
+    RecordingMonitor monitor;
+    RecordingMessages messages;
+    DigiMessages digiMessages{ctx, sender, monitor};
+    ListsView view;
+    ViewOptions options;
+    FrameHandler handler{ctx, sender, digiMessages, view, options};
+    QMdiArea area;
+    int sent = 0;
+
+    Bench(bool dupeListOpen, bool digiStationsOpen)
+    {
+        DigiSettings& s = ctx.settings;
+        s.Enabled = s.EnableWide = s.EnableTrace = true;
+        s.Callsign = "QQ0DIG";
+        s.SubAlias = "QQ0DIG-1";
+        s.Alias = "RELAY,WIDE";
+        s.Buffer = 500;
+        s.Latitude = "51.30.00N";
+        s.Longitude = "000.10.00W";
+        ctx.portEnabled.fill(true);
+        ctx.rules[0] = "+*";
+
+        for (int d = 0; d < TableSize; ++d) {
+            DigiFromEntry& entry = ctx.digiFrom[static_cast<size_t>(d)];
+            entry.DigiFrom = digipeater(d);
+            entry.bDigiFrom = true;
+            entry.DigiHrdTime = d * 7;
+            entry.DigiFromLat = "51" + std::to_string(10 + d % 50) + ".00N";
+            entry.DigiFromLon = "001" + std::to_string(10 + d % 50) + ".00W";
+            entry.DigiFromLast = lastHeardNow(clock);
+        }
+        ctx.heard.HeardListEmpty = false;
+        for (int n = 0; n < Stations; ++n) {
+            HeardEntry& entry = ctx.heard.entries.emplace_back();
+            entry.Station = station(n);
+            entry.LastHeard = clock.now();
+            for (size_t slot = 0; slot < entry.Frames.size(); ++slot)
+                entry.Frames[slot] = {digipeater(static_cast<int>(slot)) + "*,WIDE2-1",
+                                      "=5130.00N/00010.00W-frame " + std::to_string(slot), clock.now()};
+        }
+
+        area.resize(1200, 900);
+        area.show();
+        if (dupeListOpen) {
+            options.dupeList = true;
+            view.dupeList = new frmDupeList(ctx);
+            area.addSubWindow(view.dupeList)->show();
+        }
+        if (digiStationsOpen) {
+            view.digiStations = new frmDigiStations(ctx, digiMessages, messages);
+            area.addSubWindow(view.digiStations)->show();
+        }
+        QApplication::processEvents();
+    }
+
+    // One frame from a known station through a known digipeater, never a duplicate.
+    void hear()
+    {
+        clock.advance(1);
+        const int n = sent++;
+        handler.AGWDecodedPacket(station(n % Stations), "APRS", digipeater(n % TableSize) + "*,WIDE2-2",
+                                 "=5130.00N/00010.00W-bench frame " + std::to_string(n), 40, "U", 1);
+    }
+};
+
+struct Figures {
+    double median, p99, repaint;
+};
+
+Figures measure(bool dupeListOpen, bool digiStationsOpen, int frames, int bursts)
+{
+    Bench bench(dupeListOpen, digiStationsOpen);
+    std::vector<double> perFrame;
+    double repaint = 0;
+    QElapsedTimer timer;
+    for (int b = 0; b < bursts; ++b) {
+        for (int f = 0; f < frames; ++f) {
+            timer.start();
+            bench.hear();
+            perFrame.push_back(static_cast<double>(timer.nsecsElapsed()) / 1000.0);
+        }
+        timer.start();
+        QApplication::processEvents();
+        repaint = std::max(repaint, static_cast<double>(timer.nsecsElapsed()) / 1e6);
+    }
+    std::sort(perFrame.begin(), perFrame.end());
+    const auto at = [&](double q) { return perFrame[static_cast<size_t>(q * static_cast<double>(perFrame.size() - 1))]; };
+    return {at(0.5), at(0.99), repaint};
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    int frames = 200;
+    int bursts = 5;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (std::strcmp(argv[i], "--frames") == 0)
+            frames = std::max(1, std::atoi(argv[i + 1]));
+        else if (std::strcmp(argv[i], "--bursts") == 0)
+            bursts = std::max(1, std::atoi(argv[i + 1]));
+    }
+
+    const struct {
+        const char* name;
+        bool dupeList, digiStations;
+    } cases[] = {
+        {"baseline", false, false},
+        {"dupe_list", true, false},
+        {"digi_stations", false, true},
+        {"both_open", true, true},
+    };
+    double baselineP99 = 0;
+    for (const auto& c : cases) {
+        const Figures f = measure(c.dupeList, c.digiStations, frames, bursts);
+        std::printf("%s_frame_median: %.1f us\n", c.name, f.median);
+        std::printf("%s_frame_p99: %.1f us\n", c.name, f.p99);
+        std::printf("%s_burst_repaint_max: %.2f ms\n", c.name, f.repaint);
+        if (!c.dupeList && !c.digiStations)
+            baselineP99 = f.p99;
+        else
+            std::printf("%s_p99_over_baseline: %.1f x\n", c.name, f.p99 / baselineP99);
+    }
+    return 0;
+}

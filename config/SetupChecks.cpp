@@ -1,0 +1,233 @@
+#include "config/SetupChecks.h"
+
+#include "base/Text.h"
+#include "config/IniFile.h"
+#include "config/SettingsStore.h"
+#include "digipeater/Context.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+namespace kestrin {
+
+namespace {
+
+using Limits = std::numeric_limits<int16_t>;
+
+size_t digitsAt(std::string_view text, size_t at)
+{
+    size_t end = at;
+    while (end < text.size() && isDigit(text[end]))
+        ++end;
+    return end - at;
+}
+
+// A decimal number at the start of text: sign, digits, fraction, exponent.
+// Parsed without the locale, which may write the decimal point as a comma.
+struct LeadingNumber {
+    double value = 0;
+    size_t length = 0; // 0: text does not start with a number
+};
+
+LeadingNumber leadingNumber(std::string_view text)
+{
+    size_t at = (!text.empty() && (text[0] == '+' || text[0] == '-')) ? 1 : 0;
+    const size_t whole = digitsAt(text, at);
+    at += whole;
+    size_t fraction = 0;
+    if (at < text.size() && text[at] == '.') {
+        fraction = digitsAt(text, at + 1);
+        if (whole + fraction > 0)
+            at += 1 + fraction;
+    }
+    if (whole + fraction == 0)
+        return {};
+    if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
+        const size_t sign = (at + 1 < text.size() && (text[at + 1] == '+' || text[at + 1] == '-')) ? 1 : 0;
+        if (const size_t exponent = digitsAt(text, at + 1 + sign))
+            at += 1 + sign + exponent;
+    }
+    const size_t start = text[0] == '+' ? 1 : 0;
+    double value = 0;
+    if (std::from_chars(text.data() + start, text.data() + at, value).ec == std::errc::result_out_of_range) {
+        // Too small to hold is 0; too large is infinite, keeping its sign.
+        const std::string_view digits = text.substr(0, at);
+        const auto e = digits.find_first_of("eE");
+        const bool tiny = e != std::string_view::npos && digits.substr(e + 1).starts_with('-');
+        value = tiny ? 0.0 : (text[0] == '-' ? -HUGE_VAL : HUGE_VAL);
+    }
+    return {value, at};
+}
+
+// The number read from the start of an entry; 0 when it does not start with one.
+double valueOf(std::string_view text)
+{
+    return leadingNumber(trimmedBlanks(text)).value;
+}
+
+// The entry as a number when it holds nothing else.
+std::optional<double> numberIn(std::string_view text)
+{
+    text = trimmedBlanks(text);
+    const LeadingNumber number = leadingNumber(text);
+    if (number.length == 0 || number.length != text.size())
+        return std::nullopt;
+    return number.value;
+}
+
+// The entry as a whole decimal number within [low, high], or nullopt.
+std::optional<int16_t> wholeIn(std::string_view text, int low, int high)
+{
+    text = trimmedBlanks(text);
+    const bool plus = text.starts_with('+');
+    if (plus)
+        text.remove_prefix(1);
+    int value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || (plus && text.starts_with('-')) || error != std::errc() || end != text.data() + text.size() || value < low || value > high)
+        return std::nullopt;
+    return static_cast<int16_t>(value);
+}
+
+// Rounded to the nearest whole number, halves to the even neighbour.
+double roundedEven(double value)
+{
+    return std::nearbyint(value);
+}
+
+bool contains(const std::string& text, const char* piece)
+{
+    return asciiUpper(text).find(piece) != std::string::npos;
+}
+
+SetupRefusal refusal(std::string text, std::string field, std::string title = "Kestrin")
+{
+    return {{std::move(title), std::move(text), UserMessages::Icon::Exclamation}, std::move(field)};
+}
+
+std::string range(const char* field, const char* kind, int low, int high)
+{
+    return std::string(field) + " must be " + kind + " from " + std::to_string(low) + " to " + std::to_string(high);
+}
+
+} // namespace
+
+SetupOutcome checkSetup(const SetupEntries& e)
+{
+    SetupOutcome outcome;
+    auto refuse = [&](SetupRefusal r) {
+        outcome.result = std::move(r);
+        return outcome;
+    };
+    SetupApplied a;
+
+    if (e.rules.empty() || e.rules[0].empty())
+        return refuse(refusal("You have not specified any rules for the digi. The digi will "
+                              "NOT function without any rules. Please select the rules tab and add a rule.",
+                              "lstRules", "Missing Rules"));
+    if (e.callsign.empty() || asciiUpper(e.callsign) == "NOCALL")
+        return refuse(refusal("You MUST enter your callsign before you can use the Digi", "txtCallsign"));
+    a.Callsign = asciiUpper(e.callsign);
+    if (e.latitude.empty())
+        return refuse(refusal("Invalid Latitude", "txtLatitude"));
+    a.Latitude = e.latitude;
+    if (e.longitude.empty())
+        return refuse(refusal("Invalid Longitude", "txtLongitude"));
+    a.Longitude = e.longitude;
+
+    constexpr int MinTxInterval = 10;
+    const auto interval = numberIn(e.txInterval);
+    if (!interval || *interval < MinTxInterval)
+        return refuse(refusal("Enter a TX interval of 10 or more Mins ", "txtTxInterval"));
+    const double minutes = roundedEven(*interval);
+    if (minutes > Limits::max())
+        return refuse(refusal(range("Tx Interval", "a number", MinTxInterval, Limits::max()), "txtTxInterval"));
+    a.DigiTxInterval = static_cast<int16_t>(minutes);
+
+    constexpr int MaxTxPort = 255;
+    const auto port = wholeIn(e.txPort, 0, MaxTxPort);
+    if (!port)
+        return refuse(refusal(range("Tx Port", "a whole number", 0, MaxTxPort), "txtTxPort"));
+    a.DigiTxPort = *port;
+
+    if (e.path.empty())
+        outcome.warnings.push_back({"Kestrin",
+                                    "Using this TX path only stations who can hear you\r\n"
+                                    "Direct will see the Digi Status information",
+                                    UserMessages::Icon::Exclamation});
+    a.DigiTxPath = asciiUpper(e.path);
+
+    // A text that is not a number, or a negative one, would empty both lists on every frame.
+    const auto buffer = wholeIn(e.buffer, 0, Limits::max());
+    if (!buffer)
+        return refuse(refusal(range("Buffer Size", "a whole number", 0, Limits::max()), "txtBuff"));
+    a.Buffer = *buffer;
+
+    a.Log = e.log;
+    a.Enabled = e.enableDigi;
+    a.IgnoreIgate = e.ignoreIgate;
+    for (size_t i = 0; i < e.rules.size() && i < a.rules.size(); ++i)
+        a.rules[i] = e.rules[i];
+
+    if (contains(e.alias, "TRACE") || contains(e.subAlias, "TRACE"))
+        return refuse(refusal("You cannot have TRACE or TRACEn-N as an Alias or SubAlias",
+                              contains(e.alias, "TRACE") ? "txtAlias" : "txtSubAlias"));
+    if (contains(e.subAlias, "WIDE"))
+        return refuse(refusal("You cannot have WIDE or WIDEn-N as a SubAlias ", "txtSubAlias"));
+    a.Alias = asciiUpper(e.alias);
+    a.SubAlias = asciiUpper(e.subAlias);
+    a.RemoteCommandFrom = callsignList(asciiUpper(e.remoteCommandFrom));
+    a.EnableTrace = e.trace;
+    a.EnableWide = e.wide;
+    a.AlwaysDigiMobiles = e.alwaysDigiMobiles;
+
+    // Every value outside 9..20, and so outside the 16-bit range, is refused here.
+    const double dupe = valueOf(e.dupe);
+    if (dupe < 9)
+        return refuse(refusal("Setting Dupe to less than 9 Seconds might cause problems", "txtDupe"));
+    if (dupe > 20)
+        return refuse(refusal("A Dupe setting between 9 and 20 seconds is better", "txtDupe"));
+    a.Dupe = static_cast<int16_t>(roundedEven(dupe));
+
+    a.ports = e.ports;
+    a.IPAddress = e.ipAddress;
+    a.IPPort = e.hostPort;
+    outcome.result = std::move(a);
+    return outcome;
+}
+
+void applySetup(const SetupApplied& a, Context& ctx)
+{
+    DigiSettings& s = ctx.settings;
+    s.Callsign = a.Callsign;
+    s.Latitude = a.Latitude;
+    s.Longitude = a.Longitude;
+    s.DigiTxInterval = a.DigiTxInterval;
+    s.DigiTxPort = a.DigiTxPort;
+    s.DigiTxPath = a.DigiTxPath;
+    s.Buffer = a.Buffer;
+    s.Log = a.Log;
+    s.Enabled = a.Enabled;
+    s.IgnoreIgate = a.IgnoreIgate;
+    ctx.rules = a.rules;
+    s.Alias = a.Alias;
+    s.SubAlias = a.SubAlias;
+    s.RemoteCommandFrom = a.RemoteCommandFrom;
+    s.EnableTrace = a.EnableTrace;
+    s.EnableWide = a.EnableWide;
+    s.AlwaysDigiMobiles = a.AlwaysDigiMobiles;
+    s.Dupe = a.Dupe;
+    std::copy(a.ports.begin(), a.ports.end(), ctx.portEnabled.begin());
+    s.IPAddress = a.IPAddress;
+    s.IPPort = a.IPPort;
+}
+
+bool CheckNum(int nKey, bool bAllowNegative)
+{
+    constexpr int Backspace = 8, Tab = 9, Enter = 13, CtrlC = 3, CtrlV = 22;
+    return (nKey >= '0' && nKey <= '9') || nKey == Backspace || nKey == Tab || nKey == Enter || nKey == CtrlC ||
+           nKey == CtrlV || (bAllowNegative && nKey == '-');
+}
+
+} // namespace kestrin

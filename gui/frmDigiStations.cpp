@@ -1,0 +1,263 @@
+#include "gui/frmDigiStations.h"
+
+#include "base/UserMessages.h"
+#include "digipeater/Context.h"
+#include "gui/Metrics.h"
+#include "network/Coordinates.h"
+
+#include <QCloseEvent>
+#include <QHeaderView>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <optional>
+
+namespace kestrin {
+
+namespace {
+
+enum Column { StationColumn, HeardColumn, LatitudeColumn, LongitudeColumn, DistanceColumn, BearingColumn,
+              LastHeardColumn, DigiingFromColumn, ColumnCount };
+
+const char* const DeleteTitle = "Delete Digi Stations";
+
+QString bytesText(const std::string& bytes)
+{
+    return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+// Whole units, rounded down.
+QString wholeText(float value)
+{
+    return QString::number(std::floor(value), 'f', 0);
+}
+
+// The counts and whole numbers compare as numbers, every other column as text.
+class StationRow final : public QTreeWidgetItem {
+public:
+    using QTreeWidgetItem::QTreeWidgetItem;
+
+    bool operator<(const QTreeWidgetItem& other) const override
+    {
+        const int column = treeWidget()->sortColumn();
+        if (column != HeardColumn && column != DistanceColumn && column != BearingColumn)
+            return QTreeWidgetItem::operator<(other);
+        return number(text(column)) < number(other.text(column));
+    }
+
+private:
+    // An empty cell sorts before every number.
+    static std::optional<qlonglong> number(const QString& text)
+    {
+        bool ok = false;
+        const qlonglong value = text.toLongLong(&ok);
+        return ok ? std::optional(value) : std::nullopt;
+    }
+};
+
+} // namespace
+
+frmDigiStations::frmDigiStations(Context& ctx, DigiMessages& digiMessages, UserMessages& messages, QWidget* parent)
+    : QWidget(parent), ctx(ctx), digiMessages(digiMessages), messages(messages)
+{
+    setObjectName(QStringLiteral("frmDigiStations"));
+    setWindowTitle(QStringLiteral("Digi Stations"));
+
+    auto* menuBar = new QMenuBar(this);
+    QMenu* menuOptions = menuBar->addMenu(QStringLiteral("&Options"));
+    menuOptions->setObjectName(QStringLiteral("menuOptions"));
+    QAction* menuOptionsReset = menuOptions->addAction(QStringLiteral("&Clear All Stations..."));
+    menuOptionsReset->setObjectName(QStringLiteral("menuOptionsReset"));
+    connect(menuOptionsReset, &QAction::triggered, this, &frmDigiStations::menuOptionsReset_Click);
+    QAction* menuOptionsResetCounters = menuOptions->addAction(QStringLiteral("&Reset Station Counters..."));
+    menuOptionsResetCounters->setObjectName(QStringLiteral("menuOptionsResetCounters"));
+    connect(menuOptionsResetCounters, &QAction::triggered, this, &frmDigiStations::menuOptionsResetCounters_Click);
+
+    mnuRightClick = new QMenu(QStringLiteral("Right Click"), this);
+    mnuRightClick->setObjectName(QStringLiteral("mnuRightClick"));
+    const struct {
+        const char* name;
+        const char* caption;
+        DigiMessages::RemoteCommand command;
+    } remoteItems[] = {
+        {"mnuRemoteDigiOff", "Turn Digi Off", DigiMessages::RemoteCommand::DigiOff},
+        {"mnuRemoteDigiOn", "Trun Digi On", DigiMessages::RemoteCommand::DigiOn},
+        {"mnuRemoteDigiShutdown", "Shutdown Digi", DigiMessages::RemoteCommand::Shutdown},
+    };
+    for (const auto& item : remoteItems) {
+        QAction* action = mnuRightClick->addAction(QString::fromLatin1(item.caption));
+        action->setObjectName(QString::fromLatin1(item.name));
+        connect(action, &QAction::triggered, this, [this, command = item.command] { sendRemoteCommand(command); });
+    }
+
+    lvDigiStations = new QTreeWidget(this);
+    lvDigiStations->setObjectName(QStringLiteral("lvDigiStations"));
+    lvDigiStations->setAccessibleName(QStringLiteral("Digi Stations"));
+    lvDigiStations->setRootIsDecorated(false);
+    lvDigiStations->setUniformRowHeights(true);
+    lvDigiStations->setAllColumnsShowFocus(true);
+    lvDigiStations->setSelectionMode(QAbstractItemView::SingleSelection);
+    lvDigiStations->setHeaderLabels({QStringLiteral("Station"), QStringLiteral("Heard"), QStringLiteral("Latitude"),
+                                     QStringLiteral("Longitude"), QStringLiteral("Distance"), QStringLiteral("Bearing"),
+                                     QStringLiteral("Last Heard"), QStringLiteral("Digiing from")});
+    const int widthsTwips[ColumnCount] = {1400, 800, 1200, 1300, 1000, 1000, 2500, 3000};
+    for (int column = 0; column < ColumnCount; ++column)
+        lvDigiStations->setColumnWidth(column, twipsToPixelsX(this, widthsTwips[column]));
+    QHeaderView* header = lvDigiStations->header();
+    header->setSectionsClickable(true);
+    header->setSortIndicatorShown(false); // until the first click sorts
+    connect(header, &QHeaderView::sectionClicked, this, &frmDigiStations::lvDigiStations_ColumnClick);
+    connect(lvDigiStations, &QTreeWidget::itemChanged, this, &frmDigiStations::lvDigiStations_ItemCheck);
+    lvDigiStations->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(lvDigiStations, &QWidget::customContextMenuRequested, this, &frmDigiStations::lvDigiStations_MouseUp);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->setMenuBar(menuBar);
+    layout->addWidget(lvDigiStations);
+
+    bDigiStationsOpen = true;
+    UpdateDigiStationsWindow();
+}
+
+QSize frmDigiStations::sizeHint() const
+{
+    return twipsToPixels(this, 12600, 4300);
+}
+
+void frmDigiStations::UpdateDigiStationsWindow()
+{
+    refreshing = true;
+    // The selection survives a refresh, so a pop-up command still has its row on a busy channel.
+    const QList<QTreeWidgetItem*> selected = lvDigiStations->selectedItems();
+    const QString selectedStation = selected.isEmpty() ? QString() : selected.first()->text(StationColumn);
+
+    lvDigiStations->clear();
+    const DigiSettings& settings = ctx.settings;
+    const bool stationPlaced = !settings.Latitude.empty() && !settings.Longitude.empty();
+    QList<QTreeWidgetItem*> rows;
+    for (const DigiFromEntry& entry : ctx.digiFrom) {
+        if (entry.DigiFrom.empty())
+            break;
+        auto* row = new StationRow;
+        row->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+        row->setText(StationColumn, bytesText(entry.DigiFrom));
+        row->setCheckState(StationColumn, entry.bDigiFrom ? Qt::Checked : Qt::Unchecked);
+        row->setText(HeardColumn, QString::number(entry.DigiHrdTime));
+        row->setText(LatitudeColumn, bytesText(entry.DigiFromLat));
+        row->setText(LongitudeColumn, bytesText(entry.DigiFromLon));
+        if (stationPlaced && !entry.DigiFromLat.empty() && !entry.DigiFromLon.empty()) {
+            const DistanceAndBearing toStation = CalcDistToStation(settings, entry.DigiFromLat, entry.DigiFromLon);
+            row->setText(DistanceColumn, wholeText(toStation.distance));
+            row->setText(BearingColumn, wholeText(toStation.bearing));
+        }
+        row->setText(LastHeardColumn, bytesText(entry.DigiFromLast));
+        row->setText(DigiingFromColumn, bytesText(entry.DigiingFrom));
+        rows.append(row);
+    }
+    lvDigiStations->addTopLevelItems(rows);
+    if (sortColumn >= 0)
+        lvDigiStations->sortItems(sortColumn, sortOrder);
+    if (!selectedStation.isEmpty()) {
+        const QList<QTreeWidgetItem*> same = lvDigiStations->findItems(selectedStation, Qt::MatchExactly | Qt::MatchCaseSensitive);
+        if (!same.isEmpty())
+            lvDigiStations->setCurrentItem(same.first());
+    }
+    refreshing = false;
+}
+
+void frmDigiStations::lvDigiStations_ColumnClick(int column)
+{
+    sortColumn = column;
+    sortOrder = sortOrder == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
+    lvDigiStations->header()->setSortIndicatorShown(true);
+    lvDigiStations->sortItems(sortColumn, sortOrder);
+}
+
+void frmDigiStations::lvDigiStations_ItemCheck(QTreeWidgetItem* item, int column)
+{
+    if (refreshing || column != StationColumn)
+        return;
+    if (DigiFromEntry* entry = findDigiFrom(ctx.digiFrom, item->text(StationColumn).toLatin1().toStdString()))
+        entry->bDigiFrom = item->checkState(StationColumn) == Qt::Checked;
+}
+
+void frmDigiStations::lvDigiStations_MouseUp(const QPoint& position)
+{
+    mnuRightClick->popup(lvDigiStations->viewport()->mapToGlobal(position));
+}
+
+void frmDigiStations::sendRemoteCommand(DigiMessages::RemoteCommand command)
+{
+    const QList<QTreeWidgetItem*> selected = lvDigiStations->selectedItems();
+    if (selected.isEmpty())
+        return;
+    digiMessages.SendRemoteCommand(selected.first()->text(StationColumn).toLatin1().toStdString(), command);
+}
+
+void frmDigiStations::menuOptionsReset_Click()
+{
+    if (!messages.ask(DeleteTitle,
+                      "Are you sure you wish to reset the Digi Stations list. This will remove all digi stations from "
+                      "the list",
+                      UserMessages::Icon::Question))
+        return;
+    for (DigiFromEntry& entry : ctx.digiFrom) {
+        // DigiFromLast stays until the entry is taken again.
+        entry.DigiFrom.clear();
+        entry.bDigiFrom = false;
+        entry.DigiHrdTime = 0;
+        entry.DigiFromLat.clear();
+        entry.DigiFromLon.clear();
+        entry.DigiingFrom.clear();
+    }
+    UpdateDigiStationsWindow();
+}
+
+void frmDigiStations::menuOptionsResetCounters_Click()
+{
+    if (!messages.ask(DeleteTitle, "Are you sure you wish to reset the Digi Stations counters.",
+                      UserMessages::Icon::Question))
+        return;
+    for (DigiFromEntry& entry : ctx.digiFrom)
+        entry.DigiHrdTime = 0;
+    UpdateDigiStationsWindow();
+}
+
+bool frmDigiStations::event(QEvent* event)
+{
+    if (event->type() == QEvent::ParentChange)
+        followSubWindowActivation();
+    else if (event->type() == QEvent::WindowActivate && isWindow())
+        UpdateDigiStationsWindow();
+    return QWidget::event(event);
+}
+
+// Inside the main window the sub-window, not this widget, is what gets activated.
+void frmDigiStations::followSubWindowActivation()
+{
+    auto* subWindow = qobject_cast<QMdiSubWindow*>(parentWidget());
+    if (!subWindow)
+        return;
+    connect(subWindow, &QMdiSubWindow::windowStateChanged, this,
+            [this](Qt::WindowStates before, Qt::WindowStates now) {
+                if ((now & Qt::WindowActive) && !(before & Qt::WindowActive))
+                    UpdateDigiStationsWindow();
+            });
+}
+
+void frmDigiStations::closeEvent(QCloseEvent* event)
+{
+    if (bDigiStationsOpen) {
+        bDigiStationsOpen = false;
+        emit unloaded();
+    }
+    event->accept();
+}
+
+} // namespace kestrin

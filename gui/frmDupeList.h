@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QWidget>
+
+class QTreeView;
+class QTreeWidget;
+
+namespace kestrin {
+
+struct Context;
+class HeardListModel;
+
+// "Dupe List": every station heard and, under each, the distinct frames
+// recorded for it, their via paths and data. The main window puts it in an MDI
+// sub-window, deletes it on close, and calls UpdateDupeList while its "Dupe
+// List" item is checked.
+class frmDupeList final : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit frmDupeList(Context& ctx, QWidget* parent = nullptr);
+
+    // Rebuilds the tree from the heard list.
+    void UpdateDupeList();
+
+    QSize sizeHint() const override;
+
+signals:
+    // The window is being unloaded: the main window unchecks "Dupe List".
+    void unloaded();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    HeardListModel* stations;
+    QWidget* Splitter1;
+    QTreeView* trvStations;
+    QTreeWidget* lsvDetails;
+    bool loaded = true;
+};
+
+} // namespace kestrin

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "gui/cPicScroll.h"
+#include "regions/MapDefinition.h"
+
+#include <QDialog>
+#include <QImage>
+
+#include <optional>
+#include <string>
+
+class QLabel;
+class QMenuBar;
+class QScrollBar;
+class QStatusBar;
+
+namespace kestrin {
+
+struct Context;
+class SettingsStore;
+class UserMessages;
+class MapPicture;
+
+// "Setup Regions": shows the UI-View32 map and stores the rectangles dragged
+// on it in the region table. Opened modally from the Setup dialog.
+class frmMap final : public QDialog {
+    Q_OBJECT
+
+public:
+    frmMap(Context& ctx, SettingsStore& store, UserMessages& messages, QWidget* parent = nullptr);
+    ~frmMap() override;
+
+    void LoadMap(const std::string& strFile);
+    void DrawRegions();
+
+protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void layOut();
+    void picInner_MouseDown(QPointF pixel);
+    void picInner_MouseMove(QPointF pixel, bool leftHeld);
+    void picInner_MouseUp(QPointF pixel);
+    // Inverts the outline from the anchor to (SelEndX, SelEndY); a second call restores the picture.
+    void invertSelection();
+
+    Context& ctx;
+    SettingsStore& store;
+    UserMessages& messages;
+
+    QMenuBar* menuBar;
+    QWidget* picOuter;
+    MapPicture* picInner;
+    QScrollBar* VScroll1;
+    QScrollBar* HScroll1;
+    QStatusBar* StatusBar1;
+    QLabel* panel1;
+    cPicScroll picScroll;
+
+    QImage map;                    // the picture as loaded, without drawing
+    std::optional<MapFrame> frame; // none: no usable map, selections are refused
+    int drawWidth = 1;             // the press sets 2 for all later drawing, regions included
+
+    double SelStartX = 0, SelStartY = 0; // the anchor, whole minutes
+    double SelEndX = 0, SelEndY = 0;     // the moving corner as last drawn, whole minutes
+    bool bSelecting = false;             // a selection has been started; never cleared
+    bool pressed = false;                // the left button went down on the map
+    bool outlineShown = false;           // the current selection outline is on the picture
+};
+
+} // namespace kestrin

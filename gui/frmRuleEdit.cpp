@@ -1,0 +1,70 @@
+#include "gui/frmRuleEdit.h"
+
+#include "gui/Metrics.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace kestrin {
+
+namespace {
+
+constexpr int DialogWidth = 8340, DialogHeight = 1950; // 1/1440 inch
+
+QPushButton* button(const char* name, const QString& caption)
+{
+    auto* button = new QPushButton(caption);
+    button->setObjectName(QLatin1String(name));
+    button->setAccessibleName(QString(caption).remove(u'&'));
+    button->setAutoDefault(false);
+    return button;
+}
+
+} // namespace
+
+frmRuleEdit::frmRuleEdit(RuleTable& rules, int16_t RuleEditIndex, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                          Qt::MSWindowsFixedSizeDialogHint),
+      rules(rules), RuleEditIndex(RuleEditIndex)
+{
+    setObjectName(QStringLiteral("frmRuleEdit"));
+    setWindowTitle(QStringLiteral("Edit Rule"));
+
+    const std::string& rule = rules.at(RuleEditIndex);
+    txtRule = new QLineEdit(QString::fromLatin1(rule.data(), static_cast<qsizetype>(rule.size())));
+    txtRule->setObjectName(QStringLiteral("txtRule"));
+    txtRule->setAccessibleName(QStringLiteral("Rule"));
+
+    auto* cmdOk = button("cmdOk", QStringLiteral("&Ok"));
+    auto* cmdCancel = button("cmdCancel", QStringLiteral("&Cancel"));
+    auto* cmdTest = button("cmdTest", QStringLiteral("&Test"));
+    auto* cmdClear = button("cmdClear", QStringLiteral("&C&lear"));
+    cmdOk->setDefault(true);
+    cmdTest->setEnabled(false);
+    cmdClear->setEnabled(false);
+    connect(cmdOk, &QPushButton::clicked, this, &frmRuleEdit::cmdOk_Click);
+    connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(cmdTest);
+    buttons->addWidget(cmdClear);
+    buttons->addStretch();
+    buttons->addWidget(cmdOk);
+    buttons->addWidget(cmdCancel);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(txtRule);
+    layout->addStretch();
+    layout->addLayout(buttons);
+
+    setFixedSize(twipsToPixels(this, DialogWidth, DialogHeight).expandedTo(sizeHint()));
+}
+
+void frmRuleEdit::cmdOk_Click()
+{
+    rules.at(RuleEditIndex) = txtRule->text().toLatin1().toStdString();
+    accept();
+}
+
+} // namespace kestrin

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "regions/RegionTable.h"
+
+#include <string>
+#include <vector>
+
+namespace kestrin {
+
+// Map coordinates in minutes (x the longitude, y the latitude) as the
+// latitude text, a blank and the longitude text: 51.30.25N 0.10.50W.
+// Empty when they cannot be written.
+std::string FormatMapPos(double x, double y);
+
+// A pointer position in whole minutes; halves go to the even neighbour.
+double wholeMinutes(double minutes);
+
+// Stores the region dragged from (startX, startY) to (endX, endY) in the
+// first free record. False, storing nothing, when every record is in use
+// or a corner cannot be written.
+bool addRegion(RegionTable& regions, double startX, double startY, double endX, double endY);
+
+struct RegionCorners {
+    float x1, y1; // where the drag started
+    float x2, y2;
+};
+
+// The corners of the records in use, in table order.
+std::vector<RegionCorners> storedRegions(const RegionTable& regions);
+
+} // namespace kestrin

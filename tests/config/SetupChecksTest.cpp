@@ -1,0 +1,245 @@
+#include "config/SetupChecks.h"
+
+#include "support/Fakes.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace kestrin;
+using namespace kestrin::test;
+
+namespace {
+
+SetupEntries valid()
+{
+    SetupEntries e;
+    e.rules = {"+*", "-N0CALL*"};
+    e.callsign = "n0call-2";
+    e.latitude = "51.30.00N";
+    e.longitude = "000.10.00W";
+    e.txInterval = "10";
+    e.txPort = "0";
+    e.path = "wide2-2";
+    e.buffer = "500";
+    e.alias = "relay";
+    e.subAlias = "ksub";
+    e.dupe = "9";
+    e.ipAddress = "127.0.0.1";
+    e.hostPort = "8000";
+    return e;
+}
+
+const SetupRefusal* refusalOf(const SetupOutcome& outcome)
+{
+    return std::get_if<SetupRefusal>(&outcome.result);
+}
+
+const char* const NoRules = "You have not specified any rules for the digi. The digi will NOT function without any "
+                            "rules. Please select the rules tab and add a rule.";
+const char* const NoCallsign = "You MUST enter your callsign before you can use the Digi";
+const char* const ShortInterval = "Enter a TX interval of 10 or more Mins ";
+const char* const IntervalRange = "Tx Interval must be a number from 10 to 32767";
+const char* const PortRange = "Tx Port must be a whole number from 0 to 255";
+const char* const BufferRange = "Buffer Size must be a whole number from 0 to 32767";
+const char* const TraceAlias = "You cannot have TRACE or TRACEn-N as an Alias or SubAlias";
+const char* const WideSubAlias = "You cannot have WIDE or WIDEn-N as a SubAlias ";
+const char* const ShortDupe = "Setting Dupe to less than 9 Seconds might cause problems";
+const char* const LongDupe = "A Dupe setting between 9 and 20 seconds is better";
+
+struct OkCase {
+    const char* name;
+    std::function<void(SetupEntries&)> change;
+    const char* message; // nullptr: accepted
+    const char* field = "";
+};
+
+void PrintTo(const OkCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class OkChecks : public ::testing::TestWithParam<OkCase> {};
+
+TEST_P(OkChecks, FirstFailingCheckIsShown)
+{
+    const OkCase& c = GetParam();
+    SetupEntries e = valid();
+    c.change(e);
+    const SetupOutcome outcome = checkSetup(e);
+    const SetupRefusal* refused = refusalOf(outcome);
+    if (!c.message) {
+        EXPECT_FALSE(refused) << refused->message.text;
+        return;
+    }
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->message.text, c.message);
+    EXPECT_EQ(refused->message.title, c.message == NoRules ? "Missing Rules" : "Kestrin");
+    EXPECT_EQ(refused->message.icon, UserMessages::Icon::Exclamation);
+    EXPECT_EQ(refused->field, c.field);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Order, OkChecks,
+    ::testing::Values(
+        OkCase{"AllValid", [](SetupEntries&) {}, nullptr},
+        OkCase{"NoRulesComesFirst",
+               [](SetupEntries& e) {
+                   e = SetupEntries{};
+                   e.dupe = "1";
+               },
+               NoRules, "lstRules"},
+        OkCase{"EmptyFirstRule", [](SetupEntries& e) { e.rules = {""}; }, NoRules, "lstRules"},
+        OkCase{"CallsignEmpty", [](SetupEntries& e) { e.callsign.clear(); }, NoCallsign, "txtCallsign"},
+        OkCase{"NocallLowerCase", [](SetupEntries& e) { e.callsign = "nocall"; }, NoCallsign, "txtCallsign"},
+        OkCase{"CallsignBeforeLatitude",
+               [](SetupEntries& e) {
+                   e.callsign = "NOCALL";
+                   e.latitude.clear();
+               },
+               NoCallsign, "txtCallsign"},
+        OkCase{"LatitudeEmpty",
+               [](SetupEntries& e) {
+                   e.latitude.clear();
+                   e.dupe = "8";
+               },
+               "Invalid Latitude", "txtLatitude"},
+        OkCase{"AnyLatitudeText", [](SetupEntries& e) { e.latitude = "somewhere"; }, nullptr},
+        OkCase{"LongitudeEmpty", [](SetupEntries& e) { e.longitude.clear(); }, "Invalid Longitude", "txtLongitude"},
+        OkCase{"Interval9", [](SetupEntries& e) { e.txInterval = "9"; }, ShortInterval, "txtTxInterval"},
+        OkCase{"Interval1", [](SetupEntries& e) { e.txInterval = "1"; }, ShortInterval, "txtTxInterval"},
+        OkCase{"Interval05", [](SetupEntries& e) { e.txInterval = "05"; }, ShortInterval, "txtTxInterval"},
+        OkCase{"IntervalWord", [](SetupEntries& e) { e.txInterval = "ten"; }, ShortInterval, "txtTxInterval"},
+        OkCase{"IntervalTrailingWord", [](SetupEntries& e) { e.txInterval = "10 mins"; }, ShortInterval,
+               "txtTxInterval"},
+        OkCase{"IntervalEmpty", [](SetupEntries& e) { e.txInterval.clear(); }, ShortInterval, "txtTxInterval"},
+        OkCase{"Interval100", [](SetupEntries& e) { e.txInterval = "100"; }, nullptr},
+        OkCase{"IntervalHighest", [](SetupEntries& e) { e.txInterval = "32767.4"; }, nullptr},
+        OkCase{"IntervalOverRange", [](SetupEntries& e) { e.txInterval = "32768"; }, IntervalRange,
+               "txtTxInterval"},
+        OkCase{"IntervalRoundsOverRange", [](SetupEntries& e) { e.txInterval = "32767.5"; }, IntervalRange,
+               "txtTxInterval"},
+        OkCase{"IntervalHuge", [](SetupEntries& e) { e.txInterval = "1e400"; }, IntervalRange, "txtTxInterval"},
+        OkCase{"TxPort255", [](SetupEntries& e) { e.txPort = "255"; }, nullptr},
+        OkCase{"TxPort256", [](SetupEntries& e) { e.txPort = "256"; }, PortRange, "txtTxPort"},
+        OkCase{"TxPortNegative", [](SetupEntries& e) { e.txPort = "-1"; }, PortRange, "txtTxPort"},
+        OkCase{"TxPortFraction", [](SetupEntries& e) { e.txPort = "1.5"; }, PortRange, "txtTxPort"},
+        OkCase{"TxPortEmpty", [](SetupEntries& e) { e.txPort.clear(); }, PortRange, "txtTxPort"},
+        OkCase{"BufferWord", [](SetupEntries& e) { e.buffer = "lots"; }, BufferRange, "txtBuff"},
+        OkCase{"BufferEmpty", [](SetupEntries& e) { e.buffer.clear(); }, BufferRange, "txtBuff"},
+        OkCase{"BufferPastedWithText", [](SetupEntries& e) { e.buffer = "500 lines"; }, BufferRange, "txtBuff"},
+        OkCase{"BufferFraction", [](SetupEntries& e) { e.buffer = "12.5"; }, BufferRange, "txtBuff"},
+        OkCase{"BufferOverRange", [](SetupEntries& e) { e.buffer = "32768"; }, BufferRange, "txtBuff"},
+        OkCase{"BufferUnderRange", [](SetupEntries& e) { e.buffer = "-1"; }, BufferRange, "txtBuff"},
+        OkCase{"BufferZero", [](SetupEntries& e) { e.buffer = "0"; }, nullptr},
+        OkCase{"BufferHighest", [](SetupEntries& e) { e.buffer = "32767"; }, nullptr},
+        OkCase{"BufferBeforeAlias",
+               [](SetupEntries& e) {
+                   e.buffer = "x";
+                   e.alias = "TRACE";
+               },
+               BufferRange, "txtBuff"},
+        OkCase{"AliasTraceAnyCase", [](SetupEntries& e) { e.alias = "myTrace7"; }, TraceAlias, "txtAlias"},
+        OkCase{"SubAliasTrace", [](SetupEntries& e) { e.subAlias = "trace"; }, TraceAlias, "txtSubAlias"},
+        OkCase{"SubAliasWide", [](SetupEntries& e) { e.subAlias = "wide1-1"; }, WideSubAlias, "txtSubAlias"},
+        OkCase{"TraceBeforeWide",
+               [](SetupEntries& e) {
+                   e.subAlias = "WIDETRACE";
+               },
+               TraceAlias, "txtSubAlias"},
+        OkCase{"AliasWideAccepted", [](SetupEntries& e) { e.alias = "WIDE"; }, nullptr},
+        OkCase{"Dupe8", [](SetupEntries& e) { e.dupe = "8"; }, ShortDupe, "txtDupe"},
+        OkCase{"Dupe21", [](SetupEntries& e) { e.dupe = "21"; }, LongDupe, "txtDupe"},
+        OkCase{"Dupe20Point5", [](SetupEntries& e) { e.dupe = "20.5"; }, LongDupe, "txtDupe"},
+        OkCase{"DupeEmpty", [](SetupEntries& e) { e.dupe.clear(); }, ShortDupe, "txtDupe"},
+        OkCase{"DupeOverRange", [](SetupEntries& e) { e.dupe = "99999"; }, LongDupe, "txtDupe"},
+        OkCase{"DupeUnderRange", [](SetupEntries& e) { e.dupe = "-99999"; }, ShortDupe, "txtDupe"},
+        OkCase{"Dupe20", [](SetupEntries& e) { e.dupe = "20"; }, nullptr},
+        OkCase{"DupeLeadingNumber", [](SetupEntries& e) { e.dupe = "12 secs"; }, nullptr}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(OkApplies, EveryEnteredValue)
+{
+    SetupEntries e = valid();
+    e.txInterval = "12.5"; // halves go to the even neighbour
+    e.txPort = " 3 ";
+    e.buffer = "+250";
+    e.dupe = "10.5";
+    e.log = e.enableDigi = e.ignoreIgate = e.trace = e.wide = e.alwaysDigiMobiles = true;
+    e.remoteCommandFrom = " n0call-1, ,g4abc ,";
+    e.ports[0] = e.ports[32] = true;
+    e.ipAddress = "10.0.0.5";
+    e.hostPort = "8001";
+    const SetupOutcome outcome = checkSetup(e);
+    ASSERT_TRUE(std::holds_alternative<SetupApplied>(outcome.result));
+    EXPECT_TRUE(outcome.warnings.empty());
+
+    ContextFixture f;
+    Context& ctx = f.ctx;
+    ctx.settings.Port = 7;
+    ctx.settings.SupressLong = true;
+    ctx.portEnabled[33] = true;
+    ctx.rules.fill("+OLD*");
+    applySetup(std::get<SetupApplied>(outcome.result), ctx);
+
+    const DigiSettings& s = ctx.settings;
+    EXPECT_EQ(s.Callsign, "N0CALL-2");
+    EXPECT_EQ(s.Latitude, "51.30.00N");
+    EXPECT_EQ(s.Longitude, "000.10.00W");
+    EXPECT_EQ(s.DigiTxInterval, 12);
+    EXPECT_EQ(s.DigiTxPort, 3);
+    EXPECT_EQ(s.DigiTxPath, "WIDE2-2");
+    EXPECT_EQ(s.Buffer, 250);
+    EXPECT_EQ(s.Dupe, 10);
+    EXPECT_TRUE(s.Log && s.Enabled && s.IgnoreIgate && s.EnableTrace && s.EnableWide && s.AlwaysDigiMobiles);
+    EXPECT_EQ(s.Alias, "RELAY");
+    EXPECT_EQ(s.SubAlias, "KSUB");
+    EXPECT_EQ(s.RemoteCommandFrom, (std::vector<std::string>{"N0CALL-1", "G4ABC"}));
+    EXPECT_EQ(s.IPAddress, "10.0.0.5");
+    EXPECT_EQ(s.IPPort, "8001");
+    EXPECT_EQ(ctx.rules[0], "+*");
+    EXPECT_EQ(ctx.rules[1], "-N0CALL*");
+    EXPECT_EQ(ctx.rules[2], "") << "rules after the list's end are dropped";
+    EXPECT_EQ(ctx.rules[100], "");
+    EXPECT_TRUE(ctx.portEnabled[0] && ctx.portEnabled[32]);
+    EXPECT_FALSE(ctx.portEnabled[1]);
+    EXPECT_TRUE(ctx.portEnabled[33]) << "ports beyond the list are not the dialog's";
+    EXPECT_EQ(s.Port, 7);
+    EXPECT_TRUE(s.SupressLong);
+}
+
+const SetupMessage PathWarning{"Kestrin",
+                               "Using this TX path only stations who can hear you\r\nDirect will see the Digi "
+                               "Status information",
+                               UserMessages::Icon::Exclamation};
+
+TEST(OkWarns, EmptyPathWarnsAndGoesOn)
+{
+    SetupEntries e = valid();
+    e.path.clear();
+    SetupOutcome outcome = checkSetup(e);
+    EXPECT_EQ(outcome.warnings, std::vector<SetupMessage>{PathWarning});
+    ASSERT_TRUE(std::holds_alternative<SetupApplied>(outcome.result));
+    EXPECT_EQ(std::get<SetupApplied>(outcome.result).DigiTxPath, "");
+
+    e.dupe = "8"; // a later refusal still comes after the warning
+    outcome = checkSetup(e);
+    EXPECT_EQ(outcome.warnings, std::vector<SetupMessage>{PathWarning});
+    ASSERT_TRUE(refusalOf(outcome));
+    EXPECT_EQ(refusalOf(outcome)->message.text, ShortDupe);
+
+    e.txPort = "x"; // an earlier refusal comes before it
+    EXPECT_TRUE(checkSetup(e).warnings.empty());
+}
+
+TEST(CheckNum, AcceptsDigitsAndEditingKeysOnly)
+{
+    for (int key : std::initializer_list<int>{'0', '5', '9', 8, 9, 13, 3, 22})
+        EXPECT_TRUE(CheckNum(key, false)) << key;
+    for (int key : std::initializer_list<int>{'-', '+', '.', ' ', 'a', '/', ':', 1, 24, 127, 0x00B2})
+        EXPECT_FALSE(CheckNum(key, false)) << key;
+    EXPECT_TRUE(CheckNum('-', true));
+    EXPECT_FALSE(CheckNum('+', true));
+}
+
+} // namespace

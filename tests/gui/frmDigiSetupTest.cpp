@@ -1,0 +1,389 @@
+#include "gui/frmDigiSetup.h"
+
+#include "config/SettingsStore.h"
+#include "gui/frmRuleEdit.h"
+#include "support/Fakes.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <functional>
+#include <memory>
+
+using namespace kestrin;
+using namespace kestrin::test;
+
+namespace {
+
+// A loaded context with a station that passes every check, and the dialog over it.
+struct Setup : ContextFixture {
+    QTemporaryDir storeDir;
+    SettingsStore store{storeDir.path()};
+    RecordingMessages messages;
+    std::unique_ptr<frmDigiSetup> dialog;
+
+    Setup()
+    {
+        LoadSettings(ctx, store);
+        DigiSettings& s = ctx.settings;
+        s.Callsign = "N0CALL-2";
+        s.Latitude = "51.30.00N";
+        s.Longitude = "000.10.00W";
+        s.DigiTxPath = "WIDE2-2";
+        ctx.rules[1] = "-N0CALL*";
+        ctx.portDescriptions[1] = "Port2 on 144.800";
+        ctx.portEnabled[0] = true;
+        ctx.regions[0] = {"51.30.00N", "000.10.00W", "51.00.00N", "001.00.00E", false};
+    }
+
+    frmDigiSetup& open()
+    {
+        dialog = std::make_unique<frmDigiSetup>(ctx, store, messages);
+        dialog->show();
+        return *dialog;
+    }
+
+    // The control, on its tab brought to the front as a user would.
+    template <class W = QWidget>
+    W* find(const char* name) const
+    {
+        auto* w = dialog->findChild<W*>(QLatin1String(name));
+        if (!w)
+            qFatal("no control %s", name);
+        auto* tabs = dialog->findChild<QTabWidget*>(QStringLiteral("tbsOptions"));
+        for (int i = 0; i < tabs->count(); ++i) {
+            if (tabs->widget(i)->isAncestorOf(w))
+                tabs->setCurrentIndex(i);
+        }
+        return w;
+    }
+    QLineEdit* edit(const char* name) const { return find<QLineEdit>(name); }
+    void type(const char* name, const QString& text) const { edit(name)->setText(text); }
+    void click(const char* name) const { find<QAbstractButton>(name)->click(); }
+    QListWidget* rules() const { return find<QListWidget>("lstRules"); }
+    QTreeWidget* ports() const { return find<QTreeWidget>("trvAGWPorts"); }
+
+    // Every Ok-edited value, to see whether anything changed.
+    auto edited() const
+    {
+        const DigiSettings& s = ctx.settings;
+        return std::tuple(s.Callsign, s.Latitude, s.Longitude, s.DigiTxInterval, s.DigiTxPort, s.DigiTxPath,
+                          s.Buffer, s.Log, s.Enabled, s.IgnoreIgate, s.Alias, s.SubAlias, s.RemoteCommandFrom,
+                          s.EnableTrace, s.EnableWide, s.AlwaysDigiMobiles, s.Dupe, s.IPAddress, s.IPPort,
+                          ctx.rules, ctx.portEnabled);
+    }
+
+    // Every field changed, each to a value that passes.
+    void changeEverything() const
+    {
+        type("txtCallsign", "g4abc-1");
+        type("txtLatitude", "49.30.00N");
+        type("txtLongitude", "072.45.00W");
+        type("txtTxInterval", "30");
+        type("txtTxPort", "2");
+        type("txtPath", "relay,wide");
+        type("txtBuff", "250");
+        type("txtAlias", "relay");
+        type("txtSubAlias", "ksub");
+        type("txtRemoteCommandFrom", "n0call-1, g4xyz");
+        type("txtDupe", "12");
+        type("txtIpAddress", "10.0.0.5");
+        type("txtHostPort", "8001");
+        for (const char* box : {"chkLog", "chkEnableDigi", "chkIgnoreIgate", "chkTrace", "chkWide",
+                                "chkAlwaysDigiMobiles"})
+            click(box);
+        ports()->topLevelItem(0)->setCheckState(0, Qt::Unchecked);
+        ports()->topLevelItem(32)->setCheckState(0, Qt::Checked);
+    }
+
+    // Acts on the Edit Rule dialog once it runs; reports whether it opened.
+    std::shared_ptr<bool> onRuleEditor(std::function<void(frmRuleEdit&)> act) const
+    {
+        auto opened = std::make_shared<bool>(false);
+        QTimer::singleShot(0, dialog.get(), [this, opened, act] {
+            if (auto* editor = dialog->findChild<frmRuleEdit*>()) {
+                *opened = true;
+                act(*editor);
+            }
+        });
+        return opened;
+    }
+};
+
+// The first click of a double click presses the row the second one acts on.
+void doubleClick(QListWidget* list, QPoint at)
+{
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+}
+
+} // namespace
+
+class frmDigiSetupTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void opensWithTheSettings()
+    {
+        Setup t;
+        frmDigiSetup& d = t.open();
+        QCOMPARE(d.windowTitle(), QStringLiteral("Digipeater Setup"));
+        auto* tabs = t.find<QTabWidget>("tbsOptions");
+        QCOMPARE(tabs->count(), 5);
+        QCOMPARE(tabs->tabText(2), QStringLiteral("Basic Digi"));
+        QCOMPARE(tabs->tabToolTip(3), QStringLiteral("Set Options for Group 4"));
+        QCOMPARE(tabs->currentWidget()->objectName(), QStringLiteral("picOptions0"));
+        QCOMPARE(t.edit("txtCallsign")->text(), QStringLiteral("N0CALL-2"));
+        QCOMPARE(t.edit("txtTxInterval")->text(), QStringLiteral("10"));
+        QCOMPARE(t.edit("txtBuff")->text(), QStringLiteral("500"));
+        QCOMPARE(t.edit("txtDupe")->text(), QStringLiteral("9"));
+        QCOMPARE(t.edit("txtHostPort")->text(), QStringLiteral("8000"));
+        QVERIFY(t.find<QCheckBox>("chkAlwaysDigiMobiles")->isChecked());
+        QVERIFY(!t.find<QCheckBox>("chkEnableDigi")->isChecked());
+        QCOMPARE(t.rules()->count(), 2);
+        QCOMPARE(t.find<QListWidget>("lstRegions")->item(0)->text(),
+                 QStringLiteral("(51.30.00N,000.10.00W)-(51.00.00N,001.00.00E)"));
+        // Each text box is known by its label.
+        const auto labels = d.findChildren<QLabel*>();
+        const bool labelled = std::ranges::any_of(labels, [&](QLabel* l) {
+            return l->text() == QStringLiteral("Buffer Size") && l->buddy() == t.edit("txtBuff");
+        });
+        QVERIFY(labelled);
+    }
+
+    void portListHasEveryAgwpePort()
+    {
+        Setup t;
+        t.open();
+        QTreeWidget* list = t.ports();
+        QCOMPARE(list->topLevelItemCount(), 33);
+        QCOMPARE(list->headerItem()->text(0), QStringLiteral("Port"));
+        QCOMPARE(list->headerItem()->text(1), QStringLiteral("Port Description"));
+        QCOMPARE(list->topLevelItem(0)->text(0), QStringLiteral(" 0"));
+        QCOMPARE(list->topLevelItem(32)->text(0), QStringLiteral(" 32"));
+        QCOMPARE(list->topLevelItem(0)->text(1), QStringLiteral("Unused"));
+        QCOMPARE(list->topLevelItem(1)->text(1), QStringLiteral("Port2 on 144.800"));
+        QCOMPARE(list->topLevelItem(0)->checkState(0), Qt::Checked);
+        QCOMPARE(list->topLevelItem(1)->checkState(0), Qt::Unchecked);
+
+        list->topLevelItem(0)->setCheckState(0, Qt::Unchecked);
+        list->topLevelItem(7)->setCheckState(0, Qt::Checked);
+        t.click("cmdOk");
+        QCOMPARE(t.dialog->result(), int(QDialog::Accepted));
+        for (int i = 0; i <= 32; ++i)
+            QCOMPARE(t.ctx.portEnabled[i], i == 7);
+    }
+
+    void okAppliesEveryField()
+    {
+        Setup t;
+        t.open();
+        t.changeEverything();
+        t.click("cmdOk");
+        QCOMPARE(t.dialog->result(), int(QDialog::Accepted));
+        QVERIFY(t.messages.shown.empty());
+        const DigiSettings& s = t.ctx.settings;
+        QCOMPARE(s.Callsign, "G4ABC-1");
+        QCOMPARE(s.Latitude, "49.30.00N");
+        QCOMPARE(s.Longitude, "072.45.00W");
+        QCOMPARE(s.DigiTxInterval, 30);
+        QCOMPARE(s.DigiTxPort, 2);
+        QCOMPARE(s.DigiTxPath, "RELAY,WIDE");
+        QCOMPARE(s.Buffer, 250);
+        QCOMPARE(s.Alias, "RELAY");
+        QCOMPARE(s.SubAlias, "KSUB");
+        QCOMPARE(s.RemoteCommandFrom, (std::vector<std::string>{"N0CALL-1", "G4XYZ"}));
+        QCOMPARE(s.Dupe, 12);
+        QCOMPARE(s.IPAddress, "10.0.0.5");
+        QCOMPARE(s.IPPort, "8001");
+        QVERIFY(s.Log && s.Enabled && s.IgnoreIgate && s.EnableTrace && s.EnableWide);
+        QVERIFY(!s.AlwaysDigiMobiles);
+        QVERIFY(!t.ctx.portEnabled[0] && t.ctx.portEnabled[32]);
+    }
+
+    void refusalThenCancelChangesNothing()
+    {
+        Setup t;
+        t.open();
+        const auto before = t.edited();
+        t.changeEverything();
+        t.type("txtDupe", "8"); // the last check
+        t.find<QTabWidget>("tbsOptions")->setCurrentIndex(0);
+        t.click("cmdOk");
+        QCOMPARE(t.messages.shown.size(), size_t(1));
+        QCOMPARE(t.messages.shown[0].text, "Setting Dupe to less than 9 Seconds might cause problems");
+        QCOMPARE(t.messages.shown[0].title, "Kestrin");
+        QCOMPARE(t.messages.shown[0].icon, UserMessages::Icon::Exclamation);
+        QVERIFY(t.dialog->isVisible());
+        QCOMPARE(t.find<QTabWidget>("tbsOptions")->currentWidget()->objectName(), QStringLiteral("picOptions2"));
+        QCOMPARE(t.edit("txtDupe")->text(), QStringLiteral("8"));
+        QVERIFY(t.edited() == before);
+
+        t.click("cmdCancel");
+        QCOMPARE(t.dialog->result(), int(QDialog::Rejected));
+        QVERIFY(t.edited() == before);
+    }
+
+    void cancelKeepsTheValues_data()
+    {
+        QTest::addColumn<bool>("byCloseButton");
+        QTest::newRow("Cancel") << false;
+        QTest::newRow("title-bar close") << true;
+    }
+
+    void cancelKeepsTheValues()
+    {
+        QFETCH(bool, byCloseButton);
+        Setup t;
+        t.open();
+        const auto before = t.edited();
+        t.changeEverything();
+        if (byCloseButton)
+            t.dialog->close();
+        else
+            t.click("cmdCancel");
+        QVERIFY(!t.dialog->isVisible());
+        QVERIFY(t.edited() == before);
+        QVERIFY(t.messages.shown.empty());
+    }
+
+    void numberFieldsTakeDigitsOnly()
+    {
+        Setup t;
+        t.open();
+        for (const char* name : {"txtBuff", "txtDupe"}) {
+            QLineEdit* field = t.edit(name);
+            field->clear();
+            QTest::keyClicks(field, "1a2-3. x");
+            QTest::keyClick(field, Qt::Key_Backspace);
+            QTest::keyClicks(field, "4");
+            QCOMPARE(field->text(), QStringLiteral("124"));
+        }
+        QTest::keyClicks(t.edit("txtTxPort"), "x");
+        QCOMPARE(t.edit("txtTxPort")->text(), QStringLiteral("0x")); // other fields are not filtered
+
+        // Pasted text skips the key filter, not the check.
+        t.type("txtTxPort", "1");
+        t.type("txtBuff", "12abc");
+        t.click("cmdOk");
+        QCOMPARE(t.messages.shown.size(), size_t(1));
+        QCOMPARE(t.messages.shown[0].text, "Buffer Size must be a whole number from 0 to 32767");
+        QVERIFY(t.dialog->isVisible());
+        QCOMPARE(t.ctx.settings.Buffer, 500);
+    }
+
+    void ctrlTabSelectsTheNextTab()
+    {
+        Setup t;
+        t.open();
+        auto* tabs = t.find<QTabWidget>("tbsOptions");
+        QTest::keyClick(t.edit("txtCallsign"), Qt::Key_Tab, Qt::ControlModifier);
+        QCOMPARE(tabs->currentIndex(), 1);
+        for (int expected : {2, 3, 4, 0, 1}) {
+            QTest::keyClick(t.dialog.get(), Qt::Key_Tab, Qt::ControlModifier);
+            QCOMPARE(tabs->currentIndex(), expected);
+            for (int i = 0; i < tabs->count(); ++i)
+                QCOMPARE(tabs->widget(i)->isEnabled(), i == expected);
+        }
+    }
+
+    void addAndEditActOnTheLiveRules()
+    {
+        Setup t;
+        t.open();
+        auto opened = t.onRuleEditor([](frmRuleEdit& editor) {
+            QCOMPARE(editor.windowTitle(), QStringLiteral("Edit Rule"));
+            QVERIFY(!editor.findChild<QPushButton*>("cmdTest")->isEnabled());
+            QVERIFY(!editor.findChild<QPushButton*>("cmdClear")->isEnabled());
+            editor.findChild<QLineEdit*>("txtRule")->setText(QStringLiteral("+G4*"));
+            editor.findChild<QPushButton*>("cmdOk")->click();
+        });
+        t.click("cmdAdd");
+        QVERIFY(*opened);
+        QCOMPARE(t.dialog->RuleEditIndex, 2);
+        QCOMPARE(t.ctx.rules[2], "+G4*");
+        QCOMPARE(t.rules()->count(), 3);
+
+        t.rules()->setCurrentRow(0);
+        QTest::qWait(0); // the list lays its rows out once the events are handled
+        const QRect row = t.rules()->visualItemRect(t.rules()->item(0));
+        opened = t.onRuleEditor([](frmRuleEdit& editor) {
+            QCOMPARE(editor.findChild<QLineEdit*>("txtRule")->text(), QStringLiteral("+*"));
+            editor.findChild<QLineEdit*>("txtRule")->setText(QStringLiteral("+Q*"));
+            editor.findChild<QPushButton*>("cmdCancel")->click();
+        });
+        doubleClick(t.rules(), row.center());
+        QVERIFY(*opened);
+        QCOMPARE(t.dialog->RuleEditIndex, 0);
+        QCOMPARE(t.ctx.rules[0], "+*");
+
+        t.rules()->setCurrentRow(1);
+        t.click("cmdDelete");
+        QCOMPARE(t.ctx.rules[1], "+G4*");
+        QCOMPARE(t.ctx.rules[2], "");
+        QCOMPARE(t.rules()->count(), 2);
+
+        t.click("cmdCancel");
+        QCOMPARE(t.ctx.rules[1], "+G4*"); // rule edits are not undone by Cancel
+    }
+
+    void addWhenTheTableIsFull()
+    {
+        Setup t;
+        for (int i = 0; i < TableSize; ++i)
+            t.ctx.rules[i] = "+R" + std::to_string(i) + "*";
+        const RuleTable before = t.ctx.rules;
+        t.open();
+        const auto opened = t.onRuleEditor([](frmRuleEdit& editor) { editor.reject(); });
+        t.click("cmdAdd");
+        QTest::qWait(0);
+        QVERIFY(!*opened);
+        QCOMPARE(t.messages.shown.size(), size_t(1));
+        QCOMPARE(t.messages.shown[0].text, "The rule table is full (101 rules).");
+        QCOMPARE(t.messages.shown[0].icon, UserMessages::Icon::Exclamation);
+        QVERIFY(t.ctx.rules == before);
+        QCOMPARE(t.rules()->count(), 101);
+    }
+
+    void withoutSelectionDeleteAndDoubleClickDoNothing()
+    {
+        Setup t;
+        t.open();
+        const RuleTable before = t.ctx.rules;
+        QVERIFY(t.rules()->selectedItems().isEmpty());
+        t.click("cmdDelete");
+        const auto opened = t.onRuleEditor([](frmRuleEdit& editor) { editor.reject(); });
+        doubleClick(t.rules(), t.rules()->viewport()->rect().bottomLeft() + QPoint(5, -5));
+        QTest::qWait(0);
+        QVERIFY(!*opened);
+        QVERIFY(t.ctx.rules == before);
+        QCOMPARE(t.rules()->count(), 2);
+        QVERIFY(t.messages.shown.empty());
+    }
+
+    void storedPositionSurvivesARestart()
+    {
+        Setup t;
+        t.open();
+        t.type("txtLatitude", "49.30.00N");
+        t.type("txtLongitude", "072.45.00W");
+        t.click("cmdOk");
+        QVERIFY(SaveSettings(t.ctx, t.store));
+
+        Context next(t.clock, t.dataDir.path());
+        SettingsStore again(t.storeDir.path());
+        LoadSettings(next, again);
+        QCOMPARE(next.settings.Latitude, "49.30.00N");
+        QCOMPARE(next.settings.Longitude, "072.45.00W");
+    }
+};
+
+QTEST_MAIN(frmDigiSetupTest)
+#include "frmDigiSetupTest.moc"

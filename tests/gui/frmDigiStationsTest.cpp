@@ -1,0 +1,291 @@
+#include "gui/frmDigiStations.h"
+
+#include "network/DigiFromTable.h"
+#include "support/Fakes.h"
+
+#include <QHeaderView>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <memory>
+
+using namespace kestrin;
+using test::SentFrame;
+
+class frmDigiStationsTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<test::ContextFixture> fixture;
+    std::unique_ptr<test::RecordingSender> sender;
+    std::unique_ptr<test::RecordingMonitor> monitor;
+    std::unique_ptr<DigiMessages> digiMessages;
+    std::unique_ptr<test::RecordingMessages> messages;
+    std::unique_ptr<frmDigiStations> window;
+
+    Context& ctx() { return fixture->ctx; }
+    QTreeWidget* list() { return window->findChild<QTreeWidget*>(QStringLiteral("lvDigiStations")); }
+
+    void addDigi(size_t index, const char* call, int heard, const char* lat = "", const char* lon = "")
+    {
+        DigiFromEntry& entry = ctx().digiFrom[index];
+        entry.DigiFrom = call;
+        entry.DigiHrdTime = heard;
+        entry.DigiFromLat = lat;
+        entry.DigiFromLon = lon;
+    }
+
+    void open()
+    {
+        window = std::make_unique<frmDigiStations>(ctx(), *digiMessages, *messages);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    }
+
+    QStringList column(int c)
+    {
+        QStringList texts;
+        for (int row = 0; row < list()->topLevelItemCount(); ++row)
+            texts << list()->topLevelItem(row)->text(c);
+        return texts;
+    }
+
+    void clickHeader(int section)
+    {
+        QHeaderView* header = list()->header();
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(section) + 5, header->height() / 2));
+    }
+
+    void trigger(const char* name) { window->findChild<QAction*>(QString::fromLatin1(name))->trigger(); }
+
+    // Three digipeaters whose counts order differently as numbers and as text.
+    void openWithThree()
+    {
+        addDigi(0, "QQ1AA", 5);
+        addDigi(1, "QQ2BB", 9);
+        addDigi(2, "QQ3CC", 10);
+        open();
+    }
+
+private slots:
+    void init()
+    {
+        fixture = std::make_unique<test::ContextFixture>();
+        sender = std::make_unique<test::RecordingSender>();
+        monitor = std::make_unique<test::RecordingMonitor>();
+        digiMessages = std::make_unique<DigiMessages>(ctx(), *sender, *monitor);
+        messages = std::make_unique<test::RecordingMessages>();
+        ctx().settings.SubAlias = " QQ0ME-1 ";
+        ctx().settings.DigiTxPath = "WIDE2-2 ";
+        ctx().settings.DigiTxPort = 1;
+    }
+
+    void cleanup() { window.reset(); }
+
+    void emptyTableShowsNothingAndCommandsSendNothing()
+    {
+        open();
+        QCOMPARE(window->windowTitle(), QStringLiteral("Digi Stations"));
+        QCOMPARE(list()->columnCount(), 8);
+        QCOMPARE(list()->headerItem()->text(7), QStringLiteral("Digiing from"));
+        QCOMPARE(list()->topLevelItemCount(), 0);
+        for (const char* name : {"mnuRemoteDigiOff", "mnuRemoteDigiOn", "mnuRemoteDigiShutdown"})
+            trigger(name);
+        QVERIFY(sender->frames.empty());
+    }
+
+    void rowShowsTheEntry_data()
+    {
+        QTest::addColumn<QString>("stationLat");
+        QTest::addColumn<QString>("stationLon");
+        QTest::addColumn<QString>("digiLat");
+        QTest::addColumn<QString>("digiLon");
+        QTest::addColumn<QString>("distance");
+        QTest::addColumn<QString>("bearing");
+        QTest::newRow("digipeater without a position") << "51.30.00N" << "000.10.00W" << "" << "" << "" << "";
+        QTest::newRow("this station without a position") << "" << "" << "5130.00N" << "00010.00W" << "" << "";
+        QTest::newRow("at this station's position") << "51.30.00N" << "000.10.00W" << "5130.00N" << "00010.00W"
+                                                     << "0" << "0";
+    }
+
+    void rowShowsTheEntry()
+    {
+        QFETCH(QString, stationLat);
+        QFETCH(QString, stationLon);
+        QFETCH(QString, digiLat);
+        QFETCH(QString, digiLon);
+        ctx().settings.Latitude = stationLat.toStdString();
+        ctx().settings.Longitude = stationLon.toStdString();
+        addDigi(0, "QQ1AB-1", 42, digiLat.toLatin1().constData(), digiLon.toLatin1().constData());
+        ctx().digiFrom[0].bDigiFrom = true;
+        ctx().digiFrom[0].DigiFromLast = "2026-12-21 12:00:00";
+        ctx().digiFrom[0].DigiingFrom = "ENABLED - ,QQ9ZZ";
+        open();
+
+        QCOMPARE(list()->topLevelItemCount(), 1);
+        const QTreeWidgetItem* row = list()->topLevelItem(0);
+        QCOMPARE(row->text(0), QStringLiteral("QQ1AB-1"));
+        QCOMPARE(row->checkState(0), Qt::Checked);
+        QCOMPARE(row->text(1), QStringLiteral("42"));
+        QCOMPARE(row->text(2), digiLat);
+        QCOMPARE(row->text(3), digiLon);
+        QTEST(row->text(4), "distance");
+        QTEST(row->text(5), "bearing");
+        QCOMPARE(row->text(6), QStringLiteral("2026-12-21 12:00:00"));
+        QCOMPARE(row->text(7), QStringLiteral("ENABLED - ,QQ9ZZ"));
+    }
+
+    void headerClicksFlipTheDirectionWhicheverColumn()
+    {
+        openWithThree();
+        QCOMPARE(column(0), (QStringList{"QQ1AA", "QQ2BB", "QQ3CC"})); // table order until sorted
+
+        const struct {
+            int section;
+            QStringList stations;
+        } clicks[] = {
+            {1, {"QQ1AA", "QQ2BB", "QQ3CC"}}, // Heard, ascending: 9 before 10
+            {0, {"QQ3CC", "QQ2BB", "QQ1AA"}}, // Station: the direction flips, not restarts
+            {0, {"QQ1AA", "QQ2BB", "QQ3CC"}},
+            {1, {"QQ3CC", "QQ2BB", "QQ1AA"}}, // Heard, descending
+        };
+        for (const auto& click : clicks) {
+            clickHeader(click.section);
+            QCOMPARE(column(0), click.stations);
+        }
+
+        // A refresh keeps the order the user chose.
+        addDigi(3, "QQ4DD", 1);
+        window->UpdateDigiStationsWindow();
+        QCOMPARE(column(0), (QStringList{"QQ3CC", "QQ2BB", "QQ1AA", "QQ4DD"}));
+    }
+
+    void checkBoxMarksTheDigipeaterNamedInTheRow()
+    {
+        openWithThree();
+        clickHeader(1);
+        clickHeader(1); // Heard, descending
+        QCOMPARE(list()->topLevelItem(0)->text(0), QStringLiteral("QQ3CC"));
+
+        list()->topLevelItem(0)->setCheckState(0, Qt::Checked);
+        QVERIFY(ctx().digiFrom[2].bDigiFrom);
+        QVERIFY(!ctx().digiFrom[0].bDigiFrom);
+        QVERIFY(!ctx().digiFrom[1].bDigiFrom);
+
+        list()->topLevelItem(0)->setCheckState(0, Qt::Unchecked);
+        QVERIFY(!ctx().digiFrom[2].bDigiFrom);
+    }
+
+    void confirmations_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<bool>("answer");
+        QTest::addColumn<QString>("question");
+        QTest::addColumn<QStringList>("stations");
+        QTest::addColumn<QStringList>("counts");
+        const QString clearAll = "Are you sure you wish to reset the Digi Stations list. This will remove all digi "
+                                 "stations from the list";
+        const QString counters = "Are you sure you wish to reset the Digi Stations counters.";
+        const QStringList all{"QQ1AA", "QQ2BB", "QQ3CC"};
+        QTest::newRow("clear all, No") << "menuOptionsReset" << false << clearAll << all << QStringList{"5", "9", "10"};
+        QTest::newRow("clear all, Yes") << "menuOptionsReset" << true << clearAll << QStringList{} << QStringList{};
+        QTest::newRow("counters, No") << "menuOptionsResetCounters" << false << counters << all
+                                      << QStringList{"5", "9", "10"};
+        QTest::newRow("counters, Yes") << "menuOptionsResetCounters" << true << counters << all
+                                       << QStringList{"0", "0", "0"};
+    }
+
+    void confirmations()
+    {
+        QFETCH(QString, item);
+        QFETCH(bool, answer);
+        openWithThree();
+        ctx().digiFrom[1].bDigiFrom = true;
+        ctx().digiFrom[1].DigiFromLast = "2026-12-21 11:00:00";
+        messages->answer = answer;
+
+        trigger(item.toLatin1().constData());
+
+        QCOMPARE(messages->asked.size(), size_t(1));
+        QCOMPARE(messages->asked[0].title, std::string("Delete Digi Stations"));
+        QTEST(QString::fromStdString(messages->asked[0].text), "question");
+        QVERIFY(messages->asked[0].icon == UserMessages::Icon::Question);
+        QTEST(column(0), "stations");
+        QTEST(column(1), "counts");
+        QCOMPARE(ctx().digiFrom[1].bDigiFrom, !(answer && item == "menuOptionsReset"));
+        QCOMPARE(ctx().digiFrom[1].DigiFromLast, std::string("2026-12-21 11:00:00"));
+    }
+
+    void afterClearAllTheNextDigipeaterIsANewRow()
+    {
+        openWithThree();
+        ctx().digiFrom[0].bDigiFrom = true;
+        trigger("menuOptionsReset");
+
+        UpdateDigiFrom(ctx(), "QQ2BB*,WIDE2-2", "");
+        window->UpdateDigiStationsWindow();
+        QCOMPARE(column(0), QStringList{"QQ2BB"});
+        QCOMPARE(column(1), QStringList{"1"});
+        QCOMPARE(list()->topLevelItem(0)->checkState(0), Qt::Unchecked);
+    }
+
+    void remoteCommandsGoToTheSelectedRow_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("data");
+        QTest::newRow("off") << "mnuRemoteDigiOff" << "Turn Digi Off" << "{{CDIGI OFF";
+        QTest::newRow("on") << "mnuRemoteDigiOn" << "Trun Digi On" << "{{CDIGI ON";
+        QTest::newRow("shutdown") << "mnuRemoteDigiShutdown" << "Shutdown Digi" << "{{CSHUTDOWN";
+    }
+
+    void remoteCommandsGoToTheSelectedRow()
+    {
+        QFETCH(QString, item);
+        openWithThree();
+        auto* action = window->findChild<QAction*>(item);
+        QTEST(action->text(), "caption");
+        QCOMPARE(window->findChild<QMenu*>(QStringLiteral("mnuRightClick"))->actions().contains(action), true);
+
+        list()->setCurrentItem(list()->topLevelItem(1));
+        window->UpdateDigiStationsWindow(); // a frame heard meanwhile
+        action->trigger();
+
+        QFETCH(QString, data);
+        QCOMPARE(sender->frames,
+                 (std::vector<SentFrame>{{"QQ0ME-1", "QQ2BB", "WIDE2-2 ", data.toStdString(), 2, "U"}}));
+    }
+
+    void activationRefreshes()
+    {
+        QMdiArea area;
+        area.resize(900, 600);
+        area.show();
+        open();
+        QMdiSubWindow* sub = area.addSubWindow(window.get());
+        sub->show();
+        QMdiSubWindow* other = area.addSubWindow(new QWidget);
+        other->show();
+        area.setActiveSubWindow(other);
+
+        addDigi(0, "QQ1AA", 1);
+        QCOMPARE(list()->topLevelItemCount(), 0);
+        area.setActiveSubWindow(sub);
+        QCOMPARE(column(0), QStringList{"QQ1AA"});
+
+        QSignalSpy unloaded(window.get(), &frmDigiStations::unloaded);
+        window.release(); // the sub-window deletes it
+        sub->setAttribute(Qt::WA_DeleteOnClose);
+        auto* closing = static_cast<frmDigiStations*>(sub->widget());
+        sub->close();
+        QVERIFY(!closing->bDigiStationsOpen);
+        QCOMPARE(unloaded.count(), 1);
+    }
+};
+
+QTEST_MAIN(frmDigiStationsTest)
+#include "frmDigiStationsTest.moc"

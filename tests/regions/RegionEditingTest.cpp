@@ -1,0 +1,88 @@
+#include "regions/RegionEditing.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+using namespace kestrin;
+
+namespace {
+
+struct FormatCase {
+    double x, y;
+    const char* text;
+};
+
+class FormatMapPosTest : public testing::TestWithParam<FormatCase> {};
+
+TEST_P(FormatMapPosTest, Writes)
+{
+    EXPECT_EQ(FormatMapPos(GetParam().x, GetParam().y), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FormatMapPosTest,
+                         testing::Values(FormatCase{-10.5, 3090.25, "51.30.25N 0.10.50W"},
+                                         FormatCase{5, 3080, "51.20.00N 0.05.00E"},
+                                         FormatCase{0, 0, "0.00.00N 0.00.00E"},
+                                         FormatCase{-0.004, -0.004, "0.00.00S 0.00.00W"},
+                                         FormatCase{10799.5, -5400.125, "90.00.12S 179.59.50E"},
+                                         FormatCase{-7.999, 3000, "50.00.00N 0.08.00W"},
+                                         FormatCase{1e20, 0, ""},
+                                         FormatCase{0, std::numeric_limits<double>::quiet_NaN(), ""}));
+
+TEST(WholeMinutes, HalvesGoToTheEvenNeighbour)
+{
+    EXPECT_EQ(wholeMinutes(2.5), 2);
+    EXPECT_EQ(wholeMinutes(3.5), 4);
+    EXPECT_EQ(wholeMinutes(-2.5), -2);
+    EXPECT_EQ(wholeMinutes(-2.6), -3);
+    EXPECT_EQ(wholeMinutes(2.4), 2);
+}
+
+TEST(AddRegion, StoresInFirstFreeRecordAndReadsBack)
+{
+    RegionTable regions{};
+    regions[0] = {"52.00.00N", "1.00.00W", "51.00.00N", "1.00.00E", false};
+    ASSERT_TRUE(addRegion(regions, -20, 3090, 5.25, 3080));
+    const RegionRecord stored{"51.30.00N", "0.20.00W", "51.20.00N", "0.05.25E", false};
+    EXPECT_EQ(regions[1].RegionStartX, stored.RegionStartX);
+    EXPECT_EQ(regions[1].RegionStartY, stored.RegionStartY);
+    EXPECT_EQ(regions[1].RegionEndX, stored.RegionEndX);
+    EXPECT_EQ(regions[1].RegionEndY, stored.RegionEndY);
+    EXPECT_TRUE(regions[2].RegionStartX.empty());
+
+    const auto corners = storedRegions(regions);
+    ASSERT_EQ(corners.size(), 2u);
+    EXPECT_EQ(corners[0].x1, -60);
+    EXPECT_EQ(corners[0].y1, 3120);
+    EXPECT_EQ(corners[1].x1, -20);
+    EXPECT_EQ(corners[1].y1, 3090);
+    EXPECT_EQ(corners[1].x2, 5.25f);
+    EXPECT_EQ(corners[1].y2, 3080);
+}
+
+TEST(AddRegion, StoresNothingWhenFullOrUnwritable)
+{
+    RegionTable regions{};
+    EXPECT_FALSE(addRegion(regions, 0, 1e20, 5, 5));
+    EXPECT_TRUE(regions[0].RegionStartX.empty());
+    EXPECT_TRUE(regions[0].RegionEndX.empty());
+
+    for (RegionRecord& r : regions)
+        r = {"51.00.00N", "0.00.00E", "50.00.00N", "0.10.00E", false};
+    const RegionTable full = regions;
+    EXPECT_FALSE(addRegion(regions, -20, 3090, 5, 3080));
+    for (int n = 0; n < TableSize; ++n)
+        EXPECT_EQ(regions[n].RegionStartX, full[n].RegionStartX);
+}
+
+TEST(StoredRegions, StopAtTheFirstFreeRecord)
+{
+    RegionTable regions{};
+    regions[0] = {"51.00.00N", "0.00.00E", "50.00.00N", "0.10.00E", false};
+    regions[2] = {"52.00.00N", "0.00.00E", "50.00.00N", "0.10.00E", false};
+    EXPECT_EQ(storedRegions(regions).size(), 1u);
+}
+
+} // namespace
