@@ -394,8 +394,8 @@ StationOptions watchedTiming()
 {
     StationOptions timing = answeredTiming();
     timing.reconnectDelayMs = 20;
-    timing.engineSilenceMs = 60;
-    timing.engineAnswerMs = 60;
+    timing.engineSilenceMs = 150;
+    timing.engineAnswerMs = 150;
     return timing;
 }
 
