@@ -57,7 +57,7 @@ Station::Station(Context& ctx, SettingsStore& store, StatusView& view, UserMessa
     engineWatch.setSingleShot(true);
     stopTimer.setInterval(timing.stopDrainMs);
     stopTimer.setSingleShot(true);
-    ctx.logFailures.attach(&messages);
+    ctx.logFailures.attach(&postedMessages);
 
     connect(&tmrAGWConnect, &QTimer::timeout, this, &Station::tmrAGWConnect_Timer);
     connect(&tmrTx, &QTimer::timeout, this,
@@ -230,11 +230,11 @@ void Station::send(const std::string& bytes)
         resetConnection("The AGW engine at " + engine + " stopped reading: " + waiting +
                             " bytes were waiting to be sent; connection dropped",
                         "AGW not reading - reconnecting", Unsent::Dropped);
-        messages.show("Kestrin",
-                      "The AGW engine at " + engine + " has stopped reading what Kestrin sends (" + waiting +
-                          " bytes were waiting). The connection was dropped; Kestrin connects again in " +
-                          std::to_string(timing.reconnectDelayMs / 1000) + " seconds.",
-                      UserMessages::Icon::Exclamation);
+        postedMessages.show("Kestrin",
+                            "The AGW engine at " + engine + " has stopped reading what Kestrin sends (" + waiting +
+                                " bytes were waiting). The connection was dropped; Kestrin connects again in " +
+                                std::to_string(timing.reconnectDelayMs / 1000) + " seconds.",
+                            UserMessages::Icon::Exclamation);
         return;
     }
     tcpWinsock.write(bytes.data(), static_cast<qint64>(bytes.size()));

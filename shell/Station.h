@@ -5,6 +5,7 @@
 #include "digipeater/FrameHandler.h"
 #include "engine/StatusView.h"
 #include "network/DigiMessages.h"
+#include "shell/PostedMessages.h"
 
 #include <QObject>
 #include <QString>
@@ -114,6 +115,7 @@ private:
     SettingsStore& store;
     StatusView& view;
     UserMessages& messages;
+    PostedMessages postedMessages{*this, messages}; // for faults met inside the intake or a frame
     const StationOptions timing;
 
     bool itemEnabled = true;
