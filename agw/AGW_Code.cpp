@@ -158,6 +158,7 @@ bool AGW_Code::takeFrame()
             log.HandleError(Failure(Failure::ProtocolError,
                                     "AGW frame header announces " + std::to_string(announced) +
                                         " data bytes, more than 65535; received data discarded"));
+            listener.protocolError();
             return false;
         }
         if (frame.DataLen == 0) {

@@ -27,6 +27,9 @@ public:
                                   const std::string& Data, int Length, const std::string& FrameType, int Port) = 0;
     virtual void portInfoReceived(const std::string& PortInfoText) = 0; // every "G" answer
     virtual void versionReceived(const std::string& VersionText) = 0;   // every decodable "R" answer
+    // The stream has lost its framing (a DataLen above 65535): the buffered
+    // bytes are dropped, already reported; only a fresh connection recovers.
+    virtual void protocolError() = 0;
 };
 
 // The AGW frame codec: stream intake, raw AX.25 decoding, and every frame sent.

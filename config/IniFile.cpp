@@ -22,6 +22,18 @@ char lowerAscii(char c)
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
+std::string indexKey(std::string_view section, std::string_view key)
+{
+    std::string folded;
+    folded.reserve(section.size() + key.size() + 1);
+    for (char c : section)
+        folded += lowerAscii(c);
+    folded += '\n'; // no name holds a line break
+    for (char c : key)
+        folded += lowerAscii(c);
+    return folded;
+}
+
 // An editor on Windows may start the file with a UTF-8 byte order mark.
 constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
 
@@ -95,26 +107,27 @@ IniFile::IniFile(std::string_view text)
                     kept.value = line.substr(equals + 1);
             }
         }
-        const Section& current = sections.back();
+        Section& current = sections.back();
         if (current.headed && !kept.key.empty()) {
             const auto [first, isNew] = keyLines.try_emplace({lower(current.name), lower(kept.key)}, lineNumber);
             if (!isNew)
                 repeated.push_back({lineNumber, first->second, current.name, kept.key});
         }
-        sections.back().lines.push_back(std::move(kept));
+        Line& added = current.lines.emplace_back(std::move(kept));
+        if (current.headed && !added.key.empty())
+            addToIndex(current.name, added);
     }
+}
+
+void IniFile::addToIndex(std::string_view section, Line& line)
+{
+    index.emplace(indexKey(section, line.key), &line); // the first line of a key is the one read
 }
 
 const IniFile::Line* IniFile::findLine(std::string_view section, std::string_view key) const
 {
-    for (const Section& candidate : sections) {
-        if (!candidate.headed || !sameName(candidate.name, section))
-            continue;
-        for (const Line& line : candidate.lines)
-            if (!line.key.empty() && sameName(line.key, key))
-                return &line;
-    }
-    return nullptr;
+    const auto found = index.find(indexKey(section, key));
+    return found == index.end() ? nullptr : found->second;
 }
 
 IniFile::Line* IniFile::findLine(std::string_view section, std::string_view key)
@@ -167,7 +180,8 @@ bool IniFile::setValue(std::string_view section, std::string_view key, std::stri
     auto& lines = home->lines;
     const auto lastUsed = std::find_if(lines.rbegin(), lines.rend(),
                                        [](const Line& line) { return !trimmedBlanks(line.text).empty(); });
-    lines.insert(lastUsed.base(), Line{std::string(key) + "=" + text, std::string(key), text});
+    Line& added = *lines.insert(lastUsed.base(), Line{std::string(key) + "=" + text, std::string(key), text});
+    addToIndex(home->name, added);
     return true;
 }
 

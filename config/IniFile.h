@@ -2,9 +2,12 @@
 
 #include <QString>
 
+#include <deque>
+#include <list>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace kestrin {
@@ -17,6 +20,11 @@ class IniFile {
 public:
     IniFile() = default;
     explicit IniFile(std::string_view text);
+    // The index points into the lines: a copy would point into the original.
+    IniFile(const IniFile&) = delete;
+    IniFile& operator=(const IniFile&) = delete;
+    IniFile(IniFile&&) = default;
+    IniFile& operator=(IniFile&&) = default;
 
     // The first value of the key in any section of that name.
     std::optional<std::string> value(std::string_view section, std::string_view key) const;
@@ -47,15 +55,19 @@ private:
         std::string name;
         bool headed = false; // false for the lines before the first header
         std::string header;
-        std::vector<Line> lines;
+        std::list<Line> lines; // a list, so the index's pointers survive insertions
     };
 
     const Line* findLine(std::string_view section, std::string_view key) const;
     Line* findLine(std::string_view section, std::string_view key);
     Section* findSection(std::string_view section);
+    void addToIndex(std::string_view section, Line& line);
 
-    std::vector<Section> sections{Section{}};
+    std::deque<Section> sections{Section{}};
     std::vector<Repeat> repeated;
+    // The first line of each key, by section and key folded to lower case: the
+    // settings load and save look up every key of the store once each.
+    std::unordered_map<std::string, Line*> index;
 };
 
 // Text without the blanks and tabs around it, as names and numbers are read.

@@ -17,7 +17,8 @@ namespace kestrin {
 // by reference; a test builds a fresh one as its fixture.
 struct Context {
     Context(const Clock& source, QString dataDir)
-        : heldClock(source), clock(heldClock), dataDir(std::move(dataDir)), errorLog(errors, clock, this->dataDir) {}
+        : heldClock(source), clock(heldClock), dataDir(std::move(dataDir)),
+          errorLog(errors, clock, this->dataDir, logFailures) {}
     Context(const Context&) = delete;
     Context& operator=(const Context&) = delete;
 
@@ -35,6 +36,7 @@ struct Context {
     RateLimit rateLimit; // MaxPerSourcePerMinute
     DecisionTrace* trace = nullptr; // listens only under --explain
     ErrorStack errors;
+    LogFailures logFailures; // before the error log, which reports through it
     ErrorLog errorLog;
 };
 

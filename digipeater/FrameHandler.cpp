@@ -10,7 +10,6 @@
 #include "network/Positions.h"
 
 #include <QDir>
-#include <QFile>
 
 namespace kestrin {
 
@@ -152,12 +151,15 @@ void FrameHandler::finish(bool traffic)
 void FrameHandler::appendFrameLog()
 {
     const QString name = ctx.clock.now().toString(QStringLiteral("ddMMyyyy")) + QStringLiteral(".txt");
-    QFile file(QDir(ctx.dataDir).filePath(name));
-    if (!file.open(QIODevice::Append))
-        throw Failure(Failure::PathFileAccess, "Path/File access error");
+    const QString path = QDir(ctx.dataDir).filePath(name);
     const std::string lines = column(in1) + column(out1) + "\r\n" + column(in2) + column(out2) + "\r\n";
-    if (file.write(lines.data(), static_cast<qint64>(lines.size())) != static_cast<qint64>(lines.size()) || !file.flush())
-        throw Failure(Failure::PathFileAccess, "Path/File access error");
+    const QString cause = appendWhole(path, lines);
+    if (cause.isEmpty()) {
+        ctx.logFailures.worked(LogFailures::File::DailyLog);
+        return;
+    }
+    ctx.logFailures.failed(LogFailures::File::DailyLog, path, cause);
+    throw Failure(Failure::PathFileAccess, "Path/File access error");
 }
 
 } // namespace kestrin

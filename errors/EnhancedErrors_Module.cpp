@@ -124,11 +124,11 @@ void ErrorLog::AppendErrorLog(const std::string& text)
     const QString file = path();
     if (QFileInfo(file).size() > MaxLogSize)
         QFile::remove(file);
-    QFile log(file);
-    if (!log.open(QIODevice::Append))
-        return;
-    log.write(text.data(), static_cast<qint64>(text.size()));
-    log.write("\r\n", 2);
+    const QString cause = appendWhole(file, text + "\r\n");
+    if (cause.isEmpty())
+        failures.worked(LogFailures::File::ErrorLog);
+    else
+        failures.failed(LogFailures::File::ErrorLog, file, cause);
 }
 
 } // namespace kestrin

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "errors/LogFailures.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -68,8 +70,8 @@ class ErrorLog {
 public:
     static constexpr qint64 MaxLogSize = 1024000;
 
-    ErrorLog(const ErrorStack& stack, const Clock& clock, QString folder)
-        : stack(stack), clock(clock), folder(std::move(folder)) {}
+    ErrorLog(const ErrorStack& stack, const Clock& clock, QString folder, LogFailures& failures)
+        : stack(stack), clock(clock), folder(std::move(folder)), failures(failures) {}
 
     // Reports the failure under the innermost traced procedure; answers the
     // decision code (1: go on with the next statement).
@@ -84,6 +86,7 @@ private:
     const ErrorStack& stack;
     const Clock& clock;
     QString folder;
+    LogFailures& failures;
 };
 
 // Entry and exit of a traced procedure; the exit runs on every path out.

@@ -9,93 +9,17 @@
 #include "digipeater/Context.h"
 #include "digipeater/FrameHandler.h"
 #include "network/DigiMessages.h"
+#include "FuzzSupport.h"
 #include "support/Fakes.h"
 
 #include <QTemporaryDir>
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <memory>
 #include <string>
 
 using namespace kestrin;
 using namespace kestrin::test;
-
-namespace {
-
-[[noreturn]] void fail(const char* what)
-{
-    std::fprintf(stderr, "fuzz_agw_intake: %s\n", what);
-    std::abort();
-}
-
-class CountingListener final : public AgwListener {
-public:
-    int decoded = 0;
-    void AGWDecodedPacket(const std::string&, const std::string&, const std::string&, const std::string&, int,
-                          const std::string&, int) override
-    {
-        ++decoded;
-    }
-    void portInfoReceived(const std::string&) override {}
-    void versionReceived(const std::string&) override {}
-};
-
-class NullLink final : public AgwLink {
-public:
-    void send(const std::string&) override {}
-};
-
-// Everything the codec sends must be one whole frame that decodes back as one.
-class CheckingLink final : public AgwLink {
-public:
-    explicit CheckingLink(ErrorLog& log) : log(log) {}
-
-    void send(const std::string& bytes) override
-    {
-        if (bytes.size() < 36)
-            fail("sent frame shorter than its header");
-        uint32_t dataLen = 0;
-        for (int i = 0; i < 4; ++i)
-            dataLen |= uint32_t(static_cast<unsigned char>(bytes[28 + i])) << (8 * i);
-        if (dataLen > 65535 || dataLen != bytes.size() - 36)
-            fail("sent DataLen does not match the data");
-        if (bytes[4] != 'K')
-            return;
-        NullLink none;
-        CountingListener listener;
-        AGW_Code decoder(log, none, listener);
-        decoder.ReceiveData(bytes);
-        if (listener.decoded != 1)
-            fail("sent raw frame does not decode back as one frame");
-    }
-
-private:
-    ErrorLog& log;
-};
-
-void configure(Context& ctx)
-{
-    DigiSettings& s = ctx.settings;
-    s.Enabled = true;
-    s.EnableWide = true;
-    s.EnableTrace = true;
-    s.Callsign = "N0CALL";
-    s.Alias = "RELAY";
-    s.SubAlias = "KDIGI";
-    s.Dupe = 9;
-    s.Log = false;
-    s.Buffer = 20;
-    s.DigiTxPath = "WIDE2-2";
-    s.Latitude = "51.30.00N";
-    s.Longitude = "000.10.00W";
-    s.RemoteCommandFrom = {"AB1CD"};
-    ctx.portEnabled.fill(true);
-    ctx.rules[0] = "+*";
-}
-
-} // namespace
+using namespace kestrin::fuzz;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
 {
@@ -111,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
     FakeClock clock;
     Context ctx(clock, dataDir.path());
     configure(ctx);
-    CheckingLink link(ctx.errorLog);
+    CheckingLink link(ctx.errorLog, "fuzz_agw_intake");
     ForwardingListener listener;
     AGW_Code codec(ctx.errorLog, link, listener);
     codec.ShowMonitor((flags & 0x08) != 0);

@@ -205,7 +205,7 @@ void MIDForm1::createStatusWindow()
 
 void MIDForm1::statusWindowUnloaded(bool saved)
 {
-    lastSaved = saved;
+    lastStop = stopStatus(saved, status ? status->station.unsentAtStop() : 0);
     // Its remote commands go out through the station that is going.
     if (digiStations)
         digiStations->parentWidget()->close();

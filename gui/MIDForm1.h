@@ -1,5 +1,7 @@
 #pragma once
 
+
+#include "shell/CommandLine.h"
 #include "shell/Station.h"
 
 #include <QMainWindow>
@@ -34,7 +36,7 @@ public:
 
     frmMain* statusWindow() const { return status; }
     QRect statusWindowRect() const; // on the screen
-    bool settingsSaved() const { return lastSaved; } // by the last unload
+    ExitStatus lastStopStatus() const { return lastStop; } // of the last unload
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -73,7 +75,7 @@ private:
     QPointer<frmDigiStations> digiStations;
     QPointer<frmDupeList> dupeList;
     bool closing = false; // the status window is unloading before the window closes
-    bool lastSaved = true;
+    ExitStatus lastStop = Stopped;
 
     QAction* FileMenuConnect;
     QAction* mnuExit;

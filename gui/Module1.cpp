@@ -17,7 +17,7 @@ void CenterOnMain(QWidget& window, const MIDForm1& main)
                 status.top() + (status.height() - window.height()) / 2);
 }
 
-bool Main(Context& ctx, SettingsStore& store, UserMessages& messages)
+ExitStatus Main(Context& ctx, SettingsStore& store, UserMessages& messages)
 {
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/kestrin.svg")));
     MIDForm1 mainWindow(ctx, store, messages);
@@ -39,7 +39,7 @@ bool Main(Context& ctx, SettingsStore& store, UserMessages& messages)
     TerminationSignals termination;
     QObject::connect(&termination, &TerminationSignals::terminationRequested, &mainWindow, &QWidget::close);
     QApplication::exec();
-    return mainWindow.settingsSaved();
+    return mainWindow.lastStopStatus();
 }
 
 } // namespace kestrin

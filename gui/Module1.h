@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/CommandLine.h"
+
 class QWidget;
 
 namespace kestrin {
@@ -14,7 +16,7 @@ void CenterOnMain(QWidget& window, const MIDForm1& main);
 
 // The program under the windows, once it is the only instance: the main
 // window with the status window, the splash over it, then the event loop
-// until the main window has closed. True when the last unload saved the settings.
-bool Main(Context& ctx, SettingsStore& store, UserMessages& messages);
+// until the main window has closed. The exit status of the last unload.
+ExitStatus Main(Context& ctx, SettingsStore& store, UserMessages& messages);
 
 } // namespace kestrin

@@ -29,10 +29,12 @@ void forEachLine(std::string_view text, Visit&& visit)
     }
 }
 
-// Absolute ("/x", "\x", "C:x") or climbing out with "..".
+// Absolute ("/x", "\x", "C:x"), one of Qt's resource paths (":x", absolute
+// to QDir), or climbing out with "..".
 bool leavesFolder(const std::string& name)
 {
-    if (name.starts_with('/') || name.starts_with('\\') || (name.size() > 1 && name[1] == ':'))
+    if (name.starts_with('/') || name.starts_with('\\') || name.starts_with(':') ||
+        (name.size() > 1 && name[1] == ':'))
         return true;
     std::string_view rest = name;
     while (true) {

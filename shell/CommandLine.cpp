@@ -12,6 +12,7 @@ const char* const ExitStatuses = "\nExit status:\n"
                                  "  2   the callsign is not set (still NOCALL or N0CALL)\n"
                                  "  3   the settings could not be saved at the stop\n"
                                  "  4   the store or data folder, or Kestrin.ini, cannot be used\n"
+                                 "  5   settings saved, but the stop ended with bytes still unsent to the engine\n"
                                  "  64  a usage error on the command line\n";
 
 CommandLine usageError(const QString& what)

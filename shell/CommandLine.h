@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 #include <QStringList>
 
 #include <string>
@@ -14,8 +15,15 @@ enum ExitStatus {
     CallsignNotSet = 2,
     SettingsNotSaved = 3,
     FolderUnusable = 4,
+    NotAllSent = 5, // saved, but the stop ended before the engine took everything, the unregister among it
     UsageError = 64, // as sysexits.h numbers it
 };
+
+// How an orderly stop ends: the save first, then whether everything reached the engine.
+inline ExitStatus stopStatus(bool saved, qint64 unsentBytes)
+{
+    return !saved ? SettingsNotSaved : unsentBytes > 0 ? NotAllSent : Stopped;
+}
 
 // kestrin [--headless] [--store DIR] [--data-dir DIR] [--explain FILE] [--help] [--version]
 struct CommandLine {

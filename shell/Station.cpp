@@ -7,6 +7,7 @@
 #include "engine/StrParse.h"
 
 #include <algorithm>
+#include <iostream>
 
 namespace kestrin {
 
@@ -53,6 +54,10 @@ Station::Station(Context& ctx, SettingsStore& store, StatusView& view, UserMessa
     answerTimer.setSingleShot(true);
     reconnectTimer.setInterval(timing.reconnectDelayMs);
     reconnectTimer.setSingleShot(true);
+    engineWatch.setSingleShot(true);
+    stopTimer.setInterval(timing.stopDrainMs);
+    stopTimer.setSingleShot(true);
+    ctx.logFailures.attach(&postedMessages);
 
     connect(&tmrAGWConnect, &QTimer::timeout, this, &Station::tmrAGWConnect_Timer);
     connect(&tmrTx, &QTimer::timeout, this,
@@ -61,17 +66,24 @@ Station::Station(Context& ctx, SettingsStore& store, StatusView& view, UserMessa
     connect(&tmrUtil, &QTimer::timeout, this, &Station::tmrUtil_Timer);
     connect(&answerTimer, &QTimer::timeout, this, &Station::answerTimer_Timer);
     connect(&reconnectTimer, &QTimer::timeout, this, &Station::bConnectToAGW);
+    connect(&engineWatch, &QTimer::timeout, this, &Station::engineWatch_Timer);
+    connect(&stopTimer, &QTimer::timeout, this, [this] { finishUnload(true); });
 
     connect(&tcpWinsock, &QTcpSocket::connected, this, &Station::tcpWinsock_Connect);
     connect(&tcpWinsock, &QTcpSocket::readyRead, this, &Station::tcpWinsock_DataArrival);
     connect(&tcpWinsock, &QTcpSocket::disconnected, this, &Station::tcpWinsock_Close);
     connect(&tcpWinsock, &QTcpSocket::errorOccurred, this, &Station::tcpWinsock_Error);
+    connect(&tcpWinsock, &QTcpSocket::bytesWritten, this, &Station::tcpWinsock_BytesWritten);
 }
 
 Station::~Station()
 {
+    // A stop still waiting for its bytes is ended here, so the settings are saved.
+    if (stopTimer.isActive())
+        finishUnload(false);
     // A socket destroyed while open reports its close; nothing here may hear it.
     tcpWinsock.disconnect(this);
+    ctx.logFailures.attach(nullptr);
 }
 
 void Station::load()
@@ -109,6 +121,8 @@ void Station::bConnectToAGW()
 void Station::FileMenuConnect_Click()
 {
     traced(ctx.errors, ctx.errorLog, Module, "FileMenuConnect_Click", [&] {
+        if (bClosingDown)
+            return;
         if (!bConnected) {
             bConnectToAGW();
             return;
@@ -126,15 +140,50 @@ void Station::Unload()
     if (bClosingDown)
         return;
     bClosingDown = true;
-    bool saved = false;
     traced(ctx.errors, ctx.errorLog, Module, "Form_Unload", [&] {
-        for (QTimer* timer : {&tmrAGWConnect, &tmrTx, &tmrUtil, &answerTimer, &reconnectTimer})
+        for (QTimer* timer : {&tmrAGWConnect, &tmrTx, &tmrUtil, &answerTimer, &reconnectTimer, &engineWatch})
             timer->stop();
         if (bConnected) {
             continueOnFailure(ctx.errorLog, [&] { codec.UnregisterCallsign(ctx.settings.Callsign); });
-            closeSocket();
+            pendingAtStop = tcpWinsock.bytesToWrite();
         } else {
             tcpWinsock.abort(); // an attempt still pending
+        }
+    });
+    // The wait is a state, not a nested loop: bytesWritten, the close or the timer ends it.
+    if (pendingAtStop > 0)
+        stopTimer.start();
+    else
+        finishUnload(true);
+}
+
+void Station::tcpWinsock_BytesWritten(qint64 bytes)
+{
+    if (!stopTimer.isActive())
+        return;
+    pendingAtStop -= bytes;
+    if (pendingAtStop <= 0)
+        finishUnload(true);
+}
+
+void Station::finishUnload(bool announce)
+{
+    if (unloadFinished)
+        return;
+    unloadFinished = true;
+    stopTimer.stop();
+    bool saved = false;
+    traced(ctx.errors, ctx.errorLog, Module, "Form_Unload", [&] {
+        if (bConnected && pendingAtStop > 0) {
+            unsentBytes = pendingAtStop;
+            const std::string report = "Stopped with " + std::to_string(unsentBytes) +
+                                       " bytes not sent to the AGW engine, the unregister among them";
+            std::cerr << "Kestrin: " << report << '\n' << std::flush;
+            ctx.errorLog.HandleError(Failure(Failure::ProtocolError, report));
+            bConnected = false;
+            tcpWinsock.abort();
+        } else if (bConnected) {
+            closeSocket();
         }
         saved = SaveSettings(ctx, store);
     });
@@ -146,7 +195,8 @@ void Station::Unload()
                           " exists, can be written by this user and is on a disk with free space; "
                           "the error log " + ctx.errorLog.path().toStdString() + " has the details.",
                       UserMessages::Icon::Critical);
-    emit unloaded(saved);
+    if (announce)
+        emit unloaded(saved);
 }
 
 void Station::tmrAGWConnect_Timer()
@@ -175,6 +225,21 @@ void Station::send(const std::string& bytes)
     if (tcpWinsock.state() != QAbstractSocket::ConnectedState)
         throw Failure(Failure::ProtocolError,
                       "Wrong protocol or connection state for the requested transaction or request");
+    // An engine that stops reading must not make the station's memory grow: past
+    // the limit the connection is dropped. The stop's unregister is always queued.
+    if (!bClosingDown && tcpWinsock.bytesToWrite() + static_cast<qint64>(bytes.size()) > timing.sendLimitBytes) {
+        const std::string waiting = std::to_string(tcpWinsock.bytesToWrite());
+        const std::string engine = ctx.settings.IPAddress + " port " + ctx.settings.IPPort;
+        resetConnection("The AGW engine at " + engine + " stopped reading: " + waiting +
+                            " bytes were waiting to be sent; connection dropped",
+                        "AGW not reading - reconnecting", Unsent::Dropped);
+        postedMessages.show("Kestrin",
+                            "The AGW engine at " + engine + " has stopped reading what Kestrin sends (" + waiting +
+                                " bytes were waiting). The connection was dropped; Kestrin connects again in " +
+                                std::to_string(timing.reconnectDelayMs / 1000) + " seconds.",
+                            UserMessages::Icon::Exclamation);
+        return;
+    }
     tcpWinsock.write(bytes.data(), static_cast<qint64>(bytes.size()));
     tcpWinsock.flush(); // a repeat leaves now, not at the next pass of the event loop
 }
@@ -202,6 +267,12 @@ void Station::versionReceived(const std::string& VersionText)
     finishSetUp(VersionText);
 }
 
+void Station::protocolError()
+{
+    // The intake has reported what it dropped; only a fresh connection brings the framing back.
+    resetConnection("", "AGW stream out of step - reconnecting", Unsent::Sent);
+}
+
 void Station::tcpWinsock_Connect()
 {
     continueOnFailure(ctx.errorLog, [&] {
@@ -212,6 +283,8 @@ void Station::tcpWinsock_Connect()
         codec.resetIntake();
         tmrTx.start();
         tmrUtil.start();
+        engineAsked = false;
+        engineWatch.start(timing.engineSilenceMs);
         view.setPanel(1, "Connected to " + ctx.settings.IPAddress + " On port " + ctx.settings.IPPort);
         // The engine's answers arrive as data events; each one moves the set-up on.
         setUp = SetUp::PortInfo;
@@ -253,26 +326,73 @@ void Station::finishSetUp(const std::string& VersionText)
 void Station::tcpWinsock_DataArrival()
 {
     continueOnFailure(ctx.errorLog, [&] {
+        // Always read: an engine whose client stops reading stalls its own decoding.
         const QByteArray bytes = tcpWinsock.readAll();
+        if (bClosingDown || !bConnected)
+            return; // a stop is under way: nothing more is repeated after the unregister
+        engineAsked = false;
+        engineWatch.start(timing.engineSilenceMs);
         codec.ReceiveData(std::string(bytes.constData(), static_cast<size_t>(bytes.size())));
     });
 }
 
 void Station::tcpWinsock_Close()
 {
+    if (stopTimer.isActive()) {
+        finishUnload(true); // the engine went away while the stop waited for it
+        return;
+    }
     if (!bConnected)
         return; // our own close, already handled
     continueOnFailure(ctx.errorLog, [&] {
-        bConnected = false;
-        setUp = SetUp::Idle;
-        for (QTimer* timer : {&tmrAGWConnect, &tmrTx, &tmrUtil, &answerTimer})
-            timer->stop();
-        tcpWinsock.abort();
-        setConnectItem(true, CaptionConnect);
-        view.setPanel(1, "Not Connected to AGW");
-        view.setPanel(3, "");
+        connectionLost("Not Connected to AGW", Unsent::Dropped);
         scheduleReconnect();
     });
+}
+
+void Station::engineWatch_Timer()
+{
+    continueOnFailure(ctx.errorLog, [&] {
+        if (!bConnected)
+            return;
+        if (!engineAsked) {
+            engineAsked = true;
+            engineWatch.start(timing.engineAnswerMs);
+            codec.requestVersion(); // any bytes in answer will do
+            return;
+        }
+        resetConnection("The AGW engine at " + ctx.settings.IPAddress + " port " + ctx.settings.IPPort +
+                            " sent nothing for " + std::to_string(timing.engineSilenceMs / 1000) +
+                            " s and did not answer a version request within " +
+                            std::to_string(timing.engineAnswerMs / 1000) + " s; connection reset",
+                        "AGW not answering - reconnecting", Unsent::Sent);
+    });
+}
+
+void Station::resetConnection(const std::string& report, const std::string& panelText, Unsent unsent)
+{
+    if (!report.empty())
+        ctx.errorLog.HandleError(Failure(Failure::ProtocolError, report));
+    connectionLost(panelText, unsent);
+    // The frames still buffered belong to the connection just ended.
+    codec.resetIntake();
+    if (!bClosingDown)
+        reconnectTimer.start();
+}
+
+void Station::connectionLost(const std::string& panelText, Unsent unsent)
+{
+    bConnected = false;
+    setUp = SetUp::Idle;
+    for (QTimer* timer : {&tmrAGWConnect, &tmrTx, &tmrUtil, &answerTimer, &engineWatch})
+        timer->stop();
+    if (unsent == Unsent::Sent)
+        tcpWinsock.disconnectFromHost(); // the repeats already queued still go; the next attempt ends it
+    else
+        tcpWinsock.abort();
+    setConnectItem(true, CaptionConnect);
+    view.setPanel(1, panelText);
+    view.setPanel(3, "");
 }
 
 void Station::tcpWinsock_Error(QAbstractSocket::SocketError error)

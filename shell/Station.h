@@ -6,6 +6,7 @@
 #include "engine/StatusView.h"
 #include "network/AprsBeacon.h"
 #include "network/DigiMessages.h"
+#include "shell/PostedMessages.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -31,6 +32,11 @@ struct StationOptions {
     bool reconnect = false; // headless: retry after a failed attempt or a close by the engine
     // While retrying, each unreachable message again at most this often (seconds).
     int unreachableRepeatS = 600;
+    // An engine that stops reading: past this many unsent bytes the connection is dropped.
+    qint64 sendLimitBytes = 1024 * 1024;
+    int engineSilenceMs = 60000; // without a byte from the engine, ask it for its version
+    int engineAnswerMs = 10000;  // and without an answer to that, reset the connection
+    int stopDrainMs = 3000;      // a stop waits this long for the unsent bytes to leave
 };
 
 // Fills descriptions from an engine's port information ("n;desc0;desc1;...").
@@ -56,8 +62,11 @@ public:
 
     void bConnectToAGW(); // the connect or error event answers later
     void FileMenuConnect_Click();
-    // Unregister, close, save; runs once, whatever asks for it.
+    // Unregister, let the unsent bytes leave (for at most stopDrainMs), close,
+    // save, then emit unloaded; runs once, whatever asks for it.
     void Unload();
+    // Bytes still unsent when the stop gave up waiting; 0 after a clean stop.
+    qint64 unsentAtStop() const { return unsentBytes; }
 
     void tmrAGWConnect_Timer();
     void tmrUtil_Timer();
@@ -71,6 +80,7 @@ public:
                           const std::string& Data, int Length, const std::string& FrameType, int Port) override;
     void portInfoReceived(const std::string& PortInfoText) override;
     void versionReceived(const std::string& VersionText) override;
+    void protocolError() override;
 
     bool bConnected = false;
     bool bClosingDown = false;
@@ -97,10 +107,21 @@ private:
     void scheduleReconnect();
     bool dueForReport(QDateTime& last);
 
+    // What becomes of the bytes still queued when a connection ends.
+    enum class Unsent { Sent, Dropped };
+    // Ends a connection the engine no longer serves: reported, shown, and
+    // connected again after the reconnect delay, headless or not.
+    void resetConnection(const std::string& report, const std::string& panelText, Unsent unsent);
+    void connectionLost(const std::string& panelText, Unsent unsent);
+    void engineWatch_Timer();
+    void tcpWinsock_BytesWritten(qint64 bytes);
+    void finishUnload(bool announce);
+
     Context& ctx;
     SettingsStore& store;
     StatusView& view;
     UserMessages& messages;
+    PostedMessages postedMessages{*this, messages}; // for faults met inside the intake or a frame
     const StationOptions timing;
 
     bool itemEnabled = true;
@@ -123,6 +144,13 @@ public: // built from the references above, so declared after them
 private:
     QTimer answerTimer; // the wait for a port-information or version answer
     QTimer reconnectTimer;
+
+    QTimer engineWatch;       // the engine's silence, then the wait for its answer
+    bool engineAsked = false; // engineWatch is waiting for the answer to an "R"
+    QTimer stopTimer;         // the stop's wait for the unsent bytes
+    qint64 pendingAtStop = 0; // bytes not yet handed to the system since the stop began
+    qint64 unsentBytes = 0;
+    bool unloadFinished = false;
 };
 
 } // namespace kestrin

@@ -96,7 +96,7 @@ int main(int argc, char* argv[])
 
     SettingsStore settingsStore(storeFolder.path);
     if (windows) // the status window runs the same start-up checks, as message boxes
-        return Main(ctx, settingsStore, messages) ? Stopped : SettingsNotSaved;
+        return Main(ctx, settingsStore, messages);
 
     HeadlessView view(std::cout);
     StationOptions timing;
@@ -127,6 +127,8 @@ int main(int argc, char* argv[])
     // --- The headless station ---
     // A reader of the output that goes away must not end the station before it saves.
     std::signal(SIGPIPE, SIG_IGN);
+    // A file-size limit reached by a log is a failed write to report, not the end of the station.
+    std::signal(SIGXFSZ, SIG_IGN);
     TerminationSignals termination;
     QObject::connect(&termination, &TerminationSignals::terminationRequested, &station, &Station::Unload);
     QObject::connect(app.get(), &QCoreApplication::aboutToQuit, &station, &Station::Unload);
@@ -134,10 +136,10 @@ int main(int argc, char* argv[])
         std::cerr << "Connecting to " << host.toStdString() << ':' << port.toStdString() << std::endl;
     });
     const std::string storeFile = QFile::encodeName(settingsStore.fileOf("Kestrin")).toStdString();
-    QObject::connect(&station, &Station::unloaded, app.get(), [&storeFile](bool saved) {
+    QObject::connect(&station, &Station::unloaded, app.get(), [&storeFile, &station](bool saved) {
         if (saved)
             std::cerr << "Stopped; settings saved to " << storeFile << std::endl;
-        QCoreApplication::exit(saved ? Stopped : SettingsNotSaved);
+        QCoreApplication::exit(stopStatus(saved, station.unsentAtStop()));
     });
 
     station.start();

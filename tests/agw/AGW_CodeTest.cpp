@@ -40,6 +40,7 @@ public:
     }
     void portInfoReceived(const std::string& text) override { calls.push_back("G " + text); }
     void versionReceived(const std::string& text) override { calls.push_back("R " + text); }
+    void protocolError() override { calls.push_back("protocol error"); }
 };
 
 std::string header(char kind, uint32_t dataLen, const std::string& callFrom = "", const std::string& callTo = "",
@@ -336,9 +337,16 @@ TEST_P(AgwDataLen, ReadAsUnsigned32BitsAndLimitedTo65535)
     } else {
         EXPECT_NE(errorLogText().find("announces " + std::to_string(dataLen) + " data bytes, more than 65535"),
                   std::string::npos);
-        ASSERT_EQ(listener.calls.size(), 1u);
+        EXPECT_EQ(listener.calls, (std::vector<std::string>{"protocol error", wellFormedDecoded}));
     }
     EXPECT_EQ(listener.calls.back(), wellFormedDecoded);
+}
+
+TEST_F(AgwCodec, FramesBeforeAnOversizedHeaderInTheSameReadAreHandled)
+{
+    codec.ReceiveData(agwFrame('K', wellFormedRaw) + agwFrame('G', "ports") + header('K', 70000) +
+                      agwFrame('K', wellFormedRaw));
+    EXPECT_EQ(listener.calls, (std::vector<std::string>{wellFormedDecoded, "G ports", "protocol error"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, AgwDataLen,

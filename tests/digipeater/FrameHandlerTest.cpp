@@ -2,12 +2,14 @@
 
 #include "network/DigiMessages.h"
 #include "support/Fakes.h"
+#include "support/FileSizeLimit.h"
 
 #include <QDir>
 #include <QFile>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 using namespace kestrin;
@@ -389,6 +391,55 @@ INSTANTIATE_TEST_SUITE_P(
                                      [](Context&, const QString& dir) { ASSERT_TRUE(QDir(dir).mkdir("21122026.txt")); }},
                       LogFailureCase{"MissingFolder", [](Context& c, const QString& dir) { c.dataDir = dir + "/missing"; }}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FrameHandlerTest, MissingDataFolderIsToldAndTheFrameStillHandled)
+{
+    test::RecordingMessages told;
+    ctx.logFailures.attach(&told);
+    ctx.settings.Log = true;
+    ctx.dataDir = dataDir.path() + "/missing";
+    EXPECT_NO_THROW(hear({}));
+    EXPECT_NO_THROW(hear({.From = "STNB"}));
+    EXPECT_EQ(view.out.size(), 4u);
+    EXPECT_EQ(sender.frames.size(), 2u);
+    ASSERT_EQ(told.shown.size(), 1u); // once per cause
+    EXPECT_NE(told.shown[0].text.find("The daily log " + ctx.dataDir.toStdString()), std::string::npos);
+    ctx.logFailures.attach(nullptr);
+}
+
+TEST_F(FrameHandlerTest, FullDiskKeepsWholeRecordsAndTellsAgainOnlyAfterAWriteWorked)
+{
+    constexpr qint64 Record = 2 * 266;
+    test::RecordingMessages told;
+    ctx.logFailures.attach(&told);
+    ctx.settings.Log = true;
+    const auto dailyLogMessages = [&] {
+        return std::count_if(told.shown.begin(), told.shown.end(), [](const auto& m) {
+            return m.text.starts_with("The daily log ") && m.text.find("File too large") != std::string::npos;
+        });
+    };
+    const auto hearSome = [&](int frames) {
+        for (int n = 0; n < frames; ++n)
+            hear({.Data = "frame " + std::to_string(sender.frames.size())});
+    };
+    {
+        test::FileSizeLimit limit(3 * Record + Record / 2); // the disk fills half-way through the fourth
+        hearSome(5);
+    }
+    EXPECT_EQ(logFile("21122026.txt").size(), 3u * Record);
+    EXPECT_EQ(dailyLogMessages(), 1);
+
+    hearSome(1);
+    EXPECT_EQ(logFile("21122026.txt").size(), 4u * Record);
+    {
+        test::FileSizeLimit limit(4 * Record + 10);
+        hearSome(2);
+    }
+    EXPECT_EQ(logFile("21122026.txt").size(), 4u * Record);
+    EXPECT_EQ(dailyLogMessages(), 2);
+    EXPECT_EQ(sender.frames.size(), 8u);
+    ctx.logFailures.attach(nullptr);
+}
 
 TEST_F(FrameHandlerTest, FailedSendIsReportedAndTheFrameStillRecorded)
 {

@@ -455,6 +455,127 @@ class AgwProxy:
         self.listener.close()
 
 
+# --- A scripted AGW engine -----------------------------------------------------
+
+class FakeEngine:
+    """An AGW engine on loopback that answers "G" and "R", records every frame
+    it is sent, and can misbehave on demand: stop reading, go away abruptly,
+    or send whatever bytes a drill wants.
+
+    `frames` holds (connection, kind, call_from, data) in arrival order;
+    connections are numbered from 1.
+    """
+
+    PORT_INFO = b"1;Port1 fake radio;\0"
+    VERSION = struct.pack("<HHHH", 2005, 0, 127, 0)
+
+    def __init__(self, port=0):
+        self.frames = []
+        self.connections = 0
+        self.reading = threading.Event()
+        self.reading.set()
+        self.cond = threading.Condition()
+        self.client = None
+        self.listener = None
+        self.listen(port)
+
+    def listen(self, port=None):
+        self.listener = socket.socket()
+        self.listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        # Small buffers, so that an engine that stops reading is felt at once.
+        self.listener.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
+        self.listener.bind(("127.0.0.1", self.port if port is None else port))
+        self.listener.listen(4)
+        self.port = self.listener.getsockname()[1]
+        threading.Thread(target=self._accept, args=(self.listener,), daemon=True).start()
+
+    def _accept(self, listener):
+        while True:
+            try:
+                client, _ = listener.accept()
+            except OSError:
+                return
+            with self.cond:
+                self.connections += 1
+                number = self.connections
+                self.client = client
+                self.cond.notify_all()
+            threading.Thread(target=self._read, args=(client, number), daemon=True).start()
+
+    def _read(self, client, number):
+        buffer = b""
+        while True:
+            self.reading.wait()
+            try:
+                data = client.recv(65536)
+            except OSError:
+                data = b""
+            if not data:
+                with self.cond:
+                    self.cond.notify_all()
+                return
+            frames, buffer = AgwProxy._frames(buffer + data)
+            for f in frames:
+                kind = chr(f[4])
+                with self.cond:
+                    self.frames.append((number, kind, f[8:18].split(b"\0")[0].decode("latin-1"), f[36:]))
+                    self.cond.notify_all()
+                answer = {"G": self.PORT_INFO, "R": self.VERSION}.get(kind)
+                if answer is not None:
+                    self.send(agw_frame(kind, data=answer), client)
+
+    def send(self, data, client=None):
+        try:
+            (client or self.client).sendall(data)
+            return True
+        except (OSError, AttributeError):
+            return False
+
+    def kinds(self, connection):
+        with self.cond:
+            return "".join(k for n, k, _, _ in self.frames if n == connection)
+
+    def wait(self, predicate, timeout, what):
+        deadline = time.monotonic() + timeout
+        with self.cond:
+            while True:
+                value = predicate(self)
+                if value:
+                    return value
+                left = deadline - time.monotonic()
+                if left <= 0:
+                    raise HarnessError("waited in vain for " + what)
+                self.cond.wait(min(left, 0.2))
+
+    def set_up(self, connection):
+        """True once the whole set-up of that connection has arrived."""
+        return "k" in self.kinds(connection)
+
+    def _close_listener(self):
+        try:
+            self.listener.shutdown(socket.SHUT_RDWR)  # wakes the accepting thread, which holds it open
+        except OSError:
+            pass
+        self.listener.close()
+
+    def kill(self):
+        """Gone at once, as a killed process: connections reset, port closed."""
+        self._close_listener()
+        if self.client:
+            self.client.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+            try:
+                self.client.shutdown(socket.SHUT_RDWR)  # wakes the reading thread, which holds it open
+            except OSError:
+                pass
+            self.client.close()
+            self.client = None
+
+    def close(self):
+        self._close_listener()
+        if self.client:
+            self.client.close()
+
+
 # --- Kestrin ------------------------------------------------------------------
 
 def write_ini(path, sections):
@@ -509,11 +630,12 @@ class Kestrin:
     this process's own output.
     """
 
-    def __init__(self, binary, store, data_dir, mode=("--headless",), capture=True):
+    def __init__(self, binary, store, data_dir, mode=("--headless",), capture=True, preexec_fn=None):
         os.makedirs(data_dir, exist_ok=True)
         pipe = subprocess.PIPE if capture else None
         self.proc = subprocess.Popen([binary, *mode, "--store", store, "--data-dir", data_dir],
-                                     stdin=subprocess.DEVNULL, stdout=pipe, stderr=pipe)
+                                     stdin=subprocess.DEVNULL, stdout=pipe, stderr=pipe,
+                                     preexec_fn=preexec_fn)
         self.out = Lines(self.proc.stdout, encoding="utf-8") if capture else None
         self.err = Lines(self.proc.stderr, encoding="utf-8") if capture else None
 

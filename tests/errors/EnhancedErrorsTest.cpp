@@ -1,4 +1,5 @@
 #include "support/Fakes.h"
+#include "support/FileSizeLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -113,6 +114,38 @@ TEST(ErrorLogFolder, UnwritableFolderStillGivesDecisionOne)
     Context ctx(clock, "/nonexistent/kestrin-test");
     TracedProcedure guard(ctx.errors, "frmMain", "Digi");
     EXPECT_EQ(ctx.errorLog.HandleError(Failure(Failure::Overflow, "Overflow")), 1);
+}
+
+TEST(ErrorLogFailures, AreToldOncePerCauseAndAgainOnlyAfterAWriteWorked)
+{
+    ContextFixture f;
+    RecordingMessages told;
+    f.ctx.logFailures.attach(&told);
+    {
+        QFile log(f.ctx.errorLog.path());
+        ASSERT_TRUE(log.open(QIODevice::WriteOnly));
+        log.write(QByteArray(1000, 'x'));
+    }
+    const auto size = [&] { return QFileInfo(f.ctx.errorLog.path()).size(); };
+    {
+        FileSizeLimit limit(1004); // "report" and its line end do not fit
+        f.ctx.errorLog.AppendErrorLog("report");
+        f.ctx.errorLog.AppendErrorLog("report");
+    }
+    EXPECT_EQ(size(), 1000); // nothing torn
+    ASSERT_EQ(told.shown.size(), 1u);
+    EXPECT_EQ(told.shown[0].text.rfind("The error log " + f.ctx.errorLog.path().toStdString() +
+                                           " cannot be written (File too large)", 0),
+              0u);
+
+    f.ctx.errorLog.AppendErrorLog("report");
+    EXPECT_EQ(size(), 1008);
+    {
+        FileSizeLimit limit(1010);
+        f.ctx.errorLog.AppendErrorLog("report");
+    }
+    EXPECT_EQ(size(), 1008);
+    EXPECT_EQ(told.shown.size(), 2u);
 }
 
 } // namespace

@@ -90,7 +90,7 @@ private slots:
 
         QVERIFY(pumpUntil([&] { return !main->isVisible(); }));
         QVERIFY(!childrenOpenAtUnload);
-        QVERIFY(main->settingsSaved());
+        QCOMPARE(main->lastStopStatus(), Stopped);
         QVERIFY(pumpUntil([&] { return !fixture->engine.clientOpen(); }));
         QCOMPARE(fixture->engine.kinds(1).back(), 'x');
         QCOMPARE(fixture->engine.frames.back().callFrom, std::string("QQ1AB"));

@@ -20,7 +20,8 @@ struct Host {
     test::FakeClock clock;
     ErrorStack stack;
     QTemporaryDir logFolder;
-    ErrorLog log{stack, clock, logFolder.path()};
+    LogFailures logFailures;
+    ErrorLog log{stack, clock, logFolder.path(), logFailures};
     QWidget window;
     QListWidget* lstIn = new QListWidget(&window);
     QListWidget* lstOut = new QListWidget(&window);

@@ -69,7 +69,8 @@ INSTANTIATE_TEST_SUITE_P(
         InfCase{"ParentFolderInName", "53.00.00N,003.00.00W\n50.00.00N,1.00.00E\n..\\..\\secret\n", false, {}},
         InfCase{"ParentFolderInsideName", "53.00.00N,003.00.00W\n50.00.00N,1.00.00E\nsub/../../x.bmp\n", false, {}},
         InfCase{"AbsoluteName", "53.00.00N,003.00.00W\n50.00.00N,1.00.00E\n/etc/x.bmp\n", false, {}},
-        InfCase{"WindowsAbsoluteName", "53.00.00N,003.00.00W\n50.00.00N,1.00.00E\nC:\\Maps\\x.bmp\n", false, {}}),
+        InfCase{"WindowsAbsoluteName", "53.00.00N,003.00.00W\n50.00.00N,1.00.00E\nC:\\Maps\\x.bmp\n", false, {}},
+        InfCase{"QtResourceName", "53.00.00N,003.00.00W\n50.00.00N,1.00.00E\n:/qt-project.org/x.png\n", false, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 void writeFile(const QString& path, const std::string& bytes)

@@ -41,10 +41,14 @@ std::string agwFrame(char kind, const std::string& data, int port, const std::st
     return header + data;
 }
 
-std::string rawUiFrame(const std::string& from, const std::string& to, const std::string& info, int port)
+std::string rawUiFrame(const std::string& from, const std::string& to, const std::string& info, int port,
+                       const std::vector<std::string>& via)
 {
-    const std::string data = std::string(1, static_cast<char>(port)) + addressField(to, false) +
-                             addressField(from, true) + "\x03\xF0" + info;
+    std::string data = std::string(1, static_cast<char>(port)) + addressField(to, false) +
+                       addressField(from, via.empty());
+    for (size_t i = 0; i < via.size(); ++i)
+        data += addressField(via[i], i + 1 == via.size());
+    data += "\x03\xF0" + info;
     return agwFrame('K', data, port, from, to);
 }
 
@@ -86,14 +90,25 @@ void FakeEngine::accept()
         client = next;
         buffer.clear();
         ++connections;
+        client->setReadBufferSize(reading ? 0 : 1);
         QObject::connect(client, &QTcpSocket::readyRead, client, [this, next] { read(next); });
     }
 }
 
+void FakeEngine::setReading(bool on)
+{
+    reading = on;
+    if (!client)
+        return;
+    client->setReadBufferSize(on ? 0 : 1); // 0: no limit
+    if (on)
+        read(client);
+}
+
 void FakeEngine::read(QTcpSocket* socket)
 {
-    if (socket != client)
-        return; // a connection already replaced
+    if (socket != client || !reading)
+        return; // a connection already replaced, or an engine that does not read
     const QByteArray bytes = client->readAll();
     buffer.append(bytes.constData(), static_cast<size_t>(bytes.size()));
     while (buffer.size() >= HeaderSize) {

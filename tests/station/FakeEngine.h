@@ -13,7 +13,8 @@ namespace kestrin::test {
 std::string agwFrame(char kind, const std::string& data, int port = 0, const std::string& callFrom = "",
                      const std::string& callTo = "");
 // A UI frame heard on the air, as the engine reports it in raw form ("K").
-std::string rawUiFrame(const std::string& from, const std::string& to, const std::string& info, int port = 0);
+std::string rawUiFrame(const std::string& from, const std::string& to, const std::string& info, int port = 0,
+                       const std::vector<std::string>& via = {});
 // The data of an "R" answer for version major.minor.
 std::string versionAnswer(int major, int minor);
 
@@ -41,6 +42,8 @@ public:
     std::string kinds(int connection) const;
 
     bool answering = true;
+    // False: an engine that stops reading; what it is sent stays in the system's buffers.
+    void setReading(bool on);
     std::string portInfo = std::string("2;Port1 first radio;Port2 second radio;") + '\0';
     std::string version = versionAnswer(2005, 127);
     std::function<void(const EngineFrame&)> onFrame; // runs before the automatic answer
@@ -56,6 +59,7 @@ private:
     QTcpSocket* client = nullptr;
     std::string buffer;
     quint16 listeningPort = 0;
+    bool reading = true;
 };
 
 // Runs the event loop until done() holds; false when the guard ran out first.

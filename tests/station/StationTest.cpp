@@ -467,4 +467,138 @@ TEST_F(StationTest, StoreThatCannotBeWrittenKeepsTheOldFileAndTellsTheUser)
     EXPECT_NE(messages.shown[0].text.find("can be written"), std::string::npos);
 }
 
+// ---- An engine that misbehaves ----
+
+StationOptions watchedTiming()
+{
+    StationOptions timing = answeredTiming();
+    timing.reconnectDelayMs = 20;
+    timing.engineSilenceMs = 150;
+    timing.engineAnswerMs = 150;
+    return timing;
+}
+
+bool shows(const std::deque<std::string>& rows, const std::string& text)
+{
+    return std::any_of(rows.begin(), rows.end(),
+                       [&](const std::string& row) { return row.find(text) != std::string::npos; });
+}
+
+size_t occurrences(const std::string& text, const std::string& part)
+{
+    size_t found = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++found;
+    return found;
+}
+
+TEST_F(StationTest, EngineThatStopsReadingIsDroppedOnceAndRepeatsFlowAfterTheReconnect)
+{
+    StationOptions timing = watchedTiming();
+    timing.engineSilenceMs = Unreached;
+    timing.sendLimitBytes = 64 * 1024;
+    ctx.settings.EnableWide = true;
+    make(timing).start();
+    ASSERT_TRUE(setUpSent(1));
+
+    engine.setReading(false);
+    int sent = 0;
+    ASSERT_TRUE(pumpUntil([&] {
+        std::string batch;
+        for (int i = 0; i < 500; ++i, ++sent)
+            batch += rawUiFrame("QQ2CD", "APRS", ">frame " + std::to_string(sent), 0, {"WIDE2-2"});
+        engine.send(batch);
+        return !messages.shown.empty();
+    }, 60000));
+    EXPECT_LE(station->tcpWinsock.bytesToWrite(), timing.sendLimitBytes);
+    engine.setReading(true);
+    ASSERT_TRUE(setUpSent(2));
+
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_NE(messages.shown[0].text.find("has stopped reading"), std::string::npos);
+    EXPECT_EQ(occurrences(errorLogText(), "stopped reading"), 1u);
+    engine.send(rawUiFrame("QQ3EF", "APRS", "after the drop", 0, {"WIDE2-2"}));
+    ASSERT_TRUE(pumpUntil([&] {
+        return std::any_of(engine.frames.begin(), engine.frames.end(), [](const EngineFrame& f) {
+            return f.connection == 2 && f.kind == 'K' && f.data.find("after the drop") != std::string::npos;
+        });
+    }));
+}
+
+TEST_F(StationTest, SilentEngineIsAskedForItsVersionThenResetAndConnectedAgain)
+{
+    StationOptions timing = watchedTiming();
+    timing.reconnectDelayMs = 300; // the reset's panel text shows until then
+    make(timing).start();
+    ASSERT_TRUE(setUpSent(1));
+    // An engine that answers is only asked.
+    ASSERT_TRUE(pumpUntil([&] { return engine.kinds(1) == "GRKKXkRR"; }));
+    EXPECT_EQ(engine.connections, 1);
+    EXPECT_EQ(errorLogText(), "");
+
+    engine.answering = false;
+    ASSERT_TRUE(pumpUntil([&] { return view.panels[1] == "AGW not answering - reconnecting"; }));
+    EXPECT_EQ(engine.kinds(1), "GRKKXkRRR");
+    EXPECT_NE(errorLogText().find("did not answer a version request"), std::string::npos);
+    engine.answering = true;
+    ASSERT_TRUE(setUpSent(2));
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_F(StationTest, OversizedDataLenResetsTheConnectionAfterTheFramesBeforeIt)
+{
+    make(watchedTiming()).start();
+    ASSERT_TRUE(setUpSent(1));
+    std::string bad = agwFrame('K', "");
+    bad[30] = '\x01'; // 65536 + 0 data bytes announced
+    engine.send(rawUiFrame("QQ2CD", "APRS", "before the fault") + bad + rawUiFrame("QQ2CD", "APRS", "swallowed"));
+    ASSERT_TRUE(setUpSent(2));
+
+    EXPECT_TRUE(shows(view.in, "before the fault"));
+    EXPECT_FALSE(shows(view.in, "swallowed"));
+    EXPECT_NE(errorLogText().find("more than 65535"), std::string::npos);
+    engine.send(rawUiFrame("QQ2CD", "APRS", "after the reset"));
+    ASSERT_TRUE(pumpUntil([&] { return shows(view.in, "after the reset"); }));
+}
+
+TEST_F(StationTest, StopWaitsForTheBacklogThenReportsWhatWasNotSent)
+{
+    StationOptions timing = answeredTiming();
+    timing.sendLimitBytes = 64 * 1024 * 1024;
+    timing.stopDrainMs = 100;
+    make(timing).start();
+    ASSERT_TRUE(setUpSent(1));
+    engine.setReading(false);
+    station->send(std::string(32 * 1024 * 1024, 'b')); // more than the system buffers hold
+
+    station->Unload();
+    EXPECT_TRUE(unloads.empty()); // the wait is asynchronous
+    ASSERT_TRUE(pumpUntil([&] { return !unloads.empty(); }));
+
+    EXPECT_EQ(unloads, std::vector<bool>{true});
+    EXPECT_GT(station->unsentAtStop(), 0);
+    EXPECT_NE(errorLogText().find("Stopped with " + std::to_string(station->unsentAtStop()) + " bytes not sent"),
+              std::string::npos);
+    EXPECT_NE(storedText().find("Callsign=QQ1AB"), std::string::npos);
+    EXPECT_EQ(station->tcpWinsock.state(), QAbstractSocket::UnconnectedState);
+}
+
+TEST_F(StationTest, StopWithAnEngineThatReadsSendsEverythingAndTheUnregisterLast)
+{
+    StationOptions timing = answeredTiming();
+    timing.sendLimitBytes = 64 * 1024 * 1024;
+    make(timing).start();
+    ASSERT_TRUE(setUpSent(1));
+    engine.setReading(false);
+    for (int n = 0; n < 20000; ++n)
+        station->codec.SendUIFrame("QQ1AB", "APRS", "WIDE2-2", ">backlog " + std::to_string(n), 1, "U");
+    station->Unload();
+    engine.setReading(true);
+    ASSERT_TRUE(pumpUntil([&] { return !unloads.empty(); }));
+    ASSERT_TRUE(engineSawClose());
+
+    EXPECT_EQ(station->unsentAtStop(), 0);
+    EXPECT_EQ(engine.kinds(1), "GRKKXk" + std::string(20000, 'K') + "x");
+}
+
 } // namespace

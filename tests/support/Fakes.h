@@ -97,6 +97,7 @@ public:
     }
     void portInfoReceived(const std::string&) override {}
     void versionReceived(const std::string&) override {}
+    void protocolError() override {}
 };
 
 // A fresh context over a fake clock and a temporary data folder.

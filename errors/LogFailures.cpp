@@ -1,0 +1,52 @@
+#include "errors/LogFailures.h"
+
+#include "base/UserMessages.h"
+
+#include <QFile>
+
+#include <iostream>
+
+namespace kestrin {
+
+void LogFailures::failed(File file, const QString& path, const QString& cause)
+{
+    QString& last = reported[index(file)];
+    if (last == cause)
+        return;
+    last = cause;
+    const std::string what = file == File::DailyLog
+                                 ? "The daily log " + path.toStdString() + " cannot be written (" +
+                                       cause.toStdString() + "): frames are not logged until it can."
+                                 : "The error log " + path.toStdString() + " cannot be written (" +
+                                       cause.toStdString() + "): failure reports are lost until it can.";
+    const std::string text = what + " Check that the folder can be written by this user and that its disk has "
+                                    "free space.";
+    if (messages)
+        messages->show("Kestrin", text, UserMessages::Icon::Exclamation);
+    else
+        std::cerr << "Kestrin: " << text << '\n' << std::flush;
+}
+
+QString appendWhole(const QString& path, const std::string& bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::Append | QIODevice::Unbuffered))
+        return file.errorString();
+    const qint64 before = file.size();
+    const auto total = static_cast<qint64>(bytes.size());
+    qint64 written = 0;
+    // A short write is retried once more, so that the error that stopped it is known.
+    while (written < total) {
+        const qint64 step = file.write(bytes.data() + written, total - written);
+        if (step <= 0)
+            break;
+        written += step;
+    }
+    if (written == total)
+        return {};
+    const QString cause = file.errorString();
+    file.resize(before);
+    return cause;
+}
+
+} // namespace kestrin

@@ -1,0 +1,103 @@
+#pragma once
+
+#include "agw/AGW_Code.h"
+#include "digipeater/Context.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace kestrin::fuzz {
+
+[[noreturn]] inline void fail(const char* target, const char* what)
+{
+    std::fprintf(stderr, "%s: %s\n", target, what);
+    std::abort();
+}
+
+// The input cut at every NUL byte (pieces may be empty).
+inline std::vector<std::string> pieces(const uint8_t* bytes, size_t size, size_t atMost)
+{
+    std::vector<std::string> parts(1);
+    for (size_t i = 0; i < size; ++i) {
+        if (bytes[i] == 0 && parts.size() < atMost)
+            parts.emplace_back();
+        else
+            parts.back() += static_cast<char>(bytes[i]);
+    }
+    return parts;
+}
+
+class CountingListener final : public AgwListener {
+public:
+    int decoded = 0;
+    void AGWDecodedPacket(const std::string&, const std::string&, const std::string&, const std::string&, int,
+                          const std::string&, int) override
+    {
+        ++decoded;
+    }
+    void portInfoReceived(const std::string&) override {}
+    void versionReceived(const std::string&) override {}
+    void protocolError() override {}
+};
+
+class NullLink final : public AgwLink {
+public:
+    void send(const std::string&) override {}
+};
+
+// Everything the codec sends must be one whole frame that decodes back as one.
+class CheckingLink final : public AgwLink {
+public:
+    CheckingLink(ErrorLog& log, const char* target) : log(log), target(target) {}
+
+    void send(const std::string& bytes) override
+    {
+        ++sent;
+        if (bytes.size() < 36)
+            fail(target, "sent frame shorter than its header");
+        uint32_t dataLen = 0;
+        for (int i = 0; i < 4; ++i)
+            dataLen |= uint32_t(static_cast<unsigned char>(bytes[28 + i])) << (8 * i);
+        if (dataLen > 65535 || dataLen != bytes.size() - 36)
+            fail(target, "sent DataLen does not match the data");
+        if (bytes[4] != 'K')
+            return;
+        NullLink none;
+        CountingListener listener;
+        AGW_Code decoder(log, none, listener);
+        decoder.ReceiveData(bytes);
+        if (listener.decoded != 1)
+            fail(target, "sent raw frame does not decode back as one frame");
+    }
+
+    int sent = 0;
+
+private:
+    ErrorLog& log;
+    const char* target;
+};
+
+// A station that repeats, answers and obeys: every path of the handler is open.
+inline void configure(Context& ctx)
+{
+    DigiSettings& s = ctx.settings;
+    s.Enabled = true;
+    s.EnableWide = true;
+    s.EnableTrace = true;
+    s.Callsign = "N0CALL";
+    s.Alias = "RELAY";
+    s.SubAlias = "KDIGI";
+    s.Dupe = 9;
+    s.Log = false;
+    s.Buffer = 20;
+    s.DigiTxPath = "WIDE2-2";
+    s.Latitude = "51.30.00N";
+    s.Longitude = "000.10.00W";
+    s.RemoteCommandFrom = {"AB1CD"};
+    ctx.portEnabled.fill(true);
+    ctx.rules[0] = "+*";
+}
+
+} // namespace kestrin::fuzz

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "base/UserMessages.h"
+
+#include <QObject>
+
+#include <vector>
+
+namespace kestrin {
+
+// Shows its messages once the event loop is back, not from inside the handler
+// that found the fault: a message box there would run its loop in the middle
+// of the intake or of a frame. What is still waiting at the end is shown then.
+class PostedMessages final : public UserMessages {
+public:
+    PostedMessages(QObject& context, UserMessages& target) : context(context), target(target) {}
+    ~PostedMessages() override { showWaiting(); }
+
+    void show(const std::string& title, const std::string& text, Icon icon) override;
+    // A question needs its answer now.
+    bool ask(const std::string& title, const std::string& text, Icon icon) override
+    {
+        return target.ask(title, text, icon);
+    }
+
+private:
+    struct Message {
+        std::string title, text;
+        Icon icon;
+    };
+    void showWaiting();
+
+    QObject& context;
+    UserMessages& target;
+    std::vector<Message> waiting;
+};
+
+} // namespace kestrin
