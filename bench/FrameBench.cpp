@@ -97,18 +97,6 @@ public:
     void send(const std::string& data) override { bytes += data; }
 };
 
-class DroppingView final : public StatusView {
-public:
-    void addIn(const std::string&) override {}
-    void addOut(const std::string&) override {}
-    int inCount() const override { return 0; }
-    void removeFirstIn() override {}
-    void removeFirstOut() override {}
-    void selectLast() override {}
-    void setPanel(int, const std::string&) override {}
-    void UpdateDupeList() override {}
-    void UpdateDigiStationsWindow() override {}
-};
 
 // Realistic traffic: each station beacons a position with a comment and is heard
 // over one to four paths; a third of the frames are copies heard again through
@@ -204,7 +192,7 @@ struct Station {
     CaptureLink link; // the memory sink the repeats are encoded into
     ForwardingListener forward;
     AGW_Code codec{ctx.errorLog, link, forward};
-    DroppingView view;
+    RowCountingView view;
     ViewOptions options;
     DigiMessages messages{ctx, codec, codec};
     FrameHandler handler{ctx, codec, messages, view, options};

@@ -29,18 +29,10 @@ namespace {
 constexpr int Stations = 2000;
 
 // The status window's part in the lists: it forwards to the windows that are open.
-class ListsView final : public StatusView {
+class ListsView final : public RowCountingView {
 public:
     frmDupeList* dupeList = nullptr;
     frmDigiStations* digiStations = nullptr;
-    int rows = 0;
-    void addIn(const std::string&) override { ++rows; }
-    void addOut(const std::string&) override {}
-    int inCount() const override { return rows; }
-    void removeFirstIn() override { --rows; }
-    void removeFirstOut() override {}
-    void selectLast() override {}
-    void setPanel(int, const std::string&) override {}
     void UpdateDupeList() override
     {
         if (dupeList)

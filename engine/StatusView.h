@@ -21,6 +21,24 @@ public:
     virtual void UpdateDigiStationsWindow() = 0;
 };
 
+// Shows nothing and keeps only the row count that the trim reads: a station
+// without lists to show, as in a dry run or a benchmark.
+class RowCountingView : public StatusView {
+public:
+    void addIn(const std::string&) override { ++rows; }
+    void addOut(const std::string&) override {}
+    int inCount() const override { return rows; }
+    void removeFirstIn() override { --rows; }
+    void removeFirstOut() override {}
+    void selectLast() override {}
+    void setPanel(int, const std::string&) override {}
+    void UpdateDupeList() override {}
+    void UpdateDigiStationsWindow() override {}
+
+private:
+    int rows = 0;
+};
+
 // Menu states the handler reads, as plain flags.
 struct ViewOptions {
     bool scrollToEnd = true; // "Scroll to end of list"

@@ -102,9 +102,8 @@ public:
     }
 };
 
-struct Recorder final : FrameSender, MonitorTrace, DecisionTrace, StatusView {
+struct Recorder final : FrameSender, MonitorTrace, DecisionTrace, RowCountingView {
     std::vector<std::string> sent, steps;
-    int rows = 0;
 
     void SendUIFrame(const std::string& From, const std::string& To, const std::string& Via, const std::string& Data,
                      int Port, const std::string&) override
@@ -114,16 +113,6 @@ struct Recorder final : FrameSender, MonitorTrace, DecisionTrace, StatusView {
     }
     void AddMonitorLine(const std::string& text) override { steps.push_back(text); }
     void step(const std::string& text) override { steps.push_back(text); }
-
-    void addIn(const std::string&) override { ++rows; }
-    void addOut(const std::string&) override {}
-    int inCount() const override { return rows; }
-    void removeFirstIn() override { --rows; }
-    void removeFirstOut() override {}
-    void selectLast() override {}
-    void setPanel(int, const std::string&) override {}
-    void UpdateDupeList() override {}
-    void UpdateDigiStationsWindow() override {}
 };
 
 std::string printable(const std::string& bytes)
