@@ -133,41 +133,64 @@ QSize frmDigiStations::sizeHint() const
 void frmDigiStations::UpdateDigiStationsWindow()
 {
     refreshing = true;
-    // The selection survives a refresh, so a pop-up command still has its row on a busy channel.
-    const QList<QTreeWidgetItem*> selected = lvDigiStations->selectedItems();
-    const QString selectedStation = selected.isEmpty() ? QString() : selected.first()->text(StationColumn);
-
-    lvDigiStations->clear();
     const DigiSettings& settings = ctx.settings;
     const bool stationPlaced = !settings.Latitude.empty() && !settings.Longitude.empty();
-    QList<QTreeWidgetItem*> rows;
-    for (const DigiFromEntry& entry : ctx.digiFrom) {
-        if (entry.DigiFrom.empty())
-            break;
-        auto* row = new StationRow;
-        row->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
-        row->setText(StationColumn, bytesText(entry.DigiFrom));
-        row->setCheckState(StationColumn, entry.bDigiFrom ? Qt::Checked : Qt::Unchecked);
-        row->setText(HeardColumn, QString::number(entry.DigiHrdTime));
-        row->setText(LatitudeColumn, bytesText(entry.DigiFromLat));
-        row->setText(LongitudeColumn, bytesText(entry.DigiFromLon));
-        if (stationPlaced && !entry.DigiFromLat.empty() && !entry.DigiFromLon.empty()) {
-            const DistanceAndBearing toStation = CalcDistToStation(settings, entry.DigiFromLat, entry.DigiFromLon);
-            row->setText(DistanceColumn, wholeText(toStation.distance));
-            row->setText(BearingColumn, wholeText(toStation.bearing));
+    const bool stationMoved = settings.Latitude != shownLatitude || settings.Longitude != shownLongitude;
+    shownLatitude = settings.Latitude;
+    shownLongitude = settings.Longitude;
+    size_t used = 0;
+    while (used < ctx.digiFrom.size() && !ctx.digiFrom[used].DigiFrom.empty())
+        ++used;
+
+    // The rows stay and only cells that changed are written: on a busy channel this runs for
+    // every frame, and rows that stay also keep the selection a pop-up command needs.
+    bool changed = rowOf.size() != used;
+    while (rowOf.size() > used) {
+        delete rowOf.back();
+        rowOf.pop_back();
+    }
+    const auto cell = [&changed](QTreeWidgetItem& row, int column, const QString& text) {
+        if (row.text(column) != text) {
+            row.setText(column, text);
+            changed = true;
         }
-        row->setText(LastHeardColumn, bytesText(entry.DigiFromLast));
-        row->setText(DigiingFromColumn, bytesText(entry.DigiingFrom));
-        rows.append(row);
+    };
+    for (size_t i = 0; i < used; ++i) {
+        if (i == rowOf.size()) {
+            auto* row = new StationRow;
+            row->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+            lvDigiStations->addTopLevelItem(row);
+            rowOf.push_back(row);
+        }
+        QTreeWidgetItem& row = *rowOf[i];
+        const DigiFromEntry& entry = ctx.digiFrom[i];
+        cell(row, StationColumn, bytesText(entry.DigiFrom));
+        const Qt::CheckState checked = entry.bDigiFrom ? Qt::Checked : Qt::Unchecked;
+        if (row.data(StationColumn, Qt::CheckStateRole).isNull() || row.checkState(StationColumn) != checked)
+            row.setCheckState(StationColumn, checked);
+        cell(row, HeardColumn, QString::number(entry.DigiHrdTime));
+        const QString latitude = bytesText(entry.DigiFromLat);
+        const QString longitude = bytesText(entry.DigiFromLon);
+        // Distance and bearing are worked out again only when a position they come from changed.
+        if (stationMoved || row.text(LatitudeColumn) != latitude || row.text(LongitudeColumn) != longitude) {
+            cell(row, LatitudeColumn, latitude);
+            cell(row, LongitudeColumn, longitude);
+            QString distance;
+            QString bearing;
+            if (stationPlaced && !entry.DigiFromLat.empty() && !entry.DigiFromLon.empty()) {
+                const DistanceAndBearing toStation =
+                    CalcDistToStation(settings, entry.DigiFromLat, entry.DigiFromLon);
+                distance = wholeText(toStation.distance);
+                bearing = wholeText(toStation.bearing);
+            }
+            cell(row, DistanceColumn, distance);
+            cell(row, BearingColumn, bearing);
+        }
+        cell(row, LastHeardColumn, bytesText(entry.DigiFromLast));
+        cell(row, DigiingFromColumn, bytesText(entry.DigiingFrom));
     }
-    lvDigiStations->addTopLevelItems(rows);
-    if (sortColumn >= 0)
+    if (changed && sortColumn >= 0)
         lvDigiStations->sortItems(sortColumn, sortOrder);
-    if (!selectedStation.isEmpty()) {
-        const QList<QTreeWidgetItem*> same = lvDigiStations->findItems(selectedStation, Qt::MatchExactly | Qt::MatchCaseSensitive);
-        if (!same.isEmpty())
-            lvDigiStations->setCurrentItem(same.first());
-    }
     refreshing = false;
 }
 

@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+#include <vector>
+
 class QMenu;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -56,6 +58,8 @@ private:
     int sortColumn = -1; // unsorted until a header is clicked
     Qt::SortOrder sortOrder = Qt::DescendingOrder; // the first click flips it to ascending
     bool refreshing = false; // check states set by a refresh are not the user's
+    std::vector<QTreeWidgetItem*> rowOf; // the row of each used table entry, in table order
+    std::string shownLatitude, shownLongitude; // the station's position the distances were worked out from
 };
 
 } // namespace kestrin

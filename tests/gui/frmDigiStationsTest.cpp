@@ -139,6 +139,31 @@ private slots:
         QCOMPARE(row->text(7), QStringLiteral("ENABLED - ,QQ9ZZ"));
     }
 
+    // A refresh rewrites only what changed; distances follow either position moving.
+    void refreshFollowsTheTableAndBothPositions()
+    {
+        ctx().settings.Latitude = "51.30.00N";
+        ctx().settings.Longitude = "000.10.00W";
+        addDigi(0, "QQ1AB-1", 1);
+        open();
+        QCOMPARE(list()->topLevelItem(0)->text(4), QString());
+
+        addDigi(0, "QQ1AB-1", 2, "5130.00N", "00010.00W");
+        addDigi(1, "QQ2CD-1", 1);
+        window->UpdateDigiStationsWindow();
+        QCOMPARE(column(1), (QStringList{"2", "1"}));
+        QCOMPARE(list()->topLevelItem(0)->text(4), QStringLiteral("0"));
+
+        ctx().settings.Latitude = "52.30.00N";
+        window->UpdateDigiStationsWindow();
+        QCOMPARE(list()->topLevelItem(0)->text(4), QStringLiteral("111"));
+        QCOMPARE(list()->topLevelItem(0)->text(5), QStringLiteral("180"));
+
+        ctx().digiFrom[1] = {};
+        window->UpdateDigiStationsWindow();
+        QCOMPARE(column(0), (QStringList{"QQ1AB-1"}));
+    }
+
     void headerClicksFlipTheDirectionWhicheverColumn()
     {
         openWithThree();
