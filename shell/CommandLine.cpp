@@ -56,7 +56,9 @@ CommandLine parseCommandLine(const QStringList& arguments, const QString& defaul
     if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all"))) {
         line.action = CommandLine::Action::ShowHelp;
         // The paths are listed apart: the option table would wrap them.
-        line.text = parser.helpText().toStdString() + "\nDefault folders:\n  --store     " +
+        // Parsed before the application exists, Qt knows no program name yet.
+        line.text = parser.helpText().replace(QStringLiteral("<executable_name>"), QStringLiteral("kestrin")).toStdString() +
+                    "\nDefault folders:\n  --store     " +
                     defaultStore.toStdString() + "\n  --data-dir  " + defaultData.toStdString() + "\n" +
                     ExitStatuses;
         return line;

@@ -25,21 +25,15 @@ sys.dont_write_bytecode = True  # nothing written into the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
 
-SKIPPED = 77
-CALLSIGN = "QQ0OP"
+from e2e_test import CALLSIGN, SKIPPED  # noqa: E402
+from e2e_test import digi_settings as scenario_settings  # noqa: E402
+
 RECONNECT_S = 10      # the headless station's delay before it connects again
 FROZEN_S = 80         # how long Dire Wolf is stopped in the sigstop drill
 
 
 def digi_settings(port, **changes):
-    keys = {
-        "Callsign": CALLSIGN, "SubAlias": "QQ0DG-1", "Alias": "RELAY", "Enabled": "True",
-        "EnableWide": "True", "EnableTrace": "True", "Dupe": "9", "IPAddress": "127.0.0.1",
-        "IPPort": str(port), "PortEnabled 0": "True", "IgnoreIgate": "False", "DigiTxInterval": "10",
-        "DigiTxPath": "WIDE2-2", "DigiTxPort": "0", "Log": "False", "Buffer": "500",
-    }
-    keys.update(changes)
-    return keys
+    return scenario_settings(**{"IPPort": str(port), "Buffer": "500", **changes})
 
 
 def heard(n, text="flow"):

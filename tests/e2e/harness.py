@@ -1,7 +1,7 @@
 """Drives Dire Wolf as a real AGW packet engine for Kestrin.
 
-Shared by the end-to-end tests (tests/e2e/e2e_test.py) and the demo
-(demo/run_demo.py). Standard library only.
+Shared by the end-to-end tests (tests/e2e/: the scenarios, the peer comparison
+and the fault drills) and the demo (demo/run_demo.py). Standard library only.
 
 Dire Wolf reads generated AFSK audio on its standard input and prints what it
 decodes ("[0.3] SRC>DST,PATH:info") and what it transmits ("[0H] ..." for
