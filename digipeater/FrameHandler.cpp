@@ -15,8 +15,6 @@ namespace kestrin {
 
 namespace {
 
-constexpr size_t LogColumn = 132;
-
 std::string column(const std::string& text)
 {
     std::string cell = text.substr(0, LogColumn);

@@ -8,6 +8,9 @@
 
 namespace kestrin {
 
+// The width of each of the four cells of a daily-log record (two lines of two cells).
+constexpr size_t LogColumn = 132;
+
 struct Context;
 class FrameSender;
 class DigiMessages;

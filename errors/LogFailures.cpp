@@ -35,7 +35,7 @@ QString appendWhole(const QString& path, const std::string& bytes)
     const qint64 before = file.size();
     const auto total = static_cast<qint64>(bytes.size());
     qint64 written = 0;
-    // A short write is retried once more, so that the error that stopped it is known.
+    // Short writes are retried until one fails, so that the error that stopped them is known.
     while (written < total) {
         const qint64 step = file.write(bytes.data() + written, total - written);
         if (step <= 0)

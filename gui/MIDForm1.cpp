@@ -70,8 +70,7 @@ MIDForm1::MIDForm1(Context& ctx, SettingsStore& store, UserMessages& messages, S
     // Room for the status window at its designed place and size, centred on the screen.
     resize(twipsToPixelsX(this, StatusWidth + StatusWidthLess),
            twipsToPixelsY(this, StatusTop * 2 + StatusHeight) + menuBar()->sizeHint().height());
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    centerOnScreen(*this);
 }
 
 void MIDForm1::createActions()
@@ -187,8 +186,6 @@ void MIDForm1::createStatusWindow()
     updateStatusActions();
 
     station.load();
-    if (const std::string problem = store.readProblem("Kestrin"); !problem.empty())
-        tellAtStart(ctx, messages, problem, UserMessages::Icon::Critical);
     if (isPlaceholderCallsign(ctx.settings.Callsign))
         menuDigiSetup_Click();
     if (!status || closing) // the program may have been told to end while the dialog was open
@@ -224,8 +221,8 @@ void MIDForm1::statusWindowUnloaded(bool saved)
 void MIDForm1::updateStatusActions()
 {
     const bool present = status && !closing;
-    for (QAction* item : {menuDigiSetup, menuOptionsScroll, mnuKiss, mnuViewFreeze, mnuActionsSendDigiPos,
-                          mnuActionsSendDigiInfo, mnuRequest})
+    for (QAction* item : {menuDigiSetup, menuOptionsScroll, mnuKiss, mnuViewFreeze, ViewMenuDigiStations,
+                          mnuActionsSendDigiPos, mnuActionsSendDigiInfo, mnuRequest})
         item->setEnabled(present);
 }
 
@@ -310,13 +307,8 @@ void MIDForm1::ViewMenuDigiStations_Click(bool checked)
             digiStations->parentWidget()->close();
         return;
     }
-    if (digiStations)
+    if (digiStations || !status)
         return;
-    if (!status) {
-        const QSignalBlocker quiet(ViewMenuDigiStations);
-        ViewMenuDigiStations->setChecked(false);
-        return;
-    }
     digiStations = new frmDigiStations(ctx, status->station.digiMessages, messages);
     connect(digiStations, &frmDigiStations::unloaded, this, [this] {
         const QSignalBlocker quiet(ViewMenuDigiStations);

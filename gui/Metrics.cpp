@@ -12,8 +12,6 @@ namespace kestrin {
 
 namespace {
 
-constexpr double TwipsPerInch = 1440.0;
-
 double logicalDpiX(const QWidget* widget)
 {
     if (widget)
@@ -57,6 +55,22 @@ int twipsToPixelsY(const QWidget* widget, int twips)
 QSize twipsToPixels(const QWidget* widget, int widthTwips, int heightTwips)
 {
     return {twipsToPixelsX(widget, widthTwips), twipsToPixelsY(widget, heightTwips)};
+}
+
+int pixelsToTwipsX(const QWidget* widget, int pixels)
+{
+    return static_cast<int>(std::lround(pixels * TwipsPerInch / logicalDpiX(widget)));
+}
+
+int pixelsToTwipsY(const QWidget* widget, int pixels)
+{
+    return static_cast<int>(std::lround(pixels * TwipsPerInch / logicalDpiY(widget)));
+}
+
+void centerOnScreen(QWidget& window)
+{
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        window.move(screen->availableGeometry().center() - window.rect().center());
 }
 
 QFont courierNew(double pointSize)

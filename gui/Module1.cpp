@@ -22,10 +22,15 @@ ExitStatus Main(Context& ctx, SettingsStore& store, UserMessages& messages)
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/kestrin.svg")));
     MIDForm1 mainWindow(ctx, store, messages);
     frmSplash splash;
+    // The main window is shown with the status window; closed while the splash was up, it stays closed.
     QObject::connect(&splash, &frmSplash::closed, &mainWindow, [&mainWindow] {
-        mainWindow.show();
-        mainWindow.activateWindow();
+        if (mainWindow.isVisible())
+            mainWindow.activateWindow();
     });
+    // Ctrl+C or a termination request closes the window as its close box does, from the
+    // first-start Setup dialog on.
+    TerminationSignals termination;
+    QObject::connect(&termination, &TerminationSignals::terminationRequested, &mainWindow, &QWidget::close);
     traced(ctx.errors, ctx.errorLog, "Module1", "Main", [&] {
         ctx.heard.HeardListEmpty = true;
         mainWindow.MDIForm_Load(); // the settings, on a first start the Setup dialog, the connection
@@ -35,9 +40,6 @@ ExitStatus Main(Context& ctx, SettingsStore& store, UserMessages& messages)
         splash.activateWindow();
     });
 
-    // Ctrl+C or a termination request closes the window as its close box does.
-    TerminationSignals termination;
-    QObject::connect(&termination, &TerminationSignals::terminationRequested, &mainWindow, &QWidget::close);
     QApplication::exec();
     return mainWindow.lastStopStatus();
 }

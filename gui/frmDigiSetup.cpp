@@ -129,8 +129,7 @@ frmDigiSetup::frmDigiSetup(Context& ctx, SettingsStore& store, UserMessages& mes
 
     // The designed size, grown where the system's font needs more room.
     resize(twipsToPixels(this, DialogWidth, DialogHeight).expandedTo(sizeHint()));
-    const QRect area = screen()->geometry();
-    move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
+    centerOnScreen(*this);
 }
 
 QWidget* frmDigiSetup::generalPage()

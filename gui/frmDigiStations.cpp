@@ -9,6 +9,7 @@
 #include <QHeaderView>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QPointer>
 #include <QMenuBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -225,10 +226,13 @@ void frmDigiStations::sendRemoteCommand(DigiMessages::RemoteCommand command)
 
 void frmDigiStations::menuOptionsReset_Click()
 {
+    // The question runs its own event loop, in which a remote shutdown can close this window.
+    const QPointer<frmDigiStations> self(this);
     if (!messages.ask(DeleteTitle,
                       "Are you sure you wish to reset the Digi Stations list. This will remove all digi stations from "
                       "the list",
-                      UserMessages::Icon::Question))
+                      UserMessages::Icon::Question) ||
+        !self)
         return;
     for (DigiFromEntry& entry : ctx.digiFrom) {
         // DigiFromLast stays until the entry is taken again.
@@ -244,8 +248,10 @@ void frmDigiStations::menuOptionsReset_Click()
 
 void frmDigiStations::menuOptionsResetCounters_Click()
 {
+    const QPointer<frmDigiStations> self(this);
     if (!messages.ask(DeleteTitle, "Are you sure you wish to reset the Digi Stations counters.",
-                      UserMessages::Icon::Question))
+                      UserMessages::Icon::Question) ||
+        !self)
         return;
     for (DigiFromEntry& entry : ctx.digiFrom)
         entry.DigiHrdTime = 0;

@@ -119,11 +119,6 @@ void frmMain::UpdateDigiStationsWindow()
     emit digiStationsChanged();
 }
 
-QString frmMain::panelText(int panel) const
-{
-    return panels[panel - 1]->text();
-}
-
 void frmMain::menuOptionsScroll_Click(bool checked)
 {
     station.options.scrollToEnd = checked;

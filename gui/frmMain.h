@@ -39,7 +39,6 @@ public:
     void menuOptionsScroll_Click(bool checked);
     void ViewMenuFreeze(bool checked);
 
-    QString panelText(int panel) const; // 1..3
 
     Station station;
 

@@ -35,19 +35,8 @@ protected:
 
 namespace {
 
-constexpr double TwipsPerInch = 1440.0;
 constexpr int StartMarkTwips = 24;
 const QColor RegionColour(255, 0, 0);
-
-int pixelsToTwipsX(const QWidget* widget, int pixels)
-{
-    return static_cast<int>(std::lround(pixels * TwipsPerInch / widget->logicalDpiX()));
-}
-
-int pixelsToTwipsY(const QWidget* widget, int pixels)
-{
-    return static_cast<int>(std::lround(pixels * TwipsPerInch / widget->logicalDpiY()));
-}
 
 } // namespace
 
@@ -90,8 +79,7 @@ frmMap::frmMap(Context& ctx, SettingsStore& store, UserMessages& messages, QWidg
     connect(HScroll1, &QScrollBar::valueChanged, this, [this] { picScroll.MoveH(*HScroll1, *picInner); });
 
     resize(twipsToPixels(this, 7440, 5205));
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    centerOnScreen(*this);
 
     LoadMap("uk5.inf");
 }

@@ -70,14 +70,17 @@ void AprsBeacon::tmrTx_Timer()
     if (minutes < ctx.settings.BeaconInterval)
         return;
     minutes = 0;
+    beaconed = true;
     SendBeacon();
 }
 
 void AprsBeacon::connected()
 {
-    if (ctx.settings.BeaconInterval <= 0)
+    // An engine that keeps dropping the connection must not put a beacon on the air at every reconnect.
+    if (ctx.settings.BeaconInterval <= 0 || (beaconed && minutes < ctx.settings.BeaconInterval))
         return;
     minutes = 0;
+    beaconed = true;
     SendBeacon();
 }
 

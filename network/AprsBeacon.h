@@ -35,6 +35,7 @@ private:
     Context& ctx;
     FrameSender& sender;
     int16_t minutes = 0;
+    bool beaconed = false; // since the program started
 };
 
 } // namespace kestrin

@@ -17,6 +17,7 @@ enum ExitStatus {
     FolderUnusable = 4,
     NotAllSent = 5, // saved, but the stop ended before the engine took everything, the unregister among it
     UsageError = 64, // as sysexits.h numbers it
+    NoInput = 66,    // --explain: the file cannot be read
 };
 
 // How an orderly stop ends: the save first, then whether everything reached the engine.

@@ -9,6 +9,8 @@
 #include "digipeater/FrameHandler.h"
 #include "engine/DecisionTrace.h"
 #include "network/DigiMessages.h"
+#include "shell/CommandLine.h"
+#include "shell/RowText.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -19,9 +21,6 @@ namespace kestrin {
 
 namespace {
 
-constexpr int UsageError = 64;  // EX_USAGE: a line that is not a frame
-constexpr int NoInput = 66;     // EX_NOINPUT
-constexpr size_t LogColumn = 132;
 
 const std::regex Call("[A-Z0-9]{1,6}(-([1-9]|1[0-5]))?");
 const std::regex ViaElement("[A-Z0-9]{1,6}(-([1-9]|1[0-5]))?\\*?");
@@ -115,9 +114,10 @@ struct Recorder final : FrameSender, MonitorTrace, DecisionTrace, RowCountingVie
     void step(const std::string& text) override { steps.push_back(text); }
 };
 
+// Frame bytes from the air reach a terminal: control characters are shown as dots.
 std::string printable(const std::string& bytes)
 {
-    return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size())).toUtf8().toStdString();
+    return rowText(bytes).toUtf8().toStdString();
 }
 
 } // namespace

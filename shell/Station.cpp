@@ -62,7 +62,11 @@ Station::Station(Context& ctx, SettingsStore& store, StatusView& view, UserMessa
     connect(&tmrAGWConnect, &QTimer::timeout, this, &Station::tmrAGWConnect_Timer);
     connect(&tmrTx, &QTimer::timeout, this,
             [this] { continueOnFailure(this->ctx.errorLog, [this] { digiMessages.tmrTx_Timer(); }); });
-    connect(&tmrTx, &QTimer::timeout, this, [this] { aprsBeacon.tmrTx_Timer(); });
+    // The timer runs on after a disconnect from the menu; the APRS beacon has nothing to send through then.
+    connect(&tmrTx, &QTimer::timeout, this, [this] {
+        if (bConnected)
+            aprsBeacon.tmrTx_Timer();
+    });
     connect(&tmrUtil, &QTimer::timeout, this, &Station::tmrUtil_Timer);
     connect(&answerTimer, &QTimer::timeout, this, &Station::answerTimer_Timer);
     connect(&reconnectTimer, &QTimer::timeout, this, &Station::bConnectToAGW);
@@ -206,7 +210,7 @@ void Station::tmrAGWConnect_Timer()
         setConnectItem(true, itemCaption);
         tcpWinsock.abort();
         if (dueForReport(lastTimeoutReport))
-            messages.show("Kestrin", "Unable to Connect to AGW. Please ensure that AGW is running and accesible",
+            postedMessages.show("Kestrin", "Unable to Connect to AGW. Please ensure that AGW is running and accesible",
                           UserMessages::Icon::Critical);
         scheduleReconnect();
     });
@@ -401,7 +405,7 @@ void Station::tcpWinsock_Error(QAbstractSocket::SocketError error)
         return; // the engine closed the connection: the close event follows
     continueOnFailure(ctx.errorLog, [&] {
         if (dueForReport(lastErrorReport))
-            messages.show("AGW Error",
+            postedMessages.show("AGW Error",
                           tcpWinsock.errorString().toStdString() +
                               ". Please ensure that AGW is running an that the IP and Port are set correctly. "
                               "To connect to AGW select the Connect option from the file menu",

@@ -95,6 +95,10 @@ int main(int argc, char* argv[])
     }
 
     SettingsStore settingsStore(storeFolder.path);
+    // A reader of the output that goes away must not end the station before it saves.
+    std::signal(SIGPIPE, SIG_IGN);
+    // A file-size limit reached by a log is a failed write to report, not the end of the station.
+    std::signal(SIGXFSZ, SIG_IGN);
     if (windows) // the status window runs the same start-up checks, as message boxes
         return Main(ctx, settingsStore, messages);
 
@@ -125,10 +129,6 @@ int main(int argc, char* argv[])
         tellAtStart(ctx, messages, warning, UserMessages::Icon::Exclamation);
 
     // --- The headless station ---
-    // A reader of the output that goes away must not end the station before it saves.
-    std::signal(SIGPIPE, SIG_IGN);
-    // A file-size limit reached by a log is a failed write to report, not the end of the station.
-    std::signal(SIGXFSZ, SIG_IGN);
     TerminationSignals termination;
     QObject::connect(&termination, &TerminationSignals::terminationRequested, &station, &Station::Unload);
     QObject::connect(app.get(), &QCoreApplication::aboutToQuit, &station, &Station::Unload);

@@ -104,6 +104,15 @@ TEST_F(AprsBeaconTest, SentAtConnectAndEveryInterval)
     }
     EXPECT_EQ(sender.frames.back(), expected);
     EXPECT_EQ(errorLogText(), "");
+
+    // A reconnect beacons only when an interval has passed since the last one.
+    sender.frames.clear();
+    beacon.connected();
+    EXPECT_TRUE(sender.frames.empty());
+    beacon.tmrTx_Timer();
+    beacon.tmrTx_Timer();
+    beacon.connected();
+    EXPECT_EQ(sender.frames.size(), 1u);
 }
 
 TEST_F(AprsBeaconTest, PositionNotInItsFormIsReportedNotSent)
