@@ -405,6 +405,12 @@ std::string GetInI(Context& ctx, const std::string& strFilename, const std::stri
     return result;
 }
 
+bool isPlaceholderCallsign(std::string_view callsign)
+{
+    const std::string call = asciiUpper(trimBlanks(std::string(callsign)));
+    return call == "NOCALL" || call == "N0CALL";
+}
+
 void LoadSettings(Context& ctx, SettingsStore& store)
 {
     // A step of the status window's creation, traced there as "Form_Load".

@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kestrin {
@@ -67,6 +68,10 @@ std::string GetInI(Context& ctx, const std::string& strFilename, const std::stri
 
 // Callsigns written with commas between them, trimmed; empty pieces dropped.
 std::vector<std::string> callsignList(const std::string& text);
+
+// "NOCALL", the store's default, and "N0CALL", the placeholder of sample
+// configurations, in any letter case.
+bool isPlaceholderCallsign(std::string_view callsign);
 
 void LoadSettings(Context& ctx, SettingsStore& store);
 // False when the store could not be written (reported in the error log); the old file stays whole.

@@ -127,7 +127,8 @@ SetupOutcome checkSetup(const SetupEntries& e)
         return refuse(refusal("You have not specified any rules for the digi. The digi will "
                               "NOT function without any rules. Please select the rules tab and add a rule.",
                               "lstRules", "Missing Rules"));
-    if (e.callsign.empty() || asciiUpper(e.callsign) == "NOCALL")
+    // The placeholder of sample configurations is refused as the store's default is.
+    if (e.callsign.empty() || isPlaceholderCallsign(e.callsign))
         return refuse(refusal("You MUST enter your callsign before you can use the Digi", "txtCallsign"));
     a.Callsign = asciiUpper(e.callsign);
     if (e.latitude.empty())

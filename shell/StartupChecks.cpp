@@ -27,12 +27,6 @@ std::string inDigiOf(const SettingsStore& store)
 
 } // namespace
 
-bool isPlaceholderCallsign(std::string_view callsign)
-{
-    const std::string call = asciiUpper(trimBlanks(std::string(callsign)));
-    return call == "NOCALL" || call == "N0CALL";
-}
-
 std::string callsignNotSetMessage(const std::string& callsign, const SettingsStore& store)
 {
     return "The callsign is still " + callsign + ". Set it in " + local(store.fileOf("Kestrin")) +

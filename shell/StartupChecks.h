@@ -16,9 +16,6 @@ class SettingsStore;
 // What a person must hear before the station runs, one line each. Headless
 // start-up prints them; the windows show them as messages.
 
-// "NOCALL", the store's default, and "N0CALL", the placeholder of sample
-// configurations, in any letter case.
-bool isPlaceholderCallsign(std::string_view callsign);
 // Where and how to set the callsign.
 std::string callsignNotSetMessage(const std::string& callsign, const SettingsStore& store);
 

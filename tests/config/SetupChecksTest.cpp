@@ -92,6 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
         OkCase{"EmptyFirstRule", [](SetupEntries& e) { e.rules = {""}; }, NoRules, "lstRules"},
         OkCase{"CallsignEmpty", [](SetupEntries& e) { e.callsign.clear(); }, NoCallsign, "txtCallsign"},
         OkCase{"NocallLowerCase", [](SetupEntries& e) { e.callsign = "nocall"; }, NoCallsign, "txtCallsign"},
+        OkCase{"SamplePlaceholder", [](SetupEntries& e) { e.callsign = "n0call"; }, NoCallsign, "txtCallsign"},
         OkCase{"CallsignBeforeLatitude",
                [](SetupEntries& e) {
                    e.callsign = "NOCALL";
