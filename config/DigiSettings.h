@@ -32,6 +32,9 @@ struct DigiSettings {
     int16_t DigiTxPort = 0;
     std::string Latitude;  // dotted form, as typed; when not both stored, taken from UI-View32
     std::string Longitude; // dotted form, as typed
+    // The position is the station's own, stored or typed in the Setup dialog, and so saved; one
+    // read from UI-View32 is read there again at every start.
+    bool OwnPosition = false;
     std::vector<std::string> RemoteCommandFrom; // senders whose remote commands are obeyed; stored comma-separated
 
     // Opt-in options: off while their keys are absent, and absent from the store until set.

@@ -439,7 +439,8 @@ void LoadSettings(Context& ctx, SettingsStore& store)
         std::string latitude, longitude;
         load("Digi", "Latitude", latitude, "");
         load("Digi", "Longitude", longitude, "");
-        if (!latitude.empty() && !longitude.empty()) {
+        s.OwnPosition = !latitude.empty() && !longitude.empty();
+        if (s.OwnPosition) {
             s.Latitude = latitude;
             s.Longitude = longitude;
         }
@@ -501,8 +502,10 @@ bool SaveSettings(Context& ctx, SettingsStore& store)
         save("Digi", "Log", s.Log);
         save("Digi", "Buffer", s.Buffer);
         save("Digi", "RemoteCommandFrom", joined(s.RemoteCommandFrom, ','));
-        save("Digi", "Latitude", s.Latitude);
-        save("Digi", "Longitude", s.Longitude);
+        if (s.OwnPosition) {
+            save("Digi", "Latitude", s.Latitude);
+            save("Digi", "Longitude", s.Longitude);
+        }
 
         for (int n = 0; n < TableSize; ++n)
             save("Rules", indexed("Rule", n), ctx.rules[n]);

@@ -243,6 +243,9 @@ void applySetup(const SetupApplied& a, Context& ctx)
 {
     DigiSettings& s = ctx.settings;
     s.Callsign = a.Callsign;
+    // A position typed here is kept; one shown from UI-View32 and left as it was stays UI-View32's.
+    if (a.Latitude != s.Latitude || a.Longitude != s.Longitude)
+        s.OwnPosition = true;
     s.Latitude = a.Latitude;
     s.Longitude = a.Longitude;
     s.DigiTxInterval = a.DigiTxInterval;

@@ -164,9 +164,10 @@ TEST_F(Store, SaveWritesEveryEntryOfEveryTable)
                 << run.prefix << " " << n;
         EXPECT_FALSE(ini.value(run.section, std::string(run.prefix) + " " + std::to_string(run.count)));
     }
-    // 15 scalars, RemoteCommandFrom and the position, 6 x 101 digi-from, 33 ports, 3 beacon keys, 101 rules,
-    // 5 x 101 regions.
-    EXPECT_EQ(count(text, "="), 18u + 606 + 33 + 3 + 101 + 505);
+    // 15 scalars and RemoteCommandFrom (no position: the station has none of its own), 6 x 101 digi-from,
+    // 33 ports, 3 beacon keys, 101 rules, 5 x 101 regions.
+    EXPECT_EQ(count(text, "="), 16u + 606 + 33 + 3 + 101 + 505);
+    EXPECT_FALSE(ini.value("Digi", "Latitude"));
     EXPECT_EQ(ini.value("Digi", "PortEnabled 5"), "True");
     EXPECT_EQ(ini.value("Digi", "PortEnabled 4"), "False");
     EXPECT_EQ(ini.value("Digi", "Dupe"), "9");
@@ -206,6 +207,7 @@ void fillEverything(Context& c)
     s.RemoteCommandFrom = {"N0CALL-1", "G4ABC"};
     s.Latitude = "51.30.00N";
     s.Longitude = "000.10.00W";
+    s.OwnPosition = true;
     for (int n = 0; n < TableSize; ++n) {
         const std::string i = std::to_string(n);
         c.rules[n] = "+Q" + i + "*";
@@ -610,8 +612,13 @@ TEST_P(UiViewFallback, TakesThePosition)
     ASSERT_TRUE(SaveSettings(ctx, store));
     EXPECT_EQ(readFile(peak), peakText) << "another application's file is never written";
     const IniFile saved(readFile(kestrin));
-    EXPECT_EQ(saved.value("Digi", "Latitude"), c.latitude);
-    EXPECT_EQ(saved.value("Digi", "Longitude"), c.longitude);
+    // A stored position is saved back; any other is left in the file as it was, so UI-View32 is read again.
+    const IniFile before(c.stored);
+    const bool stored = !before.value("Digi", "Latitude").value_or("").empty() &&
+                        !before.value("Digi", "Longitude").value_or("").empty();
+    EXPECT_EQ(saved.value("Digi", "Latitude"), stored ? std::optional(c.latitude) : before.value("Digi", "Latitude"));
+    EXPECT_EQ(saved.value("Digi", "Longitude"),
+              stored ? std::optional(c.longitude) : before.value("Digi", "Longitude"));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -247,6 +247,7 @@ TEST(OkApplies, EveryEnteredValue)
     EXPECT_EQ(s.Callsign, "N0CALL-2");
     EXPECT_EQ(s.Latitude, "51.30.00N");
     EXPECT_EQ(s.Longitude, "000.10.00W");
+    EXPECT_TRUE(s.OwnPosition); // typed here, so stored
     EXPECT_EQ(s.DigiTxInterval, 12);
     EXPECT_EQ(s.DigiTxPort, 3);
     EXPECT_EQ(s.DigiTxPath, "WIDE2-2");
@@ -273,6 +274,18 @@ const SetupMessage PathWarning{"Kestrin",
                                "Using this TX path only stations who can hear you\r\nDirect will see the Digi "
                                "Status information",
                                UserMessages::Icon::Exclamation};
+
+// A position shown from UI-View32 and left as it was is read there again at the next start.
+TEST(OkApplies, UnchangedPositionStaysUiViews)
+{
+    ContextFixture f;
+    f.ctx.settings.Latitude = "51.30.00N";
+    f.ctx.settings.Longitude = "000.10.00W";
+    const SetupOutcome outcome = checkSetup(valid());
+    ASSERT_TRUE(std::holds_alternative<SetupApplied>(outcome.result));
+    applySetup(std::get<SetupApplied>(outcome.result), f.ctx);
+    EXPECT_FALSE(f.ctx.settings.OwnPosition);
+}
 
 TEST(OkWarns, EmptyPathWarnsAndGoesOn)
 {
