@@ -1,6 +1,7 @@
 #include "gui/HeardListModel.h"
 
 #include "engine/HeardList.h"
+#include "shell/RowText.h"
 
 #include <algorithm>
 
@@ -34,11 +35,6 @@ int shownFrames(const HeardEntry& entry)
     const auto end = std::find_if(entry.Frames.begin(), entry.Frames.end(),
                                   [](const HeardFrame& frame) { return frame.Via.empty(); });
     return static_cast<int>(end - entry.Frames.begin());
-}
-
-QString bytesText(const std::string& bytes)
-{
-    return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
 
 } // namespace
@@ -123,9 +119,9 @@ QVariant HeardListModel::data(const QModelIndex& index, int role) const
         return {};
     const HeardEntry& entry = heard.entries[station];
     if (place == 0)
-        return bytesText(entry.Station);
+        return latin1Text(entry.Station);
     const HeardFrame& frame = entry.Frames[static_cast<size_t>((place - 1) / 2)];
-    return bytesText(place % 2 == 1 ? frame.Via : frame.Data);
+    return latin1Text(place % 2 == 1 ? frame.Via : frame.Data);
 }
 
 } // namespace kestrin

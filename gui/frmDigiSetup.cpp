@@ -5,6 +5,7 @@
 #include "gui/Metrics.h"
 #include "gui/frmMap.h"
 #include "gui/frmRuleEdit.h"
+#include "shell/RowText.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -30,19 +31,9 @@ namespace {
 constexpr int DialogWidth = 8070, DialogHeight = 5220; // 1/1440 inch
 constexpr int PanelWidth = 7245, PanelHeight = 3780;
 
-QString latin1(const std::string& bytes)
-{
-    return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
-}
-
-std::string bytes(const QString& text)
-{
-    return text.toLatin1().toStdString();
-}
-
 std::string bytes(const QLineEdit* edit)
 {
-    return bytes(edit->text());
+    return latin1Bytes(edit->text());
 }
 
 QLineEdit* lineEdit(const char* name)
@@ -322,21 +313,21 @@ void frmDigiSetup::fillFromSettings()
 {
     const DigiSettings& s = ctx.settings;
     FillRulesList();
-    txtIpAddress->setText(latin1(s.IPAddress));
-    txtHostPort->setText(latin1(s.IPPort));
-    txtCallsign->setText(latin1(s.Callsign));
-    txtLatitude->setText(latin1(s.Latitude));
-    txtLongitude->setText(latin1(s.Longitude));
+    txtIpAddress->setText(latin1Text(s.IPAddress));
+    txtHostPort->setText(latin1Text(s.IPPort));
+    txtCallsign->setText(latin1Text(s.Callsign));
+    txtLatitude->setText(latin1Text(s.Latitude));
+    txtLongitude->setText(latin1Text(s.Longitude));
     txtTxInterval->setText(QString::number(s.DigiTxInterval));
     txtTxPort->setText(QString::number(s.DigiTxPort));
-    txtPath->setText(latin1(s.DigiTxPath));
+    txtPath->setText(latin1Text(s.DigiTxPath));
     txtBuff->setText(QString::number(s.Buffer));
-    txtAlias->setText(latin1(s.Alias));
-    txtSubAlias->setText(latin1(s.SubAlias));
+    txtAlias->setText(latin1Text(s.Alias));
+    txtSubAlias->setText(latin1Text(s.SubAlias));
     txtDupe->setText(QString::number(s.Dupe));
     QStringList senders;
     for (const std::string& call : s.RemoteCommandFrom)
-        senders << latin1(call);
+        senders << latin1Text(call);
     txtRemoteCommandFrom->setText(senders.join(QStringLiteral(", ")));
 
     chkLog->setChecked(s.Log);
@@ -349,16 +340,16 @@ void frmDigiSetup::fillFromSettings()
     txtMaxHops->setText(QString::number(s.MaxHops));
     txtMaxPerSourcePerMinute->setText(QString::number(s.MaxPerSourcePerMinute));
     txtBeaconInterval->setText(QString::number(s.BeaconInterval));
-    txtBeaconSymbol->setText(latin1(s.BeaconSymbol));
-    txtBeaconComment->setText(latin1(s.BeaconComment));
-    txtBeaconPath->setText(latin1(s.BeaconPath));
+    txtBeaconSymbol->setText(latin1Text(s.BeaconSymbol));
+    txtBeaconComment->setText(latin1Text(s.BeaconComment));
+    txtBeaconPath->setText(latin1Text(s.BeaconPath));
 
     trvAGWPorts->clear();
     for (int i = 0; i < SetupPorts; ++i) {
         const std::string& description = ctx.portDescriptions[i];
         auto* item = new QTreeWidgetItem(trvAGWPorts, {QStringLiteral(" %1").arg(i),
                                                        description.empty() ? QStringLiteral("Unused")
-                                                                           : latin1(description)});
+                                                                           : latin1Text(description)});
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
         item->setCheckState(0, ctx.portEnabled[i] ? Qt::Checked : Qt::Unchecked);
     }
@@ -368,7 +359,7 @@ void frmDigiSetup::fillFromSettings()
     for (const RegionRecord& r : ctx.regions) {
         if (r.RegionStartX.empty())
             break;
-        lstRegions->addItem(latin1("(" + r.RegionStartX + "," + r.RegionStartY + ")-(" + r.RegionEndX + "," +
+        lstRegions->addItem(latin1Text("(" + r.RegionStartX + "," + r.RegionStartY + ")-(" + r.RegionEndX + "," +
                                    r.RegionEndY + ")"));
     }
 }
@@ -379,7 +370,7 @@ void frmDigiSetup::FillRulesList()
     for (const std::string& rule : ctx.rules) {
         if (rule.empty())
             break;
-        lstRules->addItem(latin1(rule));
+        lstRules->addItem(latin1Text(rule));
     }
 }
 
@@ -387,7 +378,7 @@ SetupEntries frmDigiSetup::entries() const
 {
     SetupEntries e;
     for (int i = 0; i < lstRules->count(); ++i)
-        e.rules.push_back(bytes(lstRules->item(i)->text()));
+        e.rules.push_back(latin1Bytes(lstRules->item(i)->text()));
     e.callsign = bytes(txtCallsign);
     e.latitude = bytes(txtLatitude);
     e.longitude = bytes(txtLongitude);

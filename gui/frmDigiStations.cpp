@@ -4,6 +4,7 @@
 #include "digipeater/Context.h"
 #include "gui/Metrics.h"
 #include "network/Coordinates.h"
+#include "shell/RowText.h"
 
 #include <QCloseEvent>
 #include <QHeaderView>
@@ -25,11 +26,6 @@ enum Column { StationColumn, HeardColumn, LatitudeColumn, LongitudeColumn, Dista
               LastHeardColumn, DigiingFromColumn, ColumnCount };
 
 const char* const DeleteTitle = "Delete Digi Stations";
-
-QString bytesText(const std::string& bytes)
-{
-    return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
-}
 
 // Whole units, rounded down.
 QString wholeText(float value)
@@ -165,13 +161,13 @@ void frmDigiStations::UpdateDigiStationsWindow()
         }
         QTreeWidgetItem& row = *rowOf[i];
         const DigiFromEntry& entry = ctx.digiFrom[i];
-        cell(row, StationColumn, bytesText(entry.DigiFrom));
+        cell(row, StationColumn, latin1Text(entry.DigiFrom));
         const Qt::CheckState checked = entry.bDigiFrom ? Qt::Checked : Qt::Unchecked;
         if (row.data(StationColumn, Qt::CheckStateRole).isNull() || row.checkState(StationColumn) != checked)
             row.setCheckState(StationColumn, checked);
         cell(row, HeardColumn, QString::number(entry.DigiHrdTime));
-        const QString latitude = bytesText(entry.DigiFromLat);
-        const QString longitude = bytesText(entry.DigiFromLon);
+        const QString latitude = latin1Text(entry.DigiFromLat);
+        const QString longitude = latin1Text(entry.DigiFromLon);
         // Distance and bearing are worked out again only when a position they come from changed.
         if (stationMoved || row.text(LatitudeColumn) != latitude || row.text(LongitudeColumn) != longitude) {
             cell(row, LatitudeColumn, latitude);
@@ -187,8 +183,8 @@ void frmDigiStations::UpdateDigiStationsWindow()
             cell(row, DistanceColumn, distance);
             cell(row, BearingColumn, bearing);
         }
-        cell(row, LastHeardColumn, bytesText(entry.DigiFromLast));
-        cell(row, DigiingFromColumn, bytesText(entry.DigiingFrom));
+        cell(row, LastHeardColumn, latin1Text(entry.DigiFromLast));
+        cell(row, DigiingFromColumn, latin1Text(entry.DigiingFrom));
     }
     if (changed && sortColumn >= 0)
         lvDigiStations->sortItems(sortColumn, sortOrder);
@@ -207,7 +203,7 @@ void frmDigiStations::lvDigiStations_ItemCheck(QTreeWidgetItem* item, int column
 {
     if (refreshing || column != StationColumn)
         return;
-    if (DigiFromEntry* entry = findDigiFrom(ctx.digiFrom, item->text(StationColumn).toLatin1().toStdString()))
+    if (DigiFromEntry* entry = findDigiFrom(ctx.digiFrom, latin1Bytes(item->text(StationColumn))))
         entry->bDigiFrom = item->checkState(StationColumn) == Qt::Checked;
 }
 
@@ -221,7 +217,7 @@ void frmDigiStations::sendRemoteCommand(DigiMessages::RemoteCommand command)
     const QList<QTreeWidgetItem*> selected = lvDigiStations->selectedItems();
     if (selected.isEmpty())
         return;
-    digiMessages.SendRemoteCommand(selected.first()->text(StationColumn).toLatin1().toStdString(), command);
+    digiMessages.SendRemoteCommand(latin1Bytes(selected.first()->text(StationColumn)), command);
 }
 
 void frmDigiStations::menuOptionsReset_Click()

@@ -1,6 +1,7 @@
 #include "gui/frmRuleEdit.h"
 
 #include "gui/Metrics.h"
+#include "shell/RowText.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -32,8 +33,7 @@ frmRuleEdit::frmRuleEdit(RuleTable& rules, int16_t RuleEditIndex, QWidget* paren
     setObjectName(QStringLiteral("frmRuleEdit"));
     setWindowTitle(QStringLiteral("Edit Rule"));
 
-    const std::string& rule = rules.at(RuleEditIndex);
-    txtRule = new QLineEdit(QString::fromLatin1(rule.data(), static_cast<qsizetype>(rule.size())));
+    txtRule = new QLineEdit(latin1Text(rules.at(RuleEditIndex)));
     txtRule->setObjectName(QStringLiteral("txtRule"));
     txtRule->setAccessibleName(QStringLiteral("Rule"));
 
@@ -63,7 +63,7 @@ frmRuleEdit::frmRuleEdit(RuleTable& rules, int16_t RuleEditIndex, QWidget* paren
 
 void frmRuleEdit::cmdOk_Click()
 {
-    rules.at(RuleEditIndex) = txtRule->text().toLatin1().toStdString();
+    rules.at(RuleEditIndex) = latin1Bytes(txtRule->text());
     accept();
 }
 

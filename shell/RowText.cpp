@@ -14,4 +14,14 @@ QString rowText(const std::string& bytes)
     return QString::fromLatin1(row);
 }
 
+QString latin1Text(const std::string& bytes)
+{
+    return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+std::string latin1Bytes(const QString& text)
+{
+    return text.toLatin1().toStdString();
+}
+
 } // namespace kestrin

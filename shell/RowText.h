@@ -10,4 +10,8 @@ namespace kestrin {
 // dots, so that one row stays one line.
 QString rowText(const std::string& bytes);
 
+// Frame and settings bytes as window text and back: Latin-1, one character a byte.
+QString latin1Text(const std::string& bytes);
+std::string latin1Bytes(const QString& text);
+
 } // namespace kestrin
