@@ -230,15 +230,7 @@ void frmDigiStations::menuOptionsReset_Click()
                       UserMessages::Icon::Question) ||
         !self)
         return;
-    for (DigiFromEntry& entry : ctx.digiFrom) {
-        // DigiFromLast stays until the entry is taken again.
-        entry.DigiFrom.clear();
-        entry.bDigiFrom = false;
-        entry.DigiHrdTime = 0;
-        entry.DigiFromLat.clear();
-        entry.DigiFromLon.clear();
-        entry.DigiingFrom.clear();
-    }
+    clearDigiFromTable(ctx.digiFrom);
     UpdateDigiStationsWindow();
 }
 
@@ -249,8 +241,7 @@ void frmDigiStations::menuOptionsResetCounters_Click()
                       UserMessages::Icon::Question) ||
         !self)
         return;
-    for (DigiFromEntry& entry : ctx.digiFrom)
-        entry.DigiHrdTime = 0;
+    resetDigiFromCounters(ctx.digiFrom);
     UpdateDigiStationsWindow();
 }
 

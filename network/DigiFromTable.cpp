@@ -33,6 +33,21 @@ DigiFromEntry* findDigiFrom(DigiFromTable& table, const std::string& callsign)
     return nullptr;
 }
 
+void clearDigiFromTable(DigiFromTable& table)
+{
+    for (DigiFromEntry& entry : table) {
+        const std::string last = std::move(entry.DigiFromLast);
+        entry = {};
+        entry.DigiFromLast = last;
+    }
+}
+
+void resetDigiFromCounters(DigiFromTable& table)
+{
+    for (DigiFromEntry& entry : table)
+        entry.DigiHrdTime = 0;
+}
+
 bool UpdateDigiFrom(Context& ctx, const std::string& Via, const std::string& /*Data*/)
 {
     bool credited = false;

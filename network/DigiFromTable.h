@@ -30,6 +30,11 @@ std::string lastHeardNow(const Clock& clock);
 // The first entry holding exactly this callsign; nullptr for none or an empty callsign.
 DigiFromEntry* findDigiFrom(DigiFromTable& table, const std::string& callsign);
 
+// Empties every entry; DigiFromLast stays until the entry is taken again.
+void clearDigiFromTable(DigiFromTable& table);
+// Sets every entry's count back to 0.
+void resetDigiFromCounters(DigiFromTable& table);
+
 // Credits the last repeater of a heard frame in the table; true when an entry was credited.
 bool UpdateDigiFrom(Context& ctx, const std::string& Via, const std::string& Data);
 

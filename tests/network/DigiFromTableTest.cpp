@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <tuple>
 
 using namespace kestrin;
 
@@ -24,6 +25,25 @@ struct DigiFromTableTest : ::testing::Test, test::ContextFixture {
         return n;
     }
 };
+
+// Clearing empties every entry but its last-heard time; a counter reset touches only the counts.
+TEST_F(DigiFromTableTest, ClearKeepsTheLastHeardTimeAndResetOnlyTheCounts)
+{
+    ctx.digiFrom[3] = {"QQ2CD", true, 7, "5130.00N", "00010.00W", "2026-12-21 12:00:00", "ENABLED - ,QQ9ZZ"};
+    DigiFromTable table = ctx.digiFrom;
+    resetDigiFromCounters(table);
+    DigiFromEntry counted = ctx.digiFrom[3];
+    counted.DigiHrdTime = 0;
+    EXPECT_EQ(std::tie(table[3].DigiFrom, table[3].bDigiFrom, table[3].DigiHrdTime, table[3].DigiFromLat,
+                       table[3].DigiingFrom),
+              std::tie(counted.DigiFrom, counted.bDigiFrom, counted.DigiHrdTime, counted.DigiFromLat,
+                       counted.DigiingFrom));
+
+    clearDigiFromTable(table);
+    EXPECT_TRUE(table[3].DigiFrom.empty() && !table[3].bDigiFrom && table[3].DigiHrdTime == 0 &&
+                table[3].DigiFromLat.empty() && table[3].DigiFromLon.empty() && table[3].DigiingFrom.empty());
+    EXPECT_EQ(table[3].DigiFromLast, "2026-12-21 12:00:00");
+}
 
 } // namespace
 
