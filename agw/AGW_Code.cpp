@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "agw/AGW_Code.h"
 
 #include "base/Text.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The station's speed and memory, one figure a line as "name: value unit":
 //   frames_per_s@N         engine bytes through the intake, the frame handler and the
 //                          repeat's encoding, with N stations already heard (log off,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Time to handle one received frame while the station lists are open: the Dupe
 // List over 2,000 stations with every slot in use, the Digi Stations window
 // over a full digi-from table, both, and neither as the baseline. Each burst is

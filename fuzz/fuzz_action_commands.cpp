@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "{{" message bodies through ActionCommands, from an allowed sender to the
 // sub-alias and from anyone else: every answer sent must be a frame that
 // decodes back as one, and only the allowed sender may stop the station.

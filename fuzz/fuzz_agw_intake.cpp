@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Arbitrary byte streams, cut at arbitrary points, through the AGW intake and the
 // frame handler; every repeat and answer goes back through the same codec's encoder.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Position texts from the air and from other digipeaters: the dotted and compact
 // conversions, the "=" reports of UpdatePos and the "{{P" messages; every stored
 // position then goes through the distance and bearing.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Map definition files: any text through the definition reader. An accepted
 // definition never names a picture outside the Maps folder, and its corners
 // give a picture frame that maps pixels and positions without failing.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Rule patterns against callsigns: any rule text, any source callsign. A
 // malformed pattern is reported, never fatal; a callsign without pattern
 // characters always matches a rule that names it exactly.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Store files through load and save: whatever a hand-edited Kestrin.ini holds,
 // loading it never fails, and saving then loading again gives back the same values
 // (line breaks inside a value are stored as blanks).

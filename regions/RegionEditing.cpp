@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "regions/RegionEditing.h"
 
 #include "network/Coordinates.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Start-up: the command line, the folders, one instance per store folder,
 // the start-up checks, then the station.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window over a station connected to an engine on loopback: its
 // menus, the first start, the orderly close and the return after a remote shutdown.
 

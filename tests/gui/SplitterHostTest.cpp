@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/Metrics.h"
 #include "gui/SplitterHost.h"
 #include "support/Fakes.h"

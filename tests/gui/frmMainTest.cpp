@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The status window as the frame handler drives it: the trim, the end-following, and linked scrolling.
 
 #include "WindowFixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // kestrin [--headless] [--store DIR] [--data-dir DIR] [--help] [--version]
 
 #include "shell/CommandLine.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The headless output is read by scripts: one line per row or status change.
 
 #include "support/Fakes.h"

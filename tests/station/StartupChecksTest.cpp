@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a person is told at start, for the settings they wrote.
 
 #include "support/Fakes.h"
