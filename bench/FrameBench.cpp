@@ -195,7 +195,7 @@ struct Station {
     AGW_Code codec{ctx.errorLog, link, forward};
     RowCountingView view;
     ViewOptions options;
-    DigiMessages messages{ctx, codec, codec};
+    DigiMessages messages{ctx.tracer, ctx.settings, ctx.digiFrom, ctx.clock, codec, codec};
     FrameHandler handler{ctx, codec, messages, view, options};
 
     Station()
@@ -242,8 +242,8 @@ double framesPerSecond(int stations, int frames, int runs)
         const std::chrono::duration<double> took = Steady::now() - start;
         rates.push_back(traffic.frames / took.count());
     }
-    if (station.ctx.heard.entries.size() != static_cast<size_t>(stations))
-        std::fprintf(stderr, "heard list holds %zu stations, not %d\n", station.ctx.heard.entries.size(), stations);
+    if (station.ctx.repeater.heard().entries().size() != static_cast<size_t>(stations))
+        std::fprintf(stderr, "heard list holds %zu stations, not %d\n", station.ctx.repeater.heard().entries().size(), stations);
     const double rate = median(rates);
     figure("frames_per_s@" + std::to_string(stations), rate, "frames/s",
            "median of " + std::to_string(runs) + " runs of " + std::to_string(frames) + " frames, min " +
@@ -269,14 +269,14 @@ void heardMemory(int stations)
             p.To = "APRS";
             p.Via = Paths[path];
             p.Data = beacon(n, path);
-            UpdateHeardList(*ctx, p, p.From, p.From + p.To + p.Data);
+            ctx->repeater.UpdateHeardList(p, p.From, p.From + p.To + p.Data);
             clock.advance(1);
         }
     }
     const double perStation = static_cast<double>(liveHeap.load() - counted) / stations;
     const double mallocPerStation = static_cast<double>(mallinfo2().uordblks - before) / stations;
     countingHeap = false;
-    for (const HeardEntry& e : ctx->heard.entries) {
+    for (const HeardEntry& e : ctx->repeater.heard().entries()) {
         text += e.Station.size() + e.Key.size();
         for (const HeardFrame& f : e.Frames)
             text += f.Via.size() + f.Data.size();

@@ -3,7 +3,7 @@
 
 #include "digipeater/Context.h"
 #include "base/Text.h"
-#include "engine/StrParse.h"
+#include "base/StrParse.h"
 #include "network/Coordinates.h"
 
 #include <QDir>
@@ -396,7 +396,7 @@ std::string GetInI(Context& ctx, const std::string& strFilename, const std::stri
                    const std::string& strDefault)
 {
     std::string result = strDefault;
-    traced(ctx.errors, ctx.errorLog, "frmMain", "GetInI", [&] {
+    ctx.tracer.run("GetInI", [&] {
         if (const auto text = readTextFile(pathOf(strFilename)))
             if (const auto value = IniFile(*text).value(strApp, strKey))
                 result = profileValue(*value);

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "base/UserMessages.h"
-#include "config/DigiSettings.h"
+#include "base/DigiSettings.h"
 
 #include <array>
 #include <cstdint>

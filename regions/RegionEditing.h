@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "regions/RegionTable.h"
+#include "base/RegionTable.h"
 
 #include <string>
 #include <vector>

@@ -102,7 +102,7 @@ public:
     }
 };
 
-struct Recorder final : FrameSender, MonitorTrace, DecisionTrace, RowCountingView {
+struct Recorder final : FrameSender, MonitorTrace, DecisionListener, RowCountingView {
     std::vector<std::string> sent, steps;
 
     void SendUIFrame(const std::string& From, const std::string& To, const std::string& Via, const std::string& Data,
@@ -190,12 +190,12 @@ int runExplain(const QString& file, const QString& storeFolder, std::ostream& ou
     Context ctx(clock, scratch.path());
     SettingsStore store(storeFolder);
     LoadSettings(ctx, store);
-    ctx.heard.HeardListEmpty = true;
+    ctx.repeater.forgetHeard();
     ctx.settings.Log = false; // a dry run writes no daily log
 
     Recorder recorder;
-    ctx.trace = &recorder;
-    DigiMessages messages(ctx, recorder, recorder);
+    ctx.decisions.listen(&recorder);
+    DigiMessages messages(ctx.tracer, ctx.settings, ctx.digiFrom, ctx.clock, recorder, recorder);
     const ViewOptions options;
     FrameHandler handler(ctx, recorder, messages, recorder, options);
 

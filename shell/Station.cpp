@@ -5,7 +5,7 @@
 #include "base/UserMessages.h"
 #include "config/SettingsStore.h"
 #include "base/Text.h"
-#include "engine/StrParse.h"
+#include "base/StrParse.h"
 
 #include <algorithm>
 #include <iostream>
@@ -13,8 +13,6 @@
 namespace kestrin {
 
 namespace {
-
-constexpr std::string_view Module = "frmMain";
 
 const QString CaptionConnect = QStringLiteral("Connect");
 const QString CaptionDisconnect = QStringLiteral("Disconnect");
@@ -44,7 +42,8 @@ void storePortDescriptions(const std::string& PortInfoText, PortDescriptions& de
 Station::Station(Context& ctx, SettingsStore& store, StatusView& view, UserMessages& messages,
                  StationOptions timing)
     : ctx(ctx), store(store), view(view), messages(messages), timing(timing),
-      codec(ctx.errorLog, *this, *this), digiMessages(ctx, codec, codec), aprsBeacon(ctx, codec),
+      codec(ctx.errorLog, *this, *this), digiMessages(ctx.tracer, ctx.settings, ctx.digiFrom, ctx.clock, codec, codec),
+      aprsBeacon(ctx.tracer, ctx.settings, codec),
       frameHandler(ctx, codec, digiMessages, view, options)
 {
     tmrAGWConnect.setInterval(timing.connectTimeoutMs);
@@ -93,10 +92,10 @@ Station::~Station()
 
 void Station::load()
 {
-    traced(ctx.errors, ctx.errorLog, Module, "Form_Load", [&] {
+    ctx.tracer.run("Form_Load", [&] {
         view.setPanel(1, "Not Connected to the AGWPE");
         LoadSettings(ctx, store);
-        ctx.heard.HeardListEmpty = true;
+        ctx.repeater.forgetHeard();
     });
 }
 
@@ -109,7 +108,7 @@ void Station::start()
 
 void Station::bConnectToAGW()
 {
-    traced(ctx.errors, ctx.errorLog, Module, "bConnectToAGW", [&] {
+    ctx.tracer.run("bConnectToAGW", [&] {
         if (bClosingDown)
             return;
         reconnectTimer.stop();
@@ -125,7 +124,7 @@ void Station::bConnectToAGW()
 
 void Station::FileMenuConnect_Click()
 {
-    traced(ctx.errors, ctx.errorLog, Module, "FileMenuConnect_Click", [&] {
+    ctx.tracer.run("FileMenuConnect_Click", [&] {
         if (bClosingDown)
             return;
         if (!bConnected) {
@@ -145,7 +144,7 @@ void Station::Unload()
     if (bClosingDown)
         return;
     bClosingDown = true;
-    traced(ctx.errors, ctx.errorLog, Module, "Form_Unload", [&] {
+    ctx.tracer.run("Form_Unload", [&] {
         for (QTimer* timer : {&tmrAGWConnect, &tmrTx, &tmrUtil, &answerTimer, &reconnectTimer, &engineWatch})
             timer->stop();
         if (bConnected) {
@@ -178,7 +177,7 @@ void Station::finishUnload(bool announce)
     unloadFinished = true;
     stopTimer.stop();
     bool saved = false;
-    traced(ctx.errors, ctx.errorLog, Module, "Form_Unload", [&] {
+    ctx.tracer.run("Form_Unload", [&] {
         if (bConnected && pendingAtStop > 0) {
             unsentBytes = pendingAtStop;
             const std::string report = "Stopped with " + std::to_string(unsentBytes) +
@@ -219,7 +218,7 @@ void Station::tmrAGWConnect_Timer()
 
 void Station::tmrUtil_Timer()
 {
-    traced(ctx.errors, ctx.errorLog, Module, "tmrUtil_Timer", [&] {
+    ctx.tracer.run("tmrUtil_Timer", [&] {
         if (digiMessages.ShutdownRequested)
             Unload();
     });

@@ -4,11 +4,11 @@
 #include "agw/AGW_Code.h"
 #include "agw/FrameSender.h"
 #include "agw/MonitorTrace.h"
-#include "base/Clock.h"
 #include "digipeater/Context.h"
 #include "base/UserMessages.h"
 #include "digipeater/FrameHandler.h"
-#include "engine/StatusView.h"
+#include "digipeater/StatusView.h"
+#include "support/FakeClock.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -18,13 +18,6 @@
 #include <vector>
 
 namespace kestrin::test {
-
-class FakeClock final : public Clock {
-public:
-    QDateTime time{QDate(2026, 12, 21), QTime(12, 0, 0)};
-    QDateTime now() const override { return time; }
-    void advance(int seconds) { time = time.addSecs(seconds); }
-};
 
 struct SentFrame {
     std::string From, To, Via, Data;
