@@ -46,4 +46,13 @@ warnings="$(MANWIDTH=80 man --warnings -l "$root/usr/share/man/man1/kestrin.1.gz
 [ -z "$warnings" ] || fail "man page warnings: $warnings"
 
 "$root/usr/bin/kestrin" --version | grep -qx "Kestrin [0-9.]*" || fail "the packaged program does not run"
+
+# Copied unedited, the sample must not put a station on the air: it stops at the placeholder callsign.
+sample_store="$work/sample-store"
+rm -rf "$sample_store"
+install -D -m 644 "$root/usr/share/doc/kestrin/examples/Kestrin.ini" "$sample_store/Kestrin.ini"
+status=0
+"$root/usr/bin/kestrin" --headless --store "$sample_store" --data-dir "$work/sample-data" >/dev/null 2>&1 || status=$?
+[ "$status" -eq 2 ] || fail "the unedited sample Kestrin.ini starts with status $status, not 2 (callsign not set)"
+grep -qx "RemoteCommandFrom=" "$sample_store/Kestrin.ini" || fail "the sample names remote command senders"
 exit $failed
