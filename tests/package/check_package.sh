@@ -47,6 +47,32 @@ warnings="$(MANWIDTH=80 man --warnings -l "$root/usr/share/man/man1/kestrin.1.gz
 
 "$root/usr/bin/kestrin" --version | grep -qx "Kestrin [0-9.]*" || fail "the packaged program does not run"
 
+# The maintainer scripts, run as dpkg runs them, on the unpacked root (DPKG_ROOT
+# keeps them off this machine's systemd): installing enables nothing, an
+# upgrade keeps an enabled unit enabled, removal disables it, purge forgets it.
+control="$work/control"
+rm -rf "$control"
+dpkg-deb -e "$deb" "$control"
+for script in postinst prerm postrm; do
+    [ -x "$control/$script" ] || fail "no executable $script in the package"
+done
+wants="$root/etc/systemd/system/multi-user.target.wants/kestrin.service"
+state="$root/var/lib/systemd/deb-systemd-helper-enabled/kestrin.service.dsh-also"
+maintscript() { DPKG_ROOT="$root" DPKG_MAINTSCRIPT_PACKAGE=kestrin "$control/$1" "${@:2}" || fail "$* failed"; }
+maintscript postinst configure
+[ ! -L "$wants" ] || fail "installing the package enabled the unit"
+[ -f "$state" ] || fail "postinst recorded no state for removal and purge"
+mkdir -p "$(dirname "$wants")"
+ln -s /lib/systemd/system/kestrin.service "$wants" # systemctl enable kestrin
+maintscript prerm upgrade
+maintscript postinst configure "$(dpkg-deb -f "$deb" Version)"
+[ -L "$wants" ] || fail "an upgrade disabled the unit"
+maintscript prerm remove
+[ ! -L "$wants" ] || fail "removing the package left the unit enabled"
+maintscript postrm remove
+maintscript postrm purge
+[ ! -e "$state" ] || fail "purging the package left its state: $state"
+
 # Copied unedited, the sample must not put a station on the air: it stops at the placeholder callsign.
 sample_store="$work/sample-store"
 rm -rf "$sample_store"
