@@ -8,12 +8,17 @@ for tool in dpkg-deb lintian systemd-analyze man; do
     command -v "$tool" >/dev/null || { echo "$tool is not installed"; exit 77; }
 done
 
-deb="$("$source_dir/scripts/package" "$work/build" | tail -n 1)"
+mkdir -p "$work"
+"$source_dir/scripts/package" "$work/build" | tee "$work/package.log"
+deb="$(tail -n 1 "$work/package.log")"
 root="$work/root"
 rm -rf "$root"
 dpkg-deb -x "$deb" "$root"
 failed=0
 fail() { echo "FAIL: $*"; failed=1; }
+
+# A packager's Release build is warning-free, or a real warning hides among the noise.
+! grep -q "warning:" "$work/package.log" || fail "the Release build warns: $(grep -c "warning:" "$work/package.log") warnings above"
 
 # The files, and nothing else but the control library.
 expected="./lib/systemd/system/kestrin.service
