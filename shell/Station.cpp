@@ -43,6 +43,15 @@ std::string inSentence(std::string reason)
 
 } // namespace
 
+std::string settingsNotSavedText(const SettingsStore& store, const std::string& reason, std::string_view outcome,
+                                 const QString& errorLog)
+{
+    return "The settings could not be saved to " + store.fileOf("Kestrin").toStdString() + " (" + reason + "), so " +
+           std::string(outcome) + ". Check that the folder " + store.folder().toStdString() +
+           " exists, can be written by this user and is on a disk with free space; the error log " +
+           errorLog.toStdString() + " has the details.";
+}
+
 void storePortDescriptions(const std::string& PortInfoText, PortDescriptions& descriptions)
 {
     std::vector<std::string> elements = StrParse(PortInfoText, ';');
@@ -201,6 +210,7 @@ void Station::finishUnload(bool announce)
     unloadFinished = true;
     stopTimer.stop();
     bool saved = false;
+    std::string why;
     traced(ctx.errors, ctx.errorLog, Module, "Form_Unload", [&] {
         if (bConnected && pendingAtStop > 0) {
             unsentBytes = pendingAtStop;
@@ -213,15 +223,11 @@ void Station::finishUnload(bool announce)
         } else if (bConnected) {
             closeSocket();
         }
-        saved = SaveSettings(ctx, store);
+        saved = SaveSettings(ctx, store, &why);
     });
     if (!saved)
         messages.show("Kestrin",
-                      "The settings could not be saved to " + store.fileOf("Kestrin").toStdString() +
-                          ", so the changes of this run are lost. Check that the folder " +
-                          store.folder().toStdString() +
-                          " exists, can be written by this user and is on a disk with free space; "
-                          "the error log " + ctx.errorLog.path().toStdString() + " has the details.",
+                      settingsNotSavedText(store, why, "the changes of this run are lost", ctx.errorLog.path()),
                       UserMessages::Icon::Critical);
     if (announce)
         emit unloaded(saved);

@@ -16,6 +16,7 @@
 #include <QTimer>
 
 #include <string>
+#include <string_view>
 
 namespace kestrin {
 
@@ -47,6 +48,11 @@ struct StationOptions {
 // Text that does not start with a number changes nothing; the count is held to
 // the table and to the descriptions actually received.
 void storePortDescriptions(const std::string& PortInfoText, PortDescriptions& descriptions);
+
+// What the user hears when the settings could not be saved: the file, the
+// reason, what becomes of the changes (outcome), and where to look further.
+std::string settingsNotSavedText(const SettingsStore& store, const std::string& reason, std::string_view outcome,
+                                 const QString& errorLog);
 
 // The station at run time, the logic of the status window: the connection to
 // the engine and its set-up, the timers, and the received frames. The same

@@ -556,6 +556,9 @@ TEST_F(StationTest, StoreThatCannotBeWrittenKeepsTheOldFileAndTellsTheUser)
     EXPECT_EQ(messages.shown[0].title, "Kestrin");
     EXPECT_NE(messages.shown[0].text.find(store.folder().toStdString()), std::string::npos);
     EXPECT_NE(messages.shown[0].text.find("can be written"), std::string::npos);
+    EXPECT_NE(messages.shown[0].text.find(store.fileOf("Kestrin").toStdString() + " (Path/File access error: "),
+              std::string::npos)
+        << "the reason, not only where to look";
 }
 
 // ---- An engine that misbehaves ----
