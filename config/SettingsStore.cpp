@@ -480,7 +480,7 @@ void LoadSettings(Context& ctx, SettingsStore& store)
     });
 }
 
-bool SaveSettings(Context& ctx, SettingsStore& store)
+bool SaveSettings(Context& ctx, SettingsStore& store, std::string* why)
 {
     bool saved = false;
     // A step of the status window's unload, traced there as "Form_Unload".
@@ -535,7 +535,13 @@ bool SaveSettings(Context& ctx, SettingsStore& store)
             save("regions", indexed("RegiondEnabled", n), region.RegiondEnabled);
         }
 
-        store.commit();
+        try {
+            store.commit();
+        } catch (const std::exception& failure) {
+            if (why)
+                *why = failure.what();
+            throw;
+        }
         saved = true;
     });
     return saved;

@@ -75,7 +75,8 @@ std::vector<std::string> callsignList(const std::string& text);
 bool isPlaceholderCallsign(std::string_view callsign);
 
 void LoadSettings(Context& ctx, SettingsStore& store);
-// False when the store could not be written (reported in the error log); the old file stays whole.
-bool SaveSettings(Context& ctx, SettingsStore& store);
+// False when the store could not be written (reported in the error log, and
+// the reason in *why when asked for); the old file stays whole.
+bool SaveSettings(Context& ctx, SettingsStore& store, std::string* why = nullptr);
 
 } // namespace kestrin

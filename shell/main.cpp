@@ -105,7 +105,7 @@ int main(int argc, char* argv[])
 
     HeadlessView view(std::cout);
     StationOptions timing;
-    timing.reconnect = true;
+    timing.headless = true;
     Station station(ctx, settingsStore, view, messages, timing);
 
     // --- The start-up checks: each one line for the user, and in the error log ---
