@@ -125,6 +125,38 @@ std::string expectedText(bool notNegative)
 // Counts and intervals below 0 would turn their check off, or never end it.
 constexpr bool NotNegative = true;
 
+bool inUse(bool flag)
+{
+    return flag;
+}
+
+bool inUse(const std::string& rule)
+{
+    return !rule.empty();
+}
+
+bool inUse(const DigiFromEntry& e)
+{
+    return !e.DigiFrom.empty() || e.bDigiFrom || e.DigiHrdTime != 0 || !e.DigiFromLat.empty() ||
+           !e.DigiFromLon.empty() || !e.DigiFromLast.empty();
+}
+
+bool inUse(const RegionRecord& r)
+{
+    return !r.RegionStartX.empty() || !r.RegionStartY.empty() || !r.RegionEndX.empty() || !r.RegionEndY.empty() ||
+           r.RegiondEnabled;
+}
+
+// The last record in use, plus one: a record is in use when any stored field differs from its default.
+template <class Table>
+int recordsInUse(const Table& table, int size)
+{
+    for (int n = size; n > 0; --n)
+        if (inUse(table[n - 1]))
+            return n;
+    return 0;
+}
+
 // Reads each value into its field. A value that cannot be read is reported
 // in the error log and the field takes its default: a silent 0 would leave,
 // say, a status list of 0 lines.
@@ -182,15 +214,24 @@ public:
     template <class T>
     void optional(const char* section, const std::string& key, const T& value, const std::type_identity_t<T>& off)
     {
-        if (value != off || store.hasSetting(Application, section, key))
-            (*this)(section, key, value);
+        entry(section, key, value, value != off);
     }
 
+    // The records before `used`, and any later one whose key is already in the file.
     template <class Row, class T>
-    void column(const char* section, const char* prefix, const std::array<Row, TableSize>& table, T Row::*field)
+    void column(const char* section, const char* prefix, const std::array<Row, TableSize>& table, T Row::*field,
+                int used)
     {
         for (int n = 0; n < TableSize; ++n)
-            (*this)(section, indexed(prefix, n), table[n].*field);
+            entry(section, indexed(prefix, n), table[n].*field, n < used);
+    }
+
+    // A key in use, or one already in the file, which must not keep an old value.
+    template <class T>
+    void entry(const char* section, const std::string& key, const T& value, bool used)
+    {
+        if (used || store.hasSetting(Application, section, key))
+            (*this)(section, key, value);
     }
 
 private:
@@ -385,7 +426,10 @@ void SettingsStore::commit()
         const std::string text = doc.ini.text();
         const auto size = static_cast<qint64>(text.size());
         QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(text.data(), size) != size || !file.commit())
+        // Unbuffered, a write cut short by a full disk shows in its count; through the
+        // buffer, commit() would keep the cut file in place of the whole one.
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || file.write(text.data(), size) != size ||
+            !file.commit())
             throw Failure(Failure::PathFileAccess,
                           "Path/File access error: " + fileName(path) + ": " + file.errorString().toStdString());
         doc.changed = false;
@@ -508,17 +552,21 @@ bool SaveSettings(Context& ctx, SettingsStore& store)
             save("Digi", "Longitude", s.Longitude);
         }
 
+        // Each table up to its last record in use: a hand-edited file stays as short as it was written.
+        const int rules = recordsInUse(ctx.rules, TableSize);
         for (int n = 0; n < TableSize; ++n)
-            save("Rules", indexed("Rule", n), ctx.rules[n]);
+            save.entry("Rules", indexed("Rule", n), ctx.rules[n], n < rules);
 
-        save.column("Digi", "DigiFrom", ctx.digiFrom, &DigiFromEntry::DigiFrom);
-        save.column("Digi", "DigiHrdTime", ctx.digiFrom, &DigiFromEntry::DigiHrdTime);
-        save.column("Digi", "bDigiFrom", ctx.digiFrom, &DigiFromEntry::bDigiFrom);
-        save.column("Digi", "DigiFromLat", ctx.digiFrom, &DigiFromEntry::DigiFromLat);
-        save.column("Digi", "DigiFromLon", ctx.digiFrom, &DigiFromEntry::DigiFromLon);
+        const int digiFrom = recordsInUse(ctx.digiFrom, TableSize);
+        save.column("Digi", "DigiFrom", ctx.digiFrom, &DigiFromEntry::DigiFrom, digiFrom);
+        save.column("Digi", "DigiHrdTime", ctx.digiFrom, &DigiFromEntry::DigiHrdTime, digiFrom);
+        save.column("Digi", "bDigiFrom", ctx.digiFrom, &DigiFromEntry::bDigiFrom, digiFrom);
+        save.column("Digi", "DigiFromLat", ctx.digiFrom, &DigiFromEntry::DigiFromLat, digiFrom);
+        save.column("Digi", "DigiFromLon", ctx.digiFrom, &DigiFromEntry::DigiFromLon, digiFrom);
+        const int ports = recordsInUse(ctx.portEnabled, StoredPorts);
         for (int n = 0; n < StoredPorts; ++n)
-            save("Digi", indexed("PortEnabled", n), ctx.portEnabled[n]);
-        save.column("Digi", "DigiFromLast", ctx.digiFrom, &DigiFromEntry::DigiFromLast);
+            save.entry("Digi", indexed("PortEnabled", n), ctx.portEnabled[n], n < ports);
+        save.column("Digi", "DigiFromLast", ctx.digiFrom, &DigiFromEntry::DigiFromLast, digiFrom);
 
         save("Digi", "DigiTxInterval", s.DigiTxInterval);
         save("Digi", "DigiTxPath", s.DigiTxPath);
@@ -526,13 +574,15 @@ bool SaveSettings(Context& ctx, SettingsStore& store)
         saveOptions(save, s);
 
         // "regions" is the same section as "Regions": names match without regard to case.
+        const int regions = recordsInUse(ctx.regions, TableSize);
         for (int n = 0; n < TableSize; ++n) {
             const RegionRecord& region = ctx.regions[n];
-            save("Regions", indexed("RegionStartX", n), region.RegionStartX);
-            save("Regions", indexed("RegionStartY", n), region.RegionStartY);
-            save("Regions", indexed("RegionEndX", n), region.RegionEndX);
-            save("Regions", indexed("RegionEndY", n), region.RegionEndY);
-            save("regions", indexed("RegiondEnabled", n), region.RegiondEnabled);
+            const bool used = n < regions;
+            save.entry("Regions", indexed("RegionStartX", n), region.RegionStartX, used);
+            save.entry("Regions", indexed("RegionStartY", n), region.RegionStartY, used);
+            save.entry("Regions", indexed("RegionEndX", n), region.RegionEndX, used);
+            save.entry("Regions", indexed("RegionEndY", n), region.RegionEndY, used);
+            save.entry("regions", indexed("RegiondEnabled", n), region.RegiondEnabled, used);
         }
 
         store.commit();
