@@ -278,7 +278,7 @@ void fillEverything(Context& c)
     DigiSettings& s = c.settings;
     s.Enabled = true;
     s.IgnoreIgate = true;
-    s.Dupe = 30;
+    s.Dupe = 20;
     s.Alias = "RELAY";
     s.SubAlias = "KSUB";
     s.EnableWide = true;
@@ -502,7 +502,7 @@ TEST_P(StoredValue, IsReadOrReportedAndDefaulted)
     const std::string log = errorLogText();
     if (*c.logged == '\0') {
         EXPECT_EQ(log, "");
-        EXPECT_EQ(store.notices(), std::vector<std::string>{});
+        EXPECT_TRUE(store.notices().empty());
     } else {
         EXPECT_EQ(count(log, "Error N\xB0"), 1u) << log;
         EXPECT_NE(log.find(c.logged), std::string::npos) << log;
@@ -510,7 +510,7 @@ TEST_P(StoredValue, IsReadOrReportedAndDefaulted)
         ASSERT_EQ(store.notices().size(), 1u);
         const std::string& notice = store.notices()[0];
         EXPECT_EQ(notice.rfind(QFile::encodeName(store.fileOf("Kestrin")).toStdString() + ": [" + c.section + "] " +
-                                   c.line + " cannot be read (it must be ",
+                                   c.line + " cannot be used (it must be ",
                                0),
                   0u)
             << notice;
@@ -529,8 +529,8 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{"IntegerBlanks", "Digi", "Buffer = 250 ", "Buffer", "250", ""},
         ValueCase{"IntegerPlus", "Digi", "Buffer=+250", "Buffer", "250", ""},
         ValueCase{"Int16Lowest", "Digi", "Port=-32768", "Port", "-32768", ""},
-        ValueCase{"ZeroDupe", "Digi", "Dupe=0", "Dupe", "0", ""},
-        // Below 0 a duplicate window, a line limit or a beacon interval turns its check off.
+        // Out of the Setup dialog's range: a duplicate window of 0 repeats every copy.
+        ValueCase{"ZeroDupe", "Digi", "Dupe=0", "Dupe", "9", "[Digi] Dupe=0 >"},
         ValueCase{"NegativeDupe", "Digi", "Dupe=-5", "Dupe", "9",
                   "Error N\xB0  5 < Invalid procedure call or argument: Kestrin.ini [Digi] Dupe=-5 >"},
         ValueCase{"NegativeBuffer", "Digi", "Buffer=-1", "Buffer", "500", "[Digi] Buffer=-1 >"},
@@ -565,7 +565,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ValueCase{"Enabled", "Digi", "Enabled=True", "Enabled", "True", ""},
         ValueCase{"IgnoreIgate", "Digi", "IgnoreIgate=True", "IgnoreIgate", "True", ""},
-        ValueCase{"Dupe", "Digi", "Dupe=30", "Dupe", "30", ""},
+        ValueCase{"Dupe", "Digi", "Dupe=15", "Dupe", "15", ""},
         ValueCase{"Alias", "Digi", "Alias=RELAY,WIDE", "Alias", "RELAY,WIDE", ""},
         ValueCase{"SubAlias", "Digi", "SubAlias=KSUB", "SubAlias", "KSUB", ""},
         ValueCase{"EnableWide", "Digi", "EnableWide=True", "EnableWide", "True", ""},
