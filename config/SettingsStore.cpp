@@ -391,16 +391,17 @@ SettingsStore::Document& SettingsStore::document(const std::string& application)
                                   ? fileName(path) + " is a folder, not a file. Remove or rename it; Kestrin keeps "
                                                      "its settings in a file of that name."
                                   : "Cannot read " + fileName(path) + ". Check that this user may read it.";
-            told.push_back(doc.readProblem);
+            told.push_back({doc.readProblem, {}});
         }
         for (const IniFile::Repeat& repeat : doc.ini.repeats()) {
             const std::string where = fileName(path) + ", line " + std::to_string(repeat.line) + ": ";
             const std::string first = " (first on line " + std::to_string(repeat.firstLine) + ")";
-            told.push_back(repeat.key.empty()
-                               ? where + "[" + repeat.section + "] again" + first +
-                                     ". Where both set a key, the first value is used; make them one section."
-                               : where + repeat.key + " set again in [" + repeat.section + "]" + first +
-                                     ". The first value is used; remove one of the lines.");
+            told.push_back({repeat.key.empty()
+                                ? where + "[" + repeat.section + "] again" + first +
+                                      ". Where both set a key, the first value is used; make them one section."
+                                : where + repeat.key + " set again in [" + repeat.section + "]" + first +
+                                      ". The first value is used; remove one of the lines.",
+                            {}});
         }
     }
     return doc;
@@ -416,9 +417,10 @@ void SettingsStore::noteUnreadableValue(const std::string& application, const st
                                         const std::string& key, const std::string& text, const std::string& expected,
                                         const std::string& defaultText)
 {
-    told.push_back(fileName(fileOf(application)) + ": [" + section + "] " + key + "=" + text +
-                   " cannot be used (it must be " + expected + "); the default " + defaultText +
-                   " is used, and saved in its place at the next save.");
+    told.push_back({fileName(fileOf(application)) + ": [" + section + "] " + key + "=" + text +
+                        " cannot be used (it must be " + expected + "); the default " + defaultText +
+                        " is used, and saved in its place at the next save.",
+                    key});
 }
 
 std::string SettingsStore::ReadSetting(const std::string& application, const std::string& section,

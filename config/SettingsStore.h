@@ -58,6 +58,11 @@ consteval const NumericKey& numericKey(std::string_view key)
     throw "not a numeric key";
 }
 
+// What a person should hear about a settings file.
+struct StoreNotice {
+    std::string text;
+    std::string key; // the key whose value cannot be used; empty for the file as a whole
+};
 
 // The settings store: one INI file per application, <application>.ini, in one folder.
 class SettingsStore {
@@ -78,7 +83,7 @@ public:
     // What a person should hear about the files read so far, in the order
     // found: a file that cannot be read, sections and keys set twice, values
     // that cannot be used.
-    const std::vector<std::string>& notices() const { return told; }
+    const std::vector<StoreNotice>& notices() const { return told; }
     // Why the application's file could not be read; empty when it could, or was not read.
     std::string readProblem(const std::string& application) const;
     // A stored text that is not a usable value of its key; the default is used instead.
@@ -97,7 +102,7 @@ private:
 
     QString storeFolder;
     std::map<std::string, Document> documents; // by application, read at first use
-    std::vector<std::string> told;
+    std::vector<StoreNotice> told;
 };
 
 // The UI-View32 program folder the store names, Windows "\" read as "/"; empty when none is named.

@@ -508,7 +508,8 @@ TEST_P(StoredValue, IsReadOrReportedAndDefaulted)
         EXPECT_NE(log.find(c.logged), std::string::npos) << log;
         // The person who wrote it hears the file, the key, the value and the default in use.
         ASSERT_EQ(store.notices().size(), 1u);
-        const std::string& notice = store.notices()[0];
+        EXPECT_EQ(store.notices()[0].key, c.field);
+        const std::string& notice = store.notices()[0].text;
         EXPECT_EQ(notice.rfind(QFile::encodeName(store.fileOf("Kestrin")).toStdString() + ": [" + c.section + "] " +
                                    c.line + " cannot be used (it must be ",
                                0),

@@ -50,6 +50,7 @@ struct WarningCase {
     std::string kestrinIni; // "%F": a folder of that name instead of the file
     std::vector<std::string> expected; // "%1" stands for the path of Kestrin.ini
     std::string uiViewIni = {};        // UIview32.ini of a UI-View32 installation, when given
+    MessagesFor reader = MessagesFor::Headless;
 };
 
 void PrintTo(const WarningCase& c, std::ostream* os)
@@ -81,7 +82,7 @@ TEST_P(StartupWarnings, SayWhatToChange)
     std::vector<std::string> expected;
     for (const std::string& line : c.expected)
         expected.push_back(replaced(line, "%1", file));
-    EXPECT_EQ(startupWarnings(ctx, store), expected);
+    EXPECT_EQ(startupWarnings(ctx, store, c.reader), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -132,6 +133,45 @@ INSTANTIATE_TEST_SUITE_P(
                      Off, NoPort}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+const std::string WindowsOff =
+    "Digipeating is off, so nothing heard is repeated. To digipeat: Edit \u2192 Setup Digi\u2026 \u2192 General: "
+    "tick Enable Digi.";
+const std::string WindowsNoPort = "No port is enabled, so nothing heard is repeated. To repeat: Edit \u2192 Setup "
+                                  "Digi\u2026 \u2192 AGWPE: tick the radio port.";
+
+// Under the windows the Setup dialog's tab and field are named, not the keys.
+INSTANTIATE_TEST_SUITE_P(
+    Windows, StartupWarnings,
+    ::testing::Values(
+        WarningCase{"OnlyTheCallsign", "[Digi]\nCallsign=QQ1AB\n", {WindowsOff, WindowsNoPort}, {},
+                    MessagesFor::Windows},
+        WarningCase{"BeaconsSetNoPositionKnown",
+                    "[Digi]\nCallsign=QQ1AB\nSubAlias=QQ1AB-10\nEnabled=True\nPortEnabled 0=True\n",
+                    {"Beacons are set (as QQ1AB-10, every 10 minutes) but the station's position is not known, so "
+                     "none are sent. To send them: Edit \u2192 Setup Digi\u2026 \u2192 General: enter Latitude and "
+                     "Longitude, in the form 51.30.00N and 000.10.00W."},
+                    {},
+                    MessagesFor::Windows},
+        WarningCase{"DupeOutOfRange", Station + "Dupe=30\n",
+                    {"%1: [Digi] Dupe=30 cannot be used (it must be a whole number from 9 to 20); the default 9 is "
+                     "used, and saved in its place at the next save. To set another: Edit \u2192 Setup "
+                     "Digi\u2026 \u2192 Basic Digi: Dupe Secs."},
+                    {},
+                    MessagesFor::Windows},
+        WarningCase{"PortFlag", Station + "PortEnabled 2=on\n",
+                    {"%1: [Digi] PortEnabled 2=on cannot be used (it must be True or False); the default False is "
+                     "used, and saved in its place at the next save. To set another: Edit \u2192 Setup "
+                     "Digi\u2026 \u2192 AGWPE: the port list."},
+                    {},
+                    MessagesFor::Windows},
+        // A key the dialog does not show keeps its name alone.
+        WarningCase{"CountNotInTheDialog", Station + "DigiHrdTime 3=-1\n",
+                    {"%1: [Digi] DigiHrdTime 3=-1 cannot be used (it must be a whole number from 0 to 2147483647); "
+                     "the default 0 is used, and saved in its place at the next save."},
+                    {},
+                    MessagesFor::Windows}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 class NumericKeyAtStart : public ::testing::TestWithParam<NumericKey>, public ContextFixture {};
 
 // Every numeric key: its range's ends are taken, anything else is told with the
@@ -151,7 +191,7 @@ TEST_P(NumericKeyAtStart, TakesItsRangeAndToldOtherwise)
         SettingsStore store(storeDir.path());
         writeFile(store.fileOf("Kestrin"), Station + header + key + "=" + value + "\n");
         LoadSettings(ctx, store);
-        const std::vector<std::string> told = startupWarnings(ctx, store);
+        const std::vector<std::string> told = startupWarnings(ctx, store, MessagesFor::Headless);
         if (usable) {
             EXPECT_EQ(told, std::vector<std::string>{}) << key << "=" << value;
         } else {
