@@ -544,6 +544,8 @@ TEST_F(StationTest, StoreThatCannotBeWrittenKeepsTheOldFileAndTellsTheUser)
         file.write(old.data(), static_cast<qint64>(old.size()));
     }
     make();
+    for (std::string& rule : ctx.rules)
+        rule = "+" + std::string(100, 'Q'); // a store of 10 kB
     {
         FileSizeLimit limit(4096); // the error report fits, the whole store does not
         station->Unload();
