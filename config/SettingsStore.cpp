@@ -100,70 +100,136 @@ std::string encoded(const T& value)
         return value;
 }
 
-template <class T>
-T decoded(const std::string& text)
+// What a usable value of the type looks like, for the person who wrote it.
+std::string expectedFlag()
 {
-    if constexpr (std::is_same_v<T, bool>)
-        return decodeFlag(text);
-    else if constexpr (std::is_integral_v<T>)
-        return decodeInteger<T>(text);
-    else
-        return text;
+    return "True or False";
 }
 
-// What a readable value of the type looks like, for the person who wrote it.
-template <class T>
-std::string expectedText(bool notNegative)
+std::string expectedNumber(const NumericKey& key)
 {
-    if constexpr (std::is_same_v<T, bool>)
-        return "True or False";
-    else
-        return "a whole number from " + std::to_string(notNegative ? 0 : std::numeric_limits<T>::min()) + " to " +
-               std::to_string(std::numeric_limits<T>::max());
+    return "a whole number from " + std::to_string(key.low) + " to " + std::to_string(key.high);
 }
 
-// Counts and intervals below 0 would turn their check off, or never end it.
-constexpr bool NotNegative = true;
+// The number a text holds, as a value of the field's type within the key's range.
+template <class Int>
+Int decodeNumber(const NumericKey& key, std::string_view text)
+{
+    const Int value = decodeInteger<Int>(text);
+    if (value < key.low || value > key.high)
+        throw Failure(Failure::InvalidCall, "Invalid procedure call or argument");
+    return value;
+}
 
-// Reads each value into its field. A value that cannot be read is reported
+template <class Int>
+concept Number = std::is_integral_v<Int> && !std::is_same_v<Int, bool>;
+
+bool inUse(bool flag)
+{
+    return flag;
+}
+
+bool inUse(const std::string& rule)
+{
+    return !rule.empty();
+}
+
+bool inUse(const DigiFromEntry& e)
+{
+    return !e.DigiFrom.empty() || e.bDigiFrom || e.DigiHrdTime != 0 || !e.DigiFromLat.empty() ||
+           !e.DigiFromLon.empty() || !e.DigiFromLast.empty();
+}
+
+bool inUse(const RegionRecord& r)
+{
+    return !r.RegionStartX.empty() || !r.RegionStartY.empty() || !r.RegionEndX.empty() || !r.RegionEndY.empty() ||
+           r.RegiondEnabled;
+}
+
+// The last record in use, plus one: a record is in use when any stored field differs from its default.
+template <class Table>
+int recordsInUse(const Table& table, int size)
+{
+    for (int n = size; n > 0; --n)
+        if (inUse(table[n - 1]))
+            return n;
+    return 0;
+}
+
+// Reads each value into its field. A value that cannot be used is reported
 // in the error log and the field takes its default: a silent 0 would leave,
 // say, a status list of 0 lines.
 class Loader {
 public:
     Loader(Context& ctx, SettingsStore& store) : ctx(ctx), store(store) {}
 
+    // Flags and texts; a number goes through its entry of NumericKeys.
     template <class T>
-    void operator()(const char* section, const std::string& key, T& field, const std::type_identity_t<T>& fallback,
-                    bool notNegative = false)
+        requires(!Number<T>)
+    void operator()(const char* section, const std::string& key, T& field, const std::type_identity_t<T>& fallback)
     {
-        field = fallback;
-        continueOnFailure(ctx.errorLog, [&] {
-            const std::string text = store.ReadSetting(Application, section, key, encoded(fallback));
-            try {
-                const T value = decoded<T>(text);
-                if constexpr (std::is_integral_v<T> && !std::is_same_v<T, bool>) {
-                    if (notNegative && value < 0)
-                        throw Failure(Failure::InvalidCall, "Invalid procedure call or argument");
-                }
-                field = value;
-            } catch (const Failure& failure) {
-                if constexpr (!std::is_same_v<T, std::string>)
-                    store.noteUnreadableValue(Application, section, key, text, expectedText<T>(notNegative),
-                                              encoded(fallback));
-                throw Failure(failure.number, std::string(failure.what()) + ": " + Application + ".ini [" +
-                                                  section + "] " + key + "=" + text);
-            }
-        });
+        if constexpr (std::is_same_v<T, bool>)
+            read(section, key, field, fallback, expectedFlag(), decodeFlag);
+        else
+            read(section, key, field, fallback, {}, [](const std::string& text) { return text; });
+    }
+
+    template <Number Int>
+    void operator()(const NumericKey& number, Int& field)
+    {
+        readNumber(number, number.key, field);
+    }
+
+    // A number held as its text, as the engine's TCP port is.
+    void operator()(const NumericKey& number, std::string& field)
+    {
+        read(number.section, number.key, field, std::to_string(number.fallback), expectedNumber(number),
+             [&](const std::string& text) {
+                 decodeNumber<int32_t>(number, text);
+                 return text;
+             });
     }
 
     template <class Row, class T>
+        requires(!Number<T>)
     void column(const char* section, const char* prefix, std::array<Row, TableSize>& table, T Row::*field)
     {
         for (int n = 0; n < TableSize; ++n)
             (*this)(section, indexed(prefix, n), table[n].*field, T{});
     }
 
+    template <class Row, Number Int>
+    void column(const NumericKey& number, std::array<Row, TableSize>& table, Int Row::*field)
+    {
+        for (int n = 0; n < TableSize; ++n)
+            readNumber(number, indexed(number.key, n), table[n].*field);
+    }
+
 private:
+    template <Number Int>
+    void readNumber(const NumericKey& number, const std::string& key, Int& field)
+    {
+        read(number.section, key, field, static_cast<Int>(number.fallback), expectedNumber(number),
+             [&](const std::string& text) { return decodeNumber<Int>(number, text); });
+    }
+
+    template <class T, class Decode>
+    void read(const char* section, const std::string& key, T& field, const T& fallback, const std::string& expected,
+              Decode decode)
+    {
+        field = fallback;
+        continueOnFailure(ctx.errorLog, [&] {
+            const std::string text = store.ReadSetting(Application, section, key, encoded(fallback));
+            try {
+                field = decode(text);
+            } catch (const Failure& failure) {
+                store.noteUnreadableValue(Application, section, key, text, expected, encoded(fallback));
+                throw Failure(failure.number, std::string(failure.what()) + ": " + Application + ".ini [" +
+                                                  section + "] " + key + "=" + text);
+            }
+        });
+    }
+
     Context& ctx;
     SettingsStore& store;
 };
@@ -182,15 +248,24 @@ public:
     template <class T>
     void optional(const char* section, const std::string& key, const T& value, const std::type_identity_t<T>& off)
     {
-        if (value != off || store.hasSetting(Application, section, key))
-            (*this)(section, key, value);
+        entry(section, key, value, value != off);
     }
 
+    // The records before `used`, and any later one whose key is already in the file.
     template <class Row, class T>
-    void column(const char* section, const char* prefix, const std::array<Row, TableSize>& table, T Row::*field)
+    void column(const char* section, const char* prefix, const std::array<Row, TableSize>& table, T Row::*field,
+                int used)
     {
         for (int n = 0; n < TableSize; ++n)
-            (*this)(section, indexed(prefix, n), table[n].*field);
+            entry(section, indexed(prefix, n), table[n].*field, n < used);
+    }
+
+    // A key in use, or one already in the file, which must not keep an old value.
+    template <class T>
+    void entry(const char* section, const std::string& key, const T& value, bool used)
+    {
+        if (used || store.hasSetting(Application, section, key))
+            (*this)(section, key, value);
     }
 
 private:
@@ -227,9 +302,9 @@ constexpr const char* DefaultBeaconSymbol = "/#"; // a digipeater
 void loadOptions(Loader& load, DigiSettings& s)
 {
     load("Digi", "OwnCallInWide", s.OwnCallInWide, false);
-    load("Digi", "MaxHops", s.MaxHops, 0);
-    load("Digi", "MaxPerSourcePerMinute", s.MaxPerSourcePerMinute, 0);
-    load("Digi", "BeaconInterval", s.BeaconInterval, 0);
+    load(numericKey("MaxHops"), s.MaxHops);
+    load(numericKey("MaxPerSourcePerMinute"), s.MaxPerSourcePerMinute);
+    load(numericKey("BeaconInterval"), s.BeaconInterval);
     load("Digi", "BeaconSymbol", s.BeaconSymbol, DefaultBeaconSymbol);
     load("Digi", "BeaconComment", s.BeaconComment, "");
     load("Digi", "BeaconPath", s.BeaconPath, "");
@@ -316,16 +391,17 @@ SettingsStore::Document& SettingsStore::document(const std::string& application)
                                   ? fileName(path) + " is a folder, not a file. Remove or rename it; Kestrin keeps "
                                                      "its settings in a file of that name."
                                   : "Cannot read " + fileName(path) + ". Check that this user may read it.";
-            told.push_back(doc.readProblem);
+            told.push_back({doc.readProblem, {}});
         }
         for (const IniFile::Repeat& repeat : doc.ini.repeats()) {
             const std::string where = fileName(path) + ", line " + std::to_string(repeat.line) + ": ";
             const std::string first = " (first on line " + std::to_string(repeat.firstLine) + ")";
-            told.push_back(repeat.key.empty()
-                               ? where + "[" + repeat.section + "] again" + first +
-                                     ". Where both set a key, the first value is used; make them one section."
-                               : where + repeat.key + " set again in [" + repeat.section + "]" + first +
-                                     ". The first value is used; remove one of the lines.");
+            told.push_back({repeat.key.empty()
+                                ? where + "[" + repeat.section + "] again" + first +
+                                      ". Where both set a key, the first value is used; make them one section."
+                                : where + repeat.key + " set again in [" + repeat.section + "]" + first +
+                                      ". The first value is used; remove one of the lines.",
+                            {}});
         }
     }
     return doc;
@@ -341,9 +417,10 @@ void SettingsStore::noteUnreadableValue(const std::string& application, const st
                                         const std::string& key, const std::string& text, const std::string& expected,
                                         const std::string& defaultText)
 {
-    told.push_back(fileName(fileOf(application)) + ": [" + section + "] " + key + "=" + text +
-                   " cannot be read (it must be " + expected + "); the default " + defaultText +
-                   " is used, and saved in its place at the next stop.");
+    told.push_back({fileName(fileOf(application)) + ": [" + section + "] " + key + "=" + text +
+                        " cannot be used (it must be " + expected + "); the default " + defaultText +
+                        " is used, and saved in its place at the next save.",
+                    key});
 }
 
 std::string SettingsStore::ReadSetting(const std::string& application, const std::string& section,
@@ -385,7 +462,10 @@ void SettingsStore::commit()
         const std::string text = doc.ini.text();
         const auto size = static_cast<qint64>(text.size());
         QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(text.data(), size) != size || !file.commit())
+        // Unbuffered, a write cut short by a full disk shows in its count; through the
+        // buffer, commit() would keep the cut file in place of the whole one.
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || file.write(text.data(), size) != size ||
+            !file.commit())
             throw Failure(Failure::PathFileAccess,
                           "Path/File access error: " + fileName(path) + ": " + file.errorString().toStdString());
         doc.changed = false;
@@ -420,19 +500,19 @@ void LoadSettings(Context& ctx, SettingsStore& store)
         DigiSettings& s = ctx.settings;
         load("Digi", "Enabled", s.Enabled, false);
         load("Digi", "IgnoreIgate", s.IgnoreIgate, false);
-        load("Digi", "Dupe", s.Dupe, 9, NotNegative);
+        load(numericKey("Dupe"), s.Dupe);
         load("Digi", "Alias", s.Alias, "");
         load("Digi", "SubAlias", s.SubAlias, "");
         load("Digi", "EnableWide", s.EnableWide, false);
         load("Digi", "EnableTrace", s.EnableTrace, false);
         load("Digi", "Callsign", s.Callsign, "NOCALL");
-        load("Digi", "Port", s.Port, 0);
+        load(numericKey("Port"), s.Port);
         load("Digi", "IPAddress", s.IPAddress, "127.0.0.1");
-        load("Digi", "IPPort", s.IPPort, "8000");
+        load(numericKey("IPPort"), s.IPPort);
         load("Digi", "AlwaysDigiMobiles", s.AlwaysDigiMobiles, true);
         load("Digi", "SupressLong", s.SupressLong, false);
         load("Digi", "Log", s.Log, false);
-        load("Digi", "Buffer", s.Buffer, 500, NotNegative);
+        load(numericKey("Buffer"), s.Buffer);
         std::string senders;
         load("Digi", "RemoteCommandFrom", senders, "");
         s.RemoteCommandFrom = callsignList(senders);
@@ -453,7 +533,7 @@ void LoadSettings(Context& ctx, SettingsStore& store)
         load.column("Digi", "bDigiFrom", ctx.digiFrom, &DigiFromEntry::bDigiFrom);
         for (int n = 0; n < StoredPorts; ++n)
             load("Digi", indexed("PortEnabled", n), ctx.portEnabled[n], false);
-        load.column("Digi", "DigiHrdTime", ctx.digiFrom, &DigiFromEntry::DigiHrdTime);
+        load.column(numericKey("DigiHrdTime"), ctx.digiFrom, &DigiFromEntry::DigiHrdTime);
         load.column("Digi", "DigiFromLat", ctx.digiFrom, &DigiFromEntry::DigiFromLat);
         load.column("Digi", "DigiFromLon", ctx.digiFrom, &DigiFromEntry::DigiFromLon);
         load.column("Digi", "DigiFromLast", ctx.digiFrom, &DigiFromEntry::DigiFromLast);
@@ -469,9 +549,9 @@ void LoadSettings(Context& ctx, SettingsStore& store)
 
         uiViewFallback(ctx, store);
 
-        load("Digi", "DigiTxInterval", s.DigiTxInterval, 10, NotNegative);
+        load(numericKey("DigiTxInterval"), s.DigiTxInterval);
         load("Digi", "DigiTxPath", s.DigiTxPath, "");
-        load("Digi", "DigiTxPort", s.DigiTxPort, 0);
+        load(numericKey("DigiTxPort"), s.DigiTxPort);
         loadOptions(load, s);
 
         // The rule that accepts everything; it reaches the store at the next save.
@@ -480,7 +560,7 @@ void LoadSettings(Context& ctx, SettingsStore& store)
     });
 }
 
-bool SaveSettings(Context& ctx, SettingsStore& store)
+bool SaveSettings(Context& ctx, SettingsStore& store, std::string* why)
 {
     bool saved = false;
     // A step of the status window's unload, traced there as "Form_Unload".
@@ -508,17 +588,21 @@ bool SaveSettings(Context& ctx, SettingsStore& store)
             save("Digi", "Longitude", s.Longitude);
         }
 
+        // Each table up to its last record in use: a hand-edited file stays as short as it was written.
+        const int rules = recordsInUse(ctx.rules, TableSize);
         for (int n = 0; n < TableSize; ++n)
-            save("Rules", indexed("Rule", n), ctx.rules[n]);
+            save.entry("Rules", indexed("Rule", n), ctx.rules[n], n < rules);
 
-        save.column("Digi", "DigiFrom", ctx.digiFrom, &DigiFromEntry::DigiFrom);
-        save.column("Digi", "DigiHrdTime", ctx.digiFrom, &DigiFromEntry::DigiHrdTime);
-        save.column("Digi", "bDigiFrom", ctx.digiFrom, &DigiFromEntry::bDigiFrom);
-        save.column("Digi", "DigiFromLat", ctx.digiFrom, &DigiFromEntry::DigiFromLat);
-        save.column("Digi", "DigiFromLon", ctx.digiFrom, &DigiFromEntry::DigiFromLon);
+        const int digiFrom = recordsInUse(ctx.digiFrom, TableSize);
+        save.column("Digi", "DigiFrom", ctx.digiFrom, &DigiFromEntry::DigiFrom, digiFrom);
+        save.column("Digi", "DigiHrdTime", ctx.digiFrom, &DigiFromEntry::DigiHrdTime, digiFrom);
+        save.column("Digi", "bDigiFrom", ctx.digiFrom, &DigiFromEntry::bDigiFrom, digiFrom);
+        save.column("Digi", "DigiFromLat", ctx.digiFrom, &DigiFromEntry::DigiFromLat, digiFrom);
+        save.column("Digi", "DigiFromLon", ctx.digiFrom, &DigiFromEntry::DigiFromLon, digiFrom);
+        const int ports = recordsInUse(ctx.portEnabled, StoredPorts);
         for (int n = 0; n < StoredPorts; ++n)
-            save("Digi", indexed("PortEnabled", n), ctx.portEnabled[n]);
-        save.column("Digi", "DigiFromLast", ctx.digiFrom, &DigiFromEntry::DigiFromLast);
+            save.entry("Digi", indexed("PortEnabled", n), ctx.portEnabled[n], n < ports);
+        save.column("Digi", "DigiFromLast", ctx.digiFrom, &DigiFromEntry::DigiFromLast, digiFrom);
 
         save("Digi", "DigiTxInterval", s.DigiTxInterval);
         save("Digi", "DigiTxPath", s.DigiTxPath);
@@ -526,16 +610,24 @@ bool SaveSettings(Context& ctx, SettingsStore& store)
         saveOptions(save, s);
 
         // "regions" is the same section as "Regions": names match without regard to case.
+        const int regions = recordsInUse(ctx.regions, TableSize);
         for (int n = 0; n < TableSize; ++n) {
             const RegionRecord& region = ctx.regions[n];
-            save("Regions", indexed("RegionStartX", n), region.RegionStartX);
-            save("Regions", indexed("RegionStartY", n), region.RegionStartY);
-            save("Regions", indexed("RegionEndX", n), region.RegionEndX);
-            save("Regions", indexed("RegionEndY", n), region.RegionEndY);
-            save("regions", indexed("RegiondEnabled", n), region.RegiondEnabled);
+            const bool used = n < regions;
+            save.entry("Regions", indexed("RegionStartX", n), region.RegionStartX, used);
+            save.entry("Regions", indexed("RegionStartY", n), region.RegionStartY, used);
+            save.entry("Regions", indexed("RegionEndX", n), region.RegionEndX, used);
+            save.entry("Regions", indexed("RegionEndY", n), region.RegionEndY, used);
+            save.entry("regions", indexed("RegiondEnabled", n), region.RegiondEnabled, used);
         }
 
-        store.commit();
+        try {
+            store.commit();
+        } catch (const std::exception& failure) {
+            if (why)
+                *why = failure.what();
+            throw;
+        }
         saved = true;
     });
     return saved;

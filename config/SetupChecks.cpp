@@ -9,13 +9,10 @@
 
 #include <charconv>
 #include <cmath>
-#include <limits>
 
 namespace kestrin {
 
 namespace {
-
-using Limits = std::numeric_limits<int16_t>;
 
 size_t digitsAt(std::string_view text, size_t at)
 {
@@ -78,8 +75,8 @@ std::optional<double> numberIn(std::string_view text)
     return number.value;
 }
 
-// The entry as a whole decimal number within [low, high], or nullopt.
-std::optional<int16_t> wholeIn(std::string_view text, int low, int high)
+// The entry as a whole decimal number within the key's range, or nullopt.
+std::optional<int> wholeIn(std::string_view text, const NumericKey& key)
 {
     text = trimmedBlanks(text);
     const bool plus = text.starts_with('+');
@@ -87,9 +84,9 @@ std::optional<int16_t> wholeIn(std::string_view text, int low, int high)
         text.remove_prefix(1);
     int value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || (plus && text.starts_with('-')) || error != std::errc() || end != text.data() + text.size() || value < low || value > high)
+    if (text.empty() || (plus && text.starts_with('-')) || error != std::errc() || end != text.data() + text.size() || value < key.low || value > key.high)
         return std::nullopt;
-    return static_cast<int16_t>(value);
+    return value;
 }
 
 // Rounded to the nearest whole number, halves to the even neighbour.
@@ -108,9 +105,10 @@ SetupRefusal refusal(std::string text, std::string field, std::string title = "K
     return {{std::move(title), std::move(text), UserMessages::Icon::Exclamation}, std::move(field)};
 }
 
-std::string range(const char* field, const char* kind, int low, int high)
+std::string range(const char* field, const char* kind, const NumericKey& key)
 {
-    return std::string(field) + " must be " + kind + " from " + std::to_string(low) + " to " + std::to_string(high);
+    return std::string(field) + " must be " + kind + " from " + std::to_string(key.low) + " to " +
+           std::to_string(key.high);
 }
 
 } // namespace
@@ -139,20 +137,21 @@ SetupOutcome checkSetup(const SetupEntries& e)
         return refuse(refusal("Invalid Longitude", "txtLongitude"));
     a.Longitude = e.longitude;
 
-    constexpr int MinTxInterval = 10;
+    // The ranges are those the start-up takes from the store, so a value Ok writes is read back.
+    constexpr NumericKey TxInterval = numericKey("DigiTxInterval");
     const auto interval = numberIn(e.txInterval);
-    if (!interval || *interval < MinTxInterval)
+    if (!interval || *interval < TxInterval.low)
         return refuse(refusal("Enter a TX interval of 10 or more Mins ", "txtTxInterval"));
     const double minutes = roundedEven(*interval);
-    if (minutes > Limits::max())
-        return refuse(refusal(range("Tx Interval", "a number", MinTxInterval, Limits::max()), "txtTxInterval"));
+    if (minutes > TxInterval.high)
+        return refuse(refusal(range("Tx Interval", "a number", TxInterval), "txtTxInterval"));
     a.DigiTxInterval = static_cast<int16_t>(minutes);
 
-    constexpr int MaxTxPort = 255;
-    const auto port = wholeIn(e.txPort, 0, MaxTxPort);
+    constexpr NumericKey TxPort = numericKey("DigiTxPort");
+    const auto port = wholeIn(e.txPort, TxPort);
     if (!port)
-        return refuse(refusal(range("Tx Port", "a whole number", 0, MaxTxPort), "txtTxPort"));
-    a.DigiTxPort = *port;
+        return refuse(refusal(range("Tx Port", "a whole number", TxPort), "txtTxPort"));
+    a.DigiTxPort = static_cast<int16_t>(*port);
 
     if (e.path.empty())
         outcome.warnings.push_back({"Kestrin",
@@ -162,10 +161,11 @@ SetupOutcome checkSetup(const SetupEntries& e)
     a.DigiTxPath = asciiUpper(e.path);
 
     // A text that is not a number, or a negative one, would empty both lists on every frame.
-    const auto buffer = wholeIn(e.buffer, 0, Limits::max());
+    constexpr NumericKey Buffer = numericKey("Buffer");
+    const auto buffer = wholeIn(e.buffer, Buffer);
     if (!buffer)
-        return refuse(refusal(range("Buffer Size", "a whole number", 0, Limits::max()), "txtBuff"));
-    a.Buffer = *buffer;
+        return refuse(refusal(range("Buffer Size", "a whole number", Buffer), "txtBuff"));
+    a.Buffer = static_cast<int16_t>(*buffer);
 
     a.Log = e.log;
     a.Enabled = e.enableDigi;
@@ -186,6 +186,7 @@ SetupOutcome checkSetup(const SetupEntries& e)
     a.AlwaysDigiMobiles = e.alwaysDigiMobiles;
 
     // Every value outside 9..20, and so outside the 16-bit range, is refused here.
+    static_assert(numericKey("Dupe").low == 9 && numericKey("Dupe").high == 20, "the messages name the range");
     const double dupe = valueOf(e.dupe);
     if (dupe < 9)
         return refuse(refusal("Setting Dupe to less than 9 Seconds might cause problems", "txtDupe"));
@@ -195,25 +196,31 @@ SetupOutcome checkSetup(const SetupEntries& e)
 
     a.ports = e.ports;
     a.IPAddress = e.ipAddress;
+    // Kept as typed; a text that names no TCP port would be refused at the next start.
+    constexpr NumericKey HostPort = numericKey("IPPort");
+    if (!wholeIn(e.hostPort, HostPort))
+        return refuse(refusal(range("Host Port", "a whole number", HostPort), "txtHostPort"));
     a.IPPort = e.hostPort;
 
     a.OwnCallInWide = e.ownCallInWide;
-    constexpr int MaxHopCount = 7;
-    const auto hops = wholeIn(e.maxHops, 0, MaxHopCount);
+    constexpr NumericKey MaxHops = numericKey("MaxHops");
+    const auto hops = wholeIn(e.maxHops, MaxHops);
     if (!hops)
-        return refuse(refusal(range("Max Hops", "a whole number", 0, MaxHopCount) + " (0: any)", "txtMaxHops"));
-    a.MaxHops = *hops;
-    const auto perMinute = wholeIn(e.maxPerSourcePerMinute, 0, Limits::max());
+        return refuse(refusal(range("Max Hops", "a whole number", MaxHops) + " (0: any)", "txtMaxHops"));
+    a.MaxHops = static_cast<int16_t>(*hops);
+    constexpr NumericKey PerMinute = numericKey("MaxPerSourcePerMinute");
+    const auto perMinute = wholeIn(e.maxPerSourcePerMinute, PerMinute);
     if (!perMinute)
-        return refuse(refusal(range("Repeats per source a minute", "a whole number", 0, Limits::max()) + " (0: any)",
+        return refuse(refusal(range("Repeats per source a minute", "a whole number", PerMinute) + " (0: any)",
                               "txtMaxPerSourcePerMinute"));
-    a.MaxPerSourcePerMinute = *perMinute;
+    a.MaxPerSourcePerMinute = static_cast<int16_t>(*perMinute);
 
-    const auto beacon = wholeIn(e.beaconInterval, 0, Limits::max());
+    constexpr NumericKey BeaconInterval = numericKey("BeaconInterval");
+    const auto beacon = wholeIn(e.beaconInterval, BeaconInterval);
     if (!beacon)
-        return refuse(refusal(range("Beacon Interval", "a whole number of minutes", 0, Limits::max()) + " (0: off)",
+        return refuse(refusal(range("Beacon Interval", "a whole number of minutes", BeaconInterval) + " (0: off)",
                               "txtBeaconInterval"));
-    a.BeaconInterval = *beacon;
+    a.BeaconInterval = static_cast<int16_t>(*beacon);
     a.BeaconSymbol = std::string(trimmedBlanks(e.beaconSymbol));
     if (a.BeaconSymbol.empty())
         a.BeaconSymbol = "/#";

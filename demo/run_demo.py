@@ -6,7 +6,8 @@ Dire Wolf hears demo/traffic.txt as audio, replayed every --period seconds
 nothing; Kestrin judges each frame and repeats what it should. Kestrin's
 status lines show in its status window (on this terminal with --headless),
 Dire Wolf's transmissions on this terminal. Started by scripts/run; Ctrl+C
-(SIGINT) or SIGTERM ends both, and so does closing Kestrin's main window.
+(SIGINT) or SIGTERM ends both, and so does closing Kestrin's main window;
+when Dire Wolf ends, the demo says so and stops Kestrin.
 
 The demo station: callsign QQ0OP, on the air as QQ0DG-1, alias RELAY; it
 repeats through the digipeater QQ1AB-1, refuses sources matching QQ3XY*,
@@ -86,13 +87,24 @@ def main():
               flush=True)
         station = harness.Kestrin(args.kestrin, store, data_dir,
                                    mode=["--headless"] if args.headless else [], capture=False)
-        dw.out.wait(lambda ls: dw.attached(ls), 30, "Kestrin to connect to Dire Wolf")
+        def running():
+            return station.proc.poll() is None and dw.proc.poll() is None
+
+        dw.out.wait(lambda ls: dw.attached(ls) or dw.proc.poll() is not None, 30, "Kestrin to connect to Dire Wolf")
         time.sleep(2)  # Dire Wolf takes up to a second to read a new client's requests
-        while station.proc.poll() is None:
+        while running():
             started = time.monotonic()
             dw.play(audio, realtime=True)
-            while station.proc.poll() is None and time.monotonic() - started < max(args.period, seconds):
+            while running() and time.monotonic() - started < max(args.period, seconds):
                 time.sleep(0.5)
+        if dw.proc.poll() is not None:
+            # Kestrin alone would retry for ever against no engine: the demo is over.
+            print("Dire Wolf ended with status %d (its log: %s). Stopping Kestrin."
+                  % (dw.proc.returncode, log), file=sys.stderr, flush=True)
+            status = station.stop()
+            print("Kestrin ended with status %d." % status if status is not None
+                  else "Kestrin did not stop in time and was killed.", flush=True)
+            return 1
         print("Kestrin ended with status %d." % station.proc.returncode)
         return station.proc.returncode
     except KeyboardInterrupt:

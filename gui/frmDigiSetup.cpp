@@ -2,11 +2,13 @@
 #include "gui/frmDigiSetup.h"
 
 #include "base/UserMessages.h"
+#include "config/SettingsStore.h"
 #include "digipeater/Context.h"
 #include "gui/Metrics.h"
 #include "gui/frmMap.h"
 #include "gui/frmRuleEdit.h"
 #include "shell/RowText.h"
+#include "shell/Station.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -422,6 +424,14 @@ void frmDigiSetup::cmdOk_Click()
         return;
     }
     applySetup(std::get<SetupApplied>(outcome.result), ctx);
+    // Saved now, not only at the stop: a crash or a power cut must not take the change with it.
+    std::string why;
+    if (!SaveSettings(ctx, store, &why))
+        messages.show("Kestrin",
+                      settingsNotSavedText(store, why,
+                                           "the changes hold only until Kestrin stops, which tries to save them again",
+                                           ctx.errorLog.path()),
+                      UserMessages::Icon::Critical);
     accept();
 }
 

@@ -21,7 +21,8 @@ struct Context;
 class SettingsStore;
 class UserMessages;
 
-// "Digipeater Setup": edits the settings, rules and port switches in memory.
+// "Digipeater Setup": edits the settings, rules and port switches; Ok applies
+// them and saves the store at once.
 class frmDigiSetup final : public QDialog {
     Q_OBJECT
 
@@ -55,7 +56,7 @@ private:
     void cmdMapEdit_Click();
 
     Context& ctx;
-    SettingsStore& store; // where the region editor finds the maps
+    SettingsStore& store; // saved at Ok; where the region editor finds the maps
     UserMessages& messages;
 
     QTabWidget* tbsOptions = nullptr;

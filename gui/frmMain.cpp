@@ -51,12 +51,13 @@ frmMain::frmMain(Context& ctx, SettingsStore& store, UserMessages& messages, Sta
 
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
     StatusBar1->setSizeGripEnabled(false);
-    const QString panelNames[] = {QStringLiteral("Connection"), QStringLiteral("Digipeater"),
+    const QString panelRoles[] = {QStringLiteral("Connection"), QStringLiteral("Digipeater"),
                                   QStringLiteral("Engine version")};
     for (int i = 0; i < 3; ++i) {
         panels[i] = new QLabel(StatusBar1);
         panels[i]->setObjectName(QStringLiteral("Panel%1").arg(i + 1));
-        panels[i]->setAccessibleName(panelNames[i]);
+        // No accessible name: a screen reader then reads the panel's text, and hears of each change.
+        panels[i]->setAccessibleDescription(panelRoles[i]);
         StatusBar1->addWidget(panels[i], i == 0 ? 2 : 1);
     }
 

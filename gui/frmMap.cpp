@@ -59,7 +59,7 @@ frmMap::frmMap(Context& ctx, SettingsStore& store, UserMessages& messages, QWidg
     picInner->setAccessibleName(QStringLiteral("Map picture"));
     VScroll1->setAccessibleName(QStringLiteral("Scroll the map up and down"));
     HScroll1->setAccessibleName(QStringLiteral("Scroll the map left and right"));
-    panel1->setAccessibleName(QStringLiteral("Position"));
+    panel1->setAccessibleDescription(QStringLiteral("Position")); // its name is the position shown
 
     QMenu* mnuMap = menuBar->addMenu(QStringLiteral("&Map"));
     mnuMap->setObjectName(QStringLiteral("mnuMap"));

@@ -105,7 +105,7 @@ int main(int argc, char* argv[])
 
     HeadlessView view(std::cout);
     StationOptions timing;
-    timing.reconnect = true;
+    timing.headless = true;
     Station station(ctx, settingsStore, view, messages, timing);
 
     // --- The start-up checks: each one line for the user, and in the error log ---
@@ -120,13 +120,12 @@ int main(int argc, char* argv[])
         return CallsignNotSet;
     }
     if (ctx.settings.Log) {
-        if (const std::string problem = unwritableFolder(dataFolder.path, "--data-dir"); !problem.empty()) {
-            messages.show("Kestrin", problem + " (With Log=True the daily frame logs go there.)",
-                          UserMessages::Icon::Critical);
+        if (const std::string problem = logFolderProblem(dataFolder.path, MessagesFor::Headless); !problem.empty()) {
+            messages.show("Kestrin", problem, UserMessages::Icon::Critical);
             return FolderUnusable;
         }
     }
-    for (const std::string& warning : startupWarnings(ctx, settingsStore))
+    for (const std::string& warning : startupWarnings(ctx, settingsStore, MessagesFor::Headless))
         tellAtStart(ctx, messages, warning, UserMessages::Icon::Exclamation);
 
     // --- The headless station ---

@@ -14,6 +14,7 @@
 #include "shell/RowText.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <regex>
@@ -189,6 +190,11 @@ int runExplain(const QString& file, const QString& storeFolder, std::ostream& ou
     ExplainClock clock;
     Context ctx(clock, scratch.path());
     SettingsStore store(storeFolder);
+    // Without a file every frame is explained as refused, and the reader must know why.
+    if (!QFileInfo::exists(store.fileOf("Kestrin")))
+        err << "kestrin: no Kestrin.ini in " << QFile::encodeName(store.folder()).toStdString()
+            << ", so the built-in defaults are used: digipeating off, no port enabled. Name the station's store "
+               "with --store DIR.\n";
     LoadSettings(ctx, store);
     ctx.repeater.forgetHeard();
     ctx.settings.Log = false; // a dry run writes no daily log

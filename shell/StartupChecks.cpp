@@ -26,6 +26,44 @@ std::string inDigiOf(const SettingsStore& store)
     return " in [Digi] of " + local(store.fileOf("Kestrin"));
 }
 
+constexpr const char* SetupDigi = "Edit \u2192 Setup Digi\u2026 \u2192 ";
+
+// Where the Setup dialog edits a key whose stored value can be unusable: its tab and field.
+struct SetupPlace {
+    const char* key; // a table's key prefix
+    const char* place;
+};
+constexpr SetupPlace SetupPlaces[] = {
+    {"Enabled", "General: Enable Digi"},
+    {"Log", "General: Log Digi details to file"},
+    {"Buffer", "General: Buffer Size"},
+    {"DigiTxInterval", "General: Tx Interval"},
+    {"DigiTxPort", "General: Tx Port"},
+    {"BeaconInterval", "General: Interval (mins)"},
+    {"IPPort", "AGWPE: Host Port"},
+    {"PortEnabled", "AGWPE: the port list"},
+    {"IgnoreIgate", "Basic Digi: Ignore ALL Igate Traffic"},
+    {"EnableWide", "Basic Digi: Enable Widen-n"},
+    {"EnableTrace", "Basic Digi: Enable Tracen-n"},
+    {"Dupe", "Basic Digi: Dupe Secs"},
+    {"AlwaysDigiMobiles", "Basic Digi: Always Digi mobiles"},
+    {"OwnCallInWide", "Basic Digi: Own call in WIDEn-N paths"},
+    {"MaxHops", "Basic Digi: Max Hops"},
+    {"MaxPerSourcePerMinute", "Basic Digi: Per source a minute"},
+};
+
+// The notice, and under the windows where the dialog sets the key again.
+std::string noticeFor(const StoreNotice& notice, MessagesFor reader)
+{
+    if (reader == MessagesFor::Headless || notice.key.empty())
+        return notice.text;
+    const std::string_view prefix = std::string_view(notice.key).substr(0, notice.key.find(' '));
+    const auto found = std::ranges::find(SetupPlaces, prefix, &SetupPlace::key);
+    if (found == std::end(SetupPlaces))
+        return notice.text;
+    return notice.text + " To set another: " + SetupDigi + found->place + ".";
+}
+
 } // namespace
 
 std::string callsignNotSetMessage(const std::string& callsign, const SettingsStore& store)
@@ -58,24 +96,44 @@ std::string unwritableFolder(const QString& folder, std::string_view option)
            ". Check that this user can write to it, or name another with " + std::string(option) + ".";
 }
 
-std::vector<std::string> startupWarnings(const Context& ctx, const SettingsStore& store)
+std::vector<std::string> startupWarnings(const Context& ctx, const SettingsStore& store, MessagesFor reader)
 {
-    std::vector<std::string> lines = store.notices();
+    const bool windows = reader == MessagesFor::Windows;
+    std::vector<std::string> lines;
+    for (const StoreNotice& notice : store.notices())
+        lines.push_back(noticeFor(notice, reader));
     const DigiSettings& s = ctx.settings;
     if (!s.Enabled)
-        lines.push_back("Digipeating is off (Enabled=False" + inDigiOf(store) +
-                        "), so nothing heard is repeated. Set Enabled=True to digipeat.");
+        lines.push_back(windows ? std::string("Digipeating is off, so nothing heard is repeated. To digipeat: ") +
+                                      SetupDigi + "General: tick Enable Digi."
+                                : "Digipeating is off (Enabled=False" + inDigiOf(store) +
+                                      "), so nothing heard is repeated. Set Enabled=True to digipeat.");
     if (std::ranges::none_of(ctx.portEnabled, [](bool on) { return on; }))
-        lines.push_back("No port is enabled (no PortEnabled N=True" + inDigiOf(store) +
-                        "), so nothing heard is repeated. Set PortEnabled 0=True for the engine's first port, "
-                        "shown as Port=1.");
+        lines.push_back(windows ? std::string("No port is enabled, so nothing heard is repeated. To repeat: ") +
+                                      SetupDigi + "AGWPE: tick the radio port."
+                                : "No port is enabled (no PortEnabled N=True" + inDigiOf(store) +
+                                      "), so nothing heard is repeated. Set PortEnabled 0=True for the engine's "
+                                      "first port, shown as Port=1.");
     // The beacon timer sends while the sub-alias is not the callsign, once a position is known.
     const std::string subAlias = trimBlanks(s.SubAlias);
     if (!subAlias.empty() && s.SubAlias != s.Callsign && (s.Latitude.empty() || s.Longitude.empty()))
         lines.push_back("Beacons are set (as " + subAlias + ", every " + std::to_string(s.DigiTxInterval) +
-                        " minutes) but the station's position is not known, so none are sent. Set Latitude and "
-                        "Longitude" + inDigiOf(store) + ", in the form 51.30.00N and 000.10.00W.");
+                        " minutes) but the station's position is not known, so none are sent. " +
+                        (windows ? std::string("To send them: ") + SetupDigi + "General: enter Latitude and Longitude"
+                                 : "Set Latitude and Longitude" + inDigiOf(store)) +
+                        ", in the form 51.30.00N and 000.10.00W.");
     return lines;
+}
+
+std::string logFolderProblem(const QString& dataDir, MessagesFor reader)
+{
+    const std::string problem = unwritableFolder(dataDir, "--data-dir");
+    if (problem.empty())
+        return problem;
+    return problem + (reader == MessagesFor::Windows
+                          ? std::string(" (With ") + SetupDigi +
+                                "General: Log Digi details to file ticked, the daily frame logs go there.)"
+                          : std::string(" (With Log=True the daily frame logs go there.)"));
 }
 
 void tellAtStart(Context& ctx, UserMessages& messages, const std::string& text, UserMessages::Icon icon)

@@ -17,6 +17,10 @@ class SettingsStore;
 // What a person must hear before the station runs, one line each. Headless
 // start-up prints them; the windows show them as messages.
 
+// Who reads them: headless, the person edits Kestrin.ini; under the windows,
+// the Setup dialog, and the messages name its tab and field.
+enum class MessagesFor { Headless, Windows };
+
 // Where and how to set the callsign.
 std::string callsignNotSetMessage(const std::string& callsign, const SettingsStore& store);
 
@@ -32,7 +36,9 @@ std::string unwritableFolder(const QString& folder, std::string_view option);
 
 // After loading: what the store's files held that could not be used, and the
 // settings under which the station will repeat or beacon nothing.
-std::vector<std::string> startupWarnings(const Context& ctx, const SettingsStore& store);
+std::vector<std::string> startupWarnings(const Context& ctx, const SettingsStore& store, MessagesFor reader);
+// Why the daily frame logs cannot be written to the data folder; empty when they can.
+std::string logFolderProblem(const QString& dataDir, MessagesFor reader);
 
 // A start-up message, shown to the user and written to the error log.
 void tellAtStart(Context& ctx, UserMessages& messages, const std::string& text, UserMessages::Icon icon);

@@ -8,6 +8,7 @@
 #include "base/StrParse.h"
 
 #include <algorithm>
+#include <cctype>
 #include <iostream>
 
 namespace kestrin {
@@ -17,7 +18,37 @@ namespace {
 const QString CaptionConnect = QStringLiteral("Connect");
 const QString CaptionDisconnect = QStringLiteral("Disconnect");
 
+// The engine as the error log names it.
+std::string agwEngine(const DigiSettings& s)
+{
+    return "AGW engine at " + s.IPAddress + " port " + s.IPPort;
+}
+
+// The engine as headless messages name it: what was tried.
+std::string packetEngine(const DigiSettings& s)
+{
+    return "the packet engine at " + s.IPAddress + ':' + s.IPPort;
+}
+
+// "Connection refused" read inside a sentence; "IPv6 ..." keeps its capitals.
+std::string inSentence(std::string reason)
+{
+    if (reason.size() > 1 && std::isupper(static_cast<unsigned char>(reason[0])) &&
+        std::islower(static_cast<unsigned char>(reason[1])))
+        reason[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(reason[0])));
+    return reason;
+}
+
 } // namespace
+
+std::string settingsNotSavedText(const SettingsStore& store, const std::string& reason, std::string_view outcome,
+                                 const QString& errorLog)
+{
+    return "The settings could not be saved to " + store.fileOf("Kestrin").toStdString() + " (" + reason + "), so " +
+           std::string(outcome) + ". Check that the folder " + store.folder().toStdString() +
+           " exists, can be written by this user and is on a disk with free space; the error log " +
+           errorLog.toStdString() + " has the details.";
+}
 
 void storePortDescriptions(const std::string& PortInfoText, PortDescriptions& descriptions)
 {
@@ -128,6 +159,7 @@ void Station::FileMenuConnect_Click()
         if (bClosingDown)
             return;
         if (!bConnected) {
+            lastEngineReport = QDateTime(); // asked for by the user, so answered
             bConnectToAGW();
             return;
         }
@@ -177,6 +209,7 @@ void Station::finishUnload(bool announce)
     unloadFinished = true;
     stopTimer.stop();
     bool saved = false;
+    std::string why;
     ctx.tracer.run("Form_Unload", [&] {
         if (bConnected && pendingAtStop > 0) {
             unsentBytes = pendingAtStop;
@@ -189,15 +222,11 @@ void Station::finishUnload(bool announce)
         } else if (bConnected) {
             closeSocket();
         }
-        saved = SaveSettings(ctx, store);
+        saved = SaveSettings(ctx, store, &why);
     });
     if (!saved)
         messages.show("Kestrin",
-                      "The settings could not be saved to " + store.fileOf("Kestrin").toStdString() +
-                          ", so the changes of this run are lost. Check that the folder " +
-                          store.folder().toStdString() +
-                          " exists, can be written by this user and is on a disk with free space; "
-                          "the error log " + ctx.errorLog.path().toStdString() + " has the details.",
+                      settingsNotSavedText(store, why, "the changes of this run are lost", ctx.errorLog.path()),
                       UserMessages::Icon::Critical);
     if (announce)
         emit unloaded(saved);
@@ -209,10 +238,15 @@ void Station::tmrAGWConnect_Timer()
         tmrAGWConnect.stop();
         setConnectItem(true, itemCaption);
         tcpWinsock.abort();
-        if (dueForReport(lastTimeoutReport))
-            postedMessages.show("Kestrin", "Unable to Connect to AGW. Please ensure that AGW is running and accesible",
-                          UserMessages::Icon::Critical);
-        scheduleReconnect();
+        const std::string wait = std::to_string(timing.connectTimeoutMs / 1000) + " s";
+        if (dueForReport())
+            postedMessages.show("Kestrin",
+                                timing.headless
+                                    ? "No answer from " + packetEngine(ctx.settings) + " within " + wait +
+                                          ". Trying again in " + retryText() + "."
+                                    : "Unable to Connect to AGW. Please ensure that AGW is running and accesible",
+                                UserMessages::Icon::Critical);
+        attemptFailed("no answer within " + wait);
     });
 }
 
@@ -233,12 +267,11 @@ void Station::send(const std::string& bytes)
     // the limit the connection is dropped. The stop's unregister is always queued.
     if (!bClosingDown && tcpWinsock.bytesToWrite() + static_cast<qint64>(bytes.size()) > timing.sendLimitBytes) {
         const std::string waiting = std::to_string(tcpWinsock.bytesToWrite());
-        const std::string engine = ctx.settings.IPAddress + " port " + ctx.settings.IPPort;
-        resetConnection("The AGW engine at " + engine + " stopped reading: " + waiting +
+        resetConnection("The " + agwEngine(ctx.settings) + " stopped reading: " + waiting +
                             " bytes were waiting to be sent; connection dropped",
                         "AGW not reading - reconnecting", Unsent::Dropped);
         postedMessages.show("Kestrin",
-                            "The AGW engine at " + engine + " has stopped reading what Kestrin sends (" + waiting +
+                            "The " + agwEngine(ctx.settings) + " has stopped reading what Kestrin sends (" + waiting +
                                 " bytes were waiting). The connection was dropped; Kestrin connects again in " +
                                 std::to_string(timing.reconnectDelayMs / 1000) + " seconds.",
                             UserMessages::Icon::Exclamation);
@@ -281,7 +314,13 @@ void Station::tcpWinsock_Connect()
 {
     continueOnFailure(ctx.errorLog, [&] {
         bConnected = true;
-        lastErrorReport = lastTimeoutReport = QDateTime();
+        lastEngineReport = QDateTime();
+        if (outageSince.isValid()) {
+            ctx.errorLog.AppendNotice("The " + agwEngine(ctx.settings) + " is connected again, after " +
+                                      std::to_string(std::max<qint64>(0, outageSince.secsTo(ctx.clock.now()))) +
+                                      " s out of reach");
+            outageSince = QDateTime();
+        }
         tmrAGWConnect.stop();
         tcpWinsock.setSocketOption(QAbstractSocket::LowDelayOption, 1);
         codec.resetIntake();
@@ -349,6 +388,13 @@ void Station::tcpWinsock_Close()
     if (!bConnected)
         return; // our own close, already handled
     continueOnFailure(ctx.errorLog, [&] {
+        outageBegins("The " + agwEngine(ctx.settings) + " closed the connection; connecting again in " + retryText());
+        // Under the windows a close is no error: the box comes if the engine stays away.
+        if (timing.headless && dueForReport())
+            postedMessages.show("Kestrin",
+                                "The connection was closed by " + packetEngine(ctx.settings) + ". Reconnecting in " +
+                                    retryText() + ".",
+                                UserMessages::Icon::Exclamation);
         connectionLost("Not Connected to AGW", Unsent::Dropped);
         scheduleReconnect();
     });
@@ -365,9 +411,8 @@ void Station::engineWatch_Timer()
             codec.requestVersion(); // any bytes in answer will do
             return;
         }
-        resetConnection("The AGW engine at " + ctx.settings.IPAddress + " port " + ctx.settings.IPPort +
-                            " sent nothing for " + std::to_string(timing.engineSilenceMs / 1000) +
-                            " s and did not answer a version request within " +
+        resetConnection("The " + agwEngine(ctx.settings) + " sent nothing for " +
+                            std::to_string(timing.engineSilenceMs / 1000) + " s and did not answer a version request within " +
                             std::to_string(timing.engineAnswerMs / 1000) + " s; connection reset",
                         "AGW not answering - reconnecting", Unsent::Sent);
     });
@@ -375,13 +420,11 @@ void Station::engineWatch_Timer()
 
 void Station::resetConnection(const std::string& report, const std::string& panelText, Unsent unsent)
 {
-    if (!report.empty())
-        ctx.errorLog.HandleError(Failure(Failure::ProtocolError, report));
+    outageBegins(report);
     connectionLost(panelText, unsent);
     // The frames still buffered belong to the connection just ended.
     codec.resetIntake();
-    if (!bClosingDown)
-        reconnectTimer.start();
+    scheduleReconnect();
 }
 
 void Station::connectionLost(const std::string& panelText, Unsent unsent)
@@ -404,14 +447,41 @@ void Station::tcpWinsock_Error(QAbstractSocket::SocketError error)
     if (error == QAbstractSocket::RemoteHostClosedError)
         return; // the engine closed the connection: the close event follows
     continueOnFailure(ctx.errorLog, [&] {
-        if (dueForReport(lastErrorReport))
-            postedMessages.show("AGW Error",
-                          tcpWinsock.errorString().toStdString() +
-                              ". Please ensure that AGW is running an that the IP and Port are set correctly. "
-                              "To connect to AGW select the Connect option from the file menu",
-                          UserMessages::Icon::Critical);
-        // On an open connection this close ends in the close event, as a close by the engine would.
+        const bool attempt = !bConnected && tmrAGWConnect.isActive();
+        if (!bConnected && !attempt) {
+            tcpWinsock.abort(); // a socket the user's Disconnect has already let go
+            return;
+        }
+        const std::string reason = tcpWinsock.errorString().toStdString();
+        if (dueForReport()) {
+            if (!timing.headless)
+                postedMessages.show("AGW Error",
+                                    reason +
+                                        ". Please ensure that AGW is running an that the IP and Port are set "
+                                        "correctly. To connect to AGW select the Connect option from the file menu",
+                                    UserMessages::Icon::Critical);
+            else if (attempt)
+                postedMessages.show("Kestrin",
+                                    "Cannot reach " + packetEngine(ctx.settings) + ": " + inSentence(reason) +
+                                        ". Retrying every " + retryText() + ".",
+                                    UserMessages::Icon::Critical);
+            else
+                postedMessages.show("Kestrin",
+                                    "The connection to " + packetEngine(ctx.settings) + " failed: " +
+                                        inSentence(reason) + ". Reconnecting in " + retryText() + ".",
+                                    UserMessages::Icon::Critical);
+        }
+        if (!attempt) {
+            outageBegins("The connection to the " + agwEngine(ctx.settings) + " failed: " + reason +
+                         "; connecting again in " + retryText());
+            tcpWinsock.abort(); // ends in the close event, as a close by the engine would
+            return;
+        }
+        // The attempt has failed: the next one comes after the reconnect delay, with no timeout box as well.
+        tmrAGWConnect.stop();
+        setConnectItem(true, itemCaption);
         tcpWinsock.abort();
+        attemptFailed(reason);
     });
 }
 
@@ -435,18 +505,41 @@ void Station::setConnectItem(bool enabled, const QString& caption)
 
 void Station::scheduleReconnect()
 {
-    if (timing.reconnect && !bClosingDown)
+    if (!bClosingDown)
         reconnectTimer.start();
 }
 
-bool Station::dueForReport(QDateTime& last)
+bool Station::dueForReport()
 {
-    // Retried every few seconds, an engine that stays away would fill a journal.
+    // Retried every few seconds, an engine that stays away would fill a journal, or the screen with boxes.
     const QDateTime now = ctx.clock.now();
-    if (timing.reconnect && last.isValid() && last <= now && last.secsTo(now) < timing.unreachableRepeatS)
+    const bool repeatDue = lastEngineReport > now || lastEngineReport.secsTo(now) >= timing.unreachableRepeatS;
+    if (lastEngineReport.isValid() && !(timing.headless && repeatDue))
         return false;
-    last = now;
+    lastEngineReport = now;
     return true;
+}
+
+void Station::attemptFailed(const std::string& reason)
+{
+    outageBegins("Cannot reach the " + agwEngine(ctx.settings) + ": " + reason + "; trying again every " +
+                 retryText());
+    scheduleReconnect();
+}
+
+void Station::outageBegins(const std::string& report)
+{
+    // One report per outage: the retries that follow add nothing a reader needs.
+    if (outageSince.isValid())
+        return;
+    outageSince = ctx.clock.now();
+    if (!report.empty())
+        ctx.errorLog.HandleError(Failure(Failure::ProtocolError, report));
+}
+
+std::string Station::retryText() const
+{
+    return std::to_string(timing.reconnectDelayMs / 1000) + " s";
 }
 
 } // namespace kestrin

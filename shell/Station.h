@@ -16,6 +16,7 @@
 #include <QTimer>
 
 #include <string>
+#include <string_view>
 
 namespace kestrin {
 
@@ -29,9 +30,12 @@ struct StationOptions {
     int answerWaitMs = 4000;     // each of the port-information and version requests
     int txIntervalMs = 60000;    // tmrTx
     int utilIntervalMs = 2000;   // tmrUtil
+    // After a failed attempt or a close by the engine; only the user's Disconnect ends the retries.
     int reconnectDelayMs = 10000;
-    bool reconnect = false; // headless: retry after a failed attempt or a close by the engine
-    // While retrying, each unreachable message again at most this often (seconds).
+    // Headless, the engine messages name what was tried and what comes next, and
+    // come again every unreachableRepeatS while the engine stays away. Under the
+    // windows they keep their own texts and each outage shows one box.
+    bool headless = false;
     int unreachableRepeatS = 600;
     // An engine that stops reading: past this many unsent bytes the connection is dropped.
     qint64 sendLimitBytes = 1024 * 1024;
@@ -44,6 +48,11 @@ struct StationOptions {
 // Text that does not start with a number changes nothing; the count is held to
 // the table and to the descriptions actually received.
 void storePortDescriptions(const std::string& PortInfoText, PortDescriptions& descriptions);
+
+// What the user hears when the settings could not be saved: the file, the
+// reason, what becomes of the changes (outcome), and where to look further.
+std::string settingsNotSavedText(const SettingsStore& store, const std::string& reason, std::string_view outcome,
+                                 const QString& errorLog);
 
 // The station at run time, the logic of the status window: the connection to
 // the engine and its set-up, the timers, and the received frames. The same
@@ -106,7 +115,10 @@ private:
     void closeSocket();
     void setConnectItem(bool enabled, const QString& caption);
     void scheduleReconnect();
-    bool dueForReport(QDateTime& last);
+    bool dueForReport();
+    void attemptFailed(const std::string& reason);
+    void outageBegins(const std::string& report);
+    std::string retryText() const;
 
     // What becomes of the bytes still queued when a connection ends.
     enum class Unsent { Sent, Dropped };
@@ -128,9 +140,10 @@ private:
     bool itemEnabled = true;
     QString itemCaption = QStringLiteral("&Connect");
     SetUp setUp = SetUp::Idle;
-    // When each unreachable message was last shown since the last connection.
-    QDateTime lastErrorReport;
-    QDateTime lastTimeoutReport;
+    // When an engine message was last shown since the last connection.
+    QDateTime lastEngineReport;
+    // Since when the engine has been lost or unreachable; invalid while connected.
+    QDateTime outageSince;
 
 public: // built from the references above, so declared after them
     QTimer tmrAGWConnect;

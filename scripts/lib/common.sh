@@ -21,9 +21,12 @@ ensure_packages() {
     fi
 }
 
-# build DIR [cmake options...]
+# build DIR [cmake options...] [-- TARGET...]: every target, or only those named.
 build() {
-    local dir="$1"; shift
-    cmake -S "$ROOT" -B "$dir" -G Ninja -DKESTRIN_WERROR=ON "$@" >/dev/null
-    cmake --build "$dir" --parallel "$(nproc)"
+    local dir="$1" options=() targets=()
+    shift
+    while [ $# -gt 0 ] && [ "$1" != -- ]; do options+=("$1"); shift; done
+    if [ $# -gt 0 ]; then shift; targets=(--target "$@"); fi
+    cmake -S "$ROOT" -B "$dir" -G Ninja -DKESTRIN_WERROR=ON "${options[@]}" >/dev/null &&
+        cmake --build "$dir" --parallel "$(nproc)" "${targets[@]}"
 }

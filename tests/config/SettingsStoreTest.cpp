@@ -3,6 +3,7 @@
 
 #include "base/Text.h"
 #include "config/IniFile.h"
+#include "base/StrParse.h"
 #include "support/Fakes.h"
 #include "support/FileSizeLimit.h"
 
@@ -12,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <functional>
 #include <map>
 
 
@@ -137,59 +139,146 @@ TEST_F(Store, EmptyRuleZeroBecomesAcceptAllAndLaterRulesStay)
     EXPECT_EQ(ctx.rules[3], "-N0CALL*");
 }
 
-struct WrittenRun {
-    const char* section;
-    const char* prefix;
-    int count;
+// Counts the indexed keys of each table prefix in a saved text, "Rule 7=" under "Rule".
+std::map<std::string, int> indexedKeys(const std::string& text)
+{
+    std::map<std::string, int> found;
+    for (const std::string& line : StrParse(text, '\n')) {
+        const auto blank = line.find(' ');
+        const auto equals = line.find('=');
+        if (blank != std::string::npos && equals != std::string::npos && blank < equals &&
+            std::all_of(line.begin() + blank + 1, line.begin() + equals, [](char c) { return isDigit(c); }))
+            ++found[line.substr(0, blank)];
+    }
+    return found;
+}
+
+// What an older save wrote: every entry of every table, in use or not.
+std::string everySlot()
+{
+    std::string digi = "[Digi]\nCallsign=QQ1AB\n", rules = "[Rules]\n", regions = "[Regions]\n";
+    auto fill = [](std::string& section, const char* prefix, int size, const char* value) {
+        for (int n = 0; n < size; ++n)
+            section += std::string(prefix) + " " + std::to_string(n) + "=" + value + "\n";
+    };
+    for (const char* prefix : {"DigiFrom", "DigiFromLat", "DigiFromLon", "DigiFromLast"})
+        fill(digi, prefix, TableSize, "");
+    fill(digi, "bDigiFrom", TableSize, "False");
+    fill(digi, "DigiHrdTime", TableSize, "0");
+    fill(digi, "PortEnabled", 33, "False");
+    fill(rules, "Rule", TableSize, "");
+    for (const char* prefix : {"RegionStartX", "RegionStartY", "RegionEndX", "RegionEndY"})
+        fill(regions, prefix, TableSize, "");
+    fill(regions, "RegiondEnabled", TableSize, "False");
+    return digi + rules + regions;
+}
+
+struct CompactCase {
+    const char* name;
+    std::string start; // Kestrin.ini before the start; empty: none
+    std::function<void(Context&)> change;
+    std::map<std::string, int> written; // indexed keys per prefix after the save; the others: none
 };
 
-TEST_F(Store, SaveWritesEveryEntryOfEveryTable)
+void PrintTo(const CompactCase& c, std::ostream* os)
 {
-    load();
-    ctx.portEnabled[5] = true;
-    ctx.portEnabled[33] = true; // beyond the stored ports: lost at exit
-    ctx.portEnabled[100] = true;
-    ASSERT_TRUE(save());
+    *os << c.name;
+}
 
-    const std::string text = readFile(kestrinIni());
-    const IniFile ini(text);
-    for (const WrittenRun run : {WrittenRun{"Rules", "Rule", 101}, WrittenRun{"Digi", "DigiFrom", 101},
-                                 WrittenRun{"Digi", "DigiHrdTime", 101}, WrittenRun{"Digi", "bDigiFrom", 101},
-                                 WrittenRun{"Digi", "DigiFromLat", 101}, WrittenRun{"Digi", "DigiFromLon", 101},
-                                 WrittenRun{"Digi", "PortEnabled", 33}, WrittenRun{"Digi", "DigiFromLast", 101},
-                                 WrittenRun{"Regions", "RegionStartX", 101}, WrittenRun{"Regions", "RegionStartY", 101},
-                                 WrittenRun{"Regions", "RegionEndX", 101}, WrittenRun{"Regions", "RegionEndY", 101},
-                                 WrittenRun{"Regions", "RegiondEnabled", 101}}) {
-        for (int n = 0; n < run.count; ++n)
-            EXPECT_TRUE(ini.value(run.section, std::string(run.prefix) + " " + std::to_string(n)))
-                << run.prefix << " " << n;
-        EXPECT_FALSE(ini.value(run.section, std::string(run.prefix) + " " + std::to_string(run.count)));
+std::map<std::string, int> eachColumn(int digiFrom, int regions)
+{
+    std::map<std::string, int> keys;
+    for (const char* prefix : {"DigiFrom", "bDigiFrom", "DigiHrdTime", "DigiFromLat", "DigiFromLon", "DigiFromLast"})
+        if (digiFrom)
+            keys[prefix] = digiFrom;
+    for (const char* prefix : {"RegionStartX", "RegionStartY", "RegionEndX", "RegionEndY", "RegiondEnabled"})
+        if (regions)
+            keys[prefix] = regions;
+    return keys;
+}
+
+std::map<std::string, int> plus(std::map<std::string, int> keys, const std::map<std::string, int>& more)
+{
+    keys.insert(more.begin(), more.end());
+    return keys;
+}
+
+class CompactSave : public ::testing::TestWithParam<CompactCase>, public ContextFixture {
+protected:
+    QTemporaryDir storeDir;
+};
+
+// A save writes each table up to its last record in use, and every key already in the file.
+TEST_P(CompactSave, WritesWhatIsInUseAndReadsBackTheSame)
+{
+    const CompactCase& c = GetParam();
+    const QString file = QDir(storeDir.path()).filePath("Kestrin.ini");
+    if (!c.start.empty())
+        writeFile(file, c.start);
+    {
+        SettingsStore store(storeDir.path());
+        LoadSettings(ctx, store);
+        c.change(ctx);
+        ASSERT_TRUE(SaveSettings(ctx, store));
     }
-    // 15 scalars and RemoteCommandFrom (no position: the station has none of its own), 6 x 101 digi-from,
-    // 33 ports, 3 beacon keys, 101 rules, 5 x 101 regions.
-    EXPECT_EQ(count(text, "="), 16u + 606 + 33 + 3 + 101 + 505);
-    EXPECT_FALSE(ini.value("Digi", "Latitude"));
-    EXPECT_EQ(ini.value("Digi", "PortEnabled 5"), "True");
-    EXPECT_EQ(ini.value("Digi", "PortEnabled 4"), "False");
-    EXPECT_EQ(ini.value("Digi", "Dupe"), "9");
-    EXPECT_EQ(ini.value("Rules", "Rule 0"), "+*");
-    EXPECT_EQ(count(text, "[Regions]\n"), 1u);
-    EXPECT_EQ(count(text, "[regions]"), 0u);
+    const std::string text = readFile(file);
+    EXPECT_EQ(indexedKeys(text), c.written);
+    for (const std::string& line : StrParse(c.start, '\n')) {
+        if (const auto equals = line.find('='); equals != std::string::npos) {
+            EXPECT_EQ(count(text, "\n" + line.substr(0, equals + 1)), 1u) << line << " is still in the file";
+        }
+    }
     EXPECT_EQ(count(text, "[Digi]\n"), 1u);
+    EXPECT_EQ(count(text, "[regions]"), 0u);
 
     Context next(clock, dataDir.path());
-    reload(next);
-    EXPECT_TRUE(next.portEnabled[5]);
-    EXPECT_FALSE(next.portEnabled[33]);
-    EXPECT_FALSE(next.portEnabled[100]);
+    SettingsStore again(storeDir.path());
+    LoadSettings(next, again);
+    expectSameStored(ctx, next);
+    ASSERT_TRUE(SaveSettings(next, again));
+    EXPECT_EQ(readFile(file), text) << "a second save writes the same";
+    EXPECT_EQ(errorLogText(), "");
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    StartFiles, CompactSave,
+    ::testing::Values(
+        // Rule 0 is the accept-all rule the load puts in.
+        CompactCase{"Empty", "", [](Context&) {}, {{"Rule", 1}}},
+        CompactCase{"EmptyThenTablesFilled", "",
+                    [](Context& c) {
+                        c.rules[2] = "-QQ9*"; // after an empty rule: kept, and the empty one before it
+                        c.digiFrom[1].DigiFrom = "QQ1AB-1";
+                        c.digiFrom[1].bDigiFrom = true;
+                        c.portEnabled[3] = true;
+                        c.portEnabled[33] = true; // beyond the stored ports: lost at exit
+                        c.regions[0].RegiondEnabled = true;
+                    },
+                    plus({{"Rule", 3}, {"PortEnabled", 4}}, eachColumn(2, 1))},
+        CompactCase{"AFewKeys", "[Digi]\nCallsign=QQ1AB\nPortEnabled 7=False\nDigiFromLat 50=\n[Rules]\nRule 1=-QQ9*\n",
+                    [](Context&) {}, {{"Rule", 2}, {"PortEnabled", 1}, {"DigiFromLat", 1}}},
+        // The table is emptied: the keys in the file are written empty, not left with their old values.
+        CompactCase{"AFewKeysEmptied",
+                    "[Digi]\nDigiFrom 0=QQ1AB-1\nbDigiFrom 0=True\nDigiHrdTime 0=12\nPortEnabled 0=True\n",
+                    [](Context& c) {
+                        c.digiFrom[0] = {};
+                        c.portEnabled[0] = false;
+                    },
+                    {{"Rule", 1}, {"DigiFrom", 1}, {"bDigiFrom", 1}, {"DigiHrdTime", 1}, {"PortEnabled", 1}}},
+        // A record in use late in the table: its column's keys before it are written too.
+        CompactCase{"AFewKeysLateRecord", "[Digi]\nCallsign=QQ1AB\n",
+                    [](Context& c) { c.digiFrom[4].DigiFromLast = "2026-12-21 12:00:00"; },
+                    plus({{"Rule", 1}}, eachColumn(5, 0))},
+        CompactCase{"FullFile", everySlot(), [](Context& c) { c.digiFrom[0].DigiFrom = "QQ1AB-1"; },
+                    plus({{"Rule", 101}, {"PortEnabled", 33}}, eachColumn(101, 101))}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 void fillEverything(Context& c)
 {
     DigiSettings& s = c.settings;
     s.Enabled = true;
     s.IgnoreIgate = true;
-    s.Dupe = 30;
+    s.Dupe = 20;
     s.Alias = "RELAY";
     s.SubAlias = "KSUB";
     s.EnableWide = true;
@@ -413,15 +502,16 @@ TEST_P(StoredValue, IsReadOrReportedAndDefaulted)
     const std::string log = errorLogText();
     if (*c.logged == '\0') {
         EXPECT_EQ(log, "");
-        EXPECT_EQ(store.notices(), std::vector<std::string>{});
+        EXPECT_TRUE(store.notices().empty());
     } else {
         EXPECT_EQ(count(log, "Error N\xB0"), 1u) << log;
         EXPECT_NE(log.find(c.logged), std::string::npos) << log;
         // The person who wrote it hears the file, the key, the value and the default in use.
         ASSERT_EQ(store.notices().size(), 1u);
-        const std::string& notice = store.notices()[0];
+        EXPECT_EQ(store.notices()[0].key, c.field);
+        const std::string& notice = store.notices()[0].text;
         EXPECT_EQ(notice.rfind(QFile::encodeName(store.fileOf("Kestrin")).toStdString() + ": [" + c.section + "] " +
-                                   c.line + " cannot be read (it must be ",
+                                   c.line + " cannot be used (it must be ",
                                0),
                   0u)
             << notice;
@@ -440,8 +530,8 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{"IntegerBlanks", "Digi", "Buffer = 250 ", "Buffer", "250", ""},
         ValueCase{"IntegerPlus", "Digi", "Buffer=+250", "Buffer", "250", ""},
         ValueCase{"Int16Lowest", "Digi", "Port=-32768", "Port", "-32768", ""},
-        ValueCase{"ZeroDupe", "Digi", "Dupe=0", "Dupe", "0", ""},
-        // Below 0 a duplicate window, a line limit or a beacon interval turns its check off.
+        // Out of the Setup dialog's range: a duplicate window of 0 repeats every copy.
+        ValueCase{"ZeroDupe", "Digi", "Dupe=0", "Dupe", "9", "[Digi] Dupe=0 >"},
         ValueCase{"NegativeDupe", "Digi", "Dupe=-5", "Dupe", "9",
                   "Error N\xB0  5 < Invalid procedure call or argument: Kestrin.ini [Digi] Dupe=-5 >"},
         ValueCase{"NegativeBuffer", "Digi", "Buffer=-1", "Buffer", "500", "[Digi] Buffer=-1 >"},
@@ -476,7 +566,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ValueCase{"Enabled", "Digi", "Enabled=True", "Enabled", "True", ""},
         ValueCase{"IgnoreIgate", "Digi", "IgnoreIgate=True", "IgnoreIgate", "True", ""},
-        ValueCase{"Dupe", "Digi", "Dupe=30", "Dupe", "30", ""},
+        ValueCase{"Dupe", "Digi", "Dupe=15", "Dupe", "15", ""},
         ValueCase{"Alias", "Digi", "Alias=RELAY,WIDE", "Alias", "RELAY,WIDE", ""},
         ValueCase{"SubAlias", "Digi", "SubAlias=KSUB", "SubAlias", "KSUB", ""},
         ValueCase{"EnableWide", "Digi", "EnableWide=True", "EnableWide", "True", ""},
@@ -530,16 +620,23 @@ TEST_F(Store, FullDiskLeavesTheOldFileWhole)
     const std::string old = "[Digi]\nCallsign=N0CALL-5\n";
     writeFile(kestrinIni(), old);
     load();
-    ctx.settings.Callsign = "N0CALL-6";
-    bool saved = true;
-    {
-        FileSizeLimit full(4096);
-        saved = save();
+    // A few kB fit in the writer's buffer, where a cut write shows only when the buffer is flushed.
+    for (const int rules : {40, TableSize}) {
+        SCOPED_TRACE(rules);
+        for (int n = 0; n < rules; ++n)
+            ctx.rules[n] = "+" + std::string(100, 'Q');
+        ctx.settings.Callsign = "N0CALL-6";
+        bool saved = true;
+        {
+            FileSizeLimit full(4096);
+            saved = save();
+        }
+        expectSaveRefused(*this, saved);
+        EXPECT_EQ(readFile(kestrinIni()), old);
+        EXPECT_EQ(QDir(storeDir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Kestrin.ini"})
+            << "no temporary file left behind";
+        QFile::remove(ctx.errorLog.path());
     }
-    expectSaveRefused(*this, saved);
-    EXPECT_EQ(readFile(kestrinIni()), old);
-    EXPECT_EQ(QDir(storeDir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Kestrin.ini"})
-        << "no temporary file left behind";
 
     ASSERT_TRUE(save()) << "the settings are still in memory for a later save";
     EXPECT_NE(readFile(kestrinIni()).find("Callsign=N0CALL-6\n"), std::string::npos);

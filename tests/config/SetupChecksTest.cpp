@@ -47,6 +47,7 @@ const char* const TraceAlias = "You cannot have TRACE or TRACEn-N as an Alias or
 const char* const WideSubAlias = "You cannot have WIDE or WIDEn-N as a SubAlias ";
 const char* const ShortDupe = "Setting Dupe to less than 9 Seconds might cause problems";
 const char* const LongDupe = "A Dupe setting between 9 and 20 seconds is better";
+const char* const HostPortRange = "Host Port must be a whole number from 1 to 65535";
 
 struct OkCase {
     const char* name;
@@ -157,7 +158,12 @@ INSTANTIATE_TEST_SUITE_P(
         OkCase{"DupeOverRange", [](SetupEntries& e) { e.dupe = "99999"; }, LongDupe, "txtDupe"},
         OkCase{"DupeUnderRange", [](SetupEntries& e) { e.dupe = "-99999"; }, ShortDupe, "txtDupe"},
         OkCase{"Dupe20", [](SetupEntries& e) { e.dupe = "20"; }, nullptr},
-        OkCase{"DupeLeadingNumber", [](SetupEntries& e) { e.dupe = "12 secs"; }, nullptr}),
+        OkCase{"DupeLeadingNumber", [](SetupEntries& e) { e.dupe = "12 secs"; }, nullptr},
+        // The start-up refuses a Host Port that names no TCP port, so Ok does too.
+        OkCase{"HostPortWord", [](SetupEntries& e) { e.hostPort = "eighty"; }, HostPortRange, "txtHostPort"},
+        OkCase{"HostPortZero", [](SetupEntries& e) { e.hostPort = "0"; }, HostPortRange, "txtHostPort"},
+        OkCase{"HostPortOverRange", [](SetupEntries& e) { e.hostPort = "65536"; }, HostPortRange, "txtHostPort"},
+        OkCase{"HostPortHighest", [](SetupEntries& e) { e.hostPort = "65535"; }, nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
 
 const char* const HopsRange = "Max Hops must be a whole number from 0 to 7 (0: any)";

@@ -165,7 +165,10 @@ def drill_restarts(d):
         flow.stop()
     d.stop_and_check_saved()
     d.check(engine.kinds(6).endswith("x"), "no unregister on the last connection: %r" % engine.kinds(6)[-5:])
-    d.check(d.error_log() == "", "run-time failures were logged:\n" + d.error_log())
+    log = d.error_log()
+    d.check(log.count("closed the connection; connecting again") == 5 and log.count(" is connected again, after ") == 5,
+            "each loss and each recovery is not logged once:\n" + log)
+    d.check(log.count("Error N\xb0") == 5, "run-time failures beside the losses were logged:\n" + log)
     d.notes.append("restarts: 5 kills, 6 connections, %d frames sent, %d repeated"
                    % (flow.count, sum(len(repeated(engine, c, "flow")) for c in range(1, 7))))
     engine.close()

@@ -344,7 +344,14 @@ def run(scenario, binary, workdir):
             with open(error_log, encoding="latin-1") as f:
                 logged = f.read()
             # The start-up messages are logged too; failures are the reports.
-            if "Error N\xb0" in logged:
+            # A close by the engine is reported as a loss, the reconnection as a notice.
+            failures = [line for line in logged.splitlines() if "Error N\xb0" in line]
+            if scenario.reconnect:
+                losses = [line for line in failures if "closed the connection; connecting again in 10 s" in line]
+                if len(losses) != 1 or logged.count(" is connected again, after ") != 1:
+                    problems.append("the engine's close and the reconnection are not logged once each:\n" + logged)
+                failures = [line for line in failures if line not in losses]
+            if failures:
                 problems.append("run-time failures were logged:\n" + logged)
         if scenario.daily_log:
             problems += check_daily_log(scenario, data_dir, started)

@@ -12,6 +12,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLabel>
 #include <QListWidget>
 #include <QPointer>
 #include <QTest>
@@ -183,6 +184,50 @@ private slots:
         QCOMPARE(test->isVisible(), shown);
     }
 
+    // An engine restarted in the night: the windows reconnect on their own, as
+    // headless does, and only the user's Disconnect keeps them off the air.
+    void engineRestartIsRiddenOutAndDisconnectStopsTheRetries()
+    {
+        StationOptions timing = WindowFixture::quickTiming();
+        timing.connectTimeoutMs = 500;
+        timing.reconnectDelayMs = 20;
+        start(timing);
+        Station& station = main->statusWindow()->station;
+        int attempts = 0;
+        connect(&station, &Station::connecting, this, [&] { ++attempts; });
+        auto* connection = main->statusWindow()->findChild<QLabel*>(QStringLiteral("Panel1"));
+        const QString port = QString::number(fixture->engine.port());
+        const size_t told = fixture->messages.shown.size(); // the start-up's warnings
+
+        fixture->engine.stop();
+        QVERIFY(pumpUntil([&] { return connection->text() == QStringLiteral("Not Connected to AGW"); }));
+        QVERIFY(pumpUntil([&] { return attempts >= 3; }));
+        QCOMPARE(fixture->messages.shown.size(), told + 1); // one box for the outage
+        QCOMPARE(fixture->messages.shown.back().title, "AGW Error");
+        QCOMPARE(item("FileMenuConnect")->text(), QStringLiteral("Connect"));
+
+        QVERIFY(fixture->engine.listen(port.toUShort()));
+        QVERIFY(fixture->setUpSent(2));
+        QCOMPARE(connection->text(), QStringLiteral("Connected to 127.0.0.1 On port ") + port);
+        QVERIFY(pumpUntil([&] { return item("FileMenuConnect")->text() == QStringLiteral("Disconnect"); }));
+        const std::string log = fixture->errorLogText();
+        QVERIFY2(log.find("port " + port.toStdString() + " closed the connection") != std::string::npos, log.c_str());
+        QVERIFY2(log.find("port " + port.toStdString() + " is connected again") != std::string::npos, log.c_str());
+
+        item("FileMenuConnect")->trigger(); // Disconnect
+        QVERIFY(pumpUntil([&] { return !fixture->engine.clientOpen(); }));
+        const int seen = attempts;
+        bool retryDelaysPassed = false;
+        QTimer::singleShot(10 * timing.reconnectDelayMs, this, [&] { retryDelaysPassed = true; });
+        QVERIFY(pumpUntil([&] { return retryDelaysPassed; }));
+        QCOMPARE(attempts, seen);
+        QCOMPARE(fixture->engine.connections, 2);
+        QCOMPARE(connection->text(), QStringLiteral("Not Connected to AGW"));
+
+        item("FileMenuConnect")->trigger(); // Connect
+        QVERIFY(fixture->setUpSent(3));
+    }
+
     void statusWindowCannotBeClosedOnItsOwn()
     {
         start();
@@ -194,10 +239,10 @@ private slots:
     }
 
 private:
-    void start()
+    void start(StationOptions timing = WindowFixture::quickTiming())
     {
         fixture = std::make_unique<WindowFixture>();
-        main = std::make_unique<MIDForm1>(fixture->ctx, fixture->store, fixture->messages, WindowFixture::quickTiming());
+        main = std::make_unique<MIDForm1>(fixture->ctx, fixture->store, fixture->messages, timing);
         main->MDIForm_Load();
         QVERIFY(fixture->setUpSent(1));
     }

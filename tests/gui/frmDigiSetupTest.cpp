@@ -6,6 +6,7 @@
 #include "support/Fakes.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -417,18 +418,45 @@ private slots:
         QVERIFY(t.messages.shown.empty());
     }
 
-    void storedPositionSurvivesARestart()
+    void okSavesTheStoreAtOnce_data()
     {
+        QTest::addColumn<bool>("writable");
+        QTest::newRow("saved") << true;
+        QTest::newRow("store file cannot be written") << false;
+    }
+
+    // Before any stop: a crash or a power cut right after Ok keeps the change.
+    void okSavesTheStoreAtOnce()
+    {
+        QFETCH(bool, writable);
         Setup t;
+        const QString file = t.store.fileOf("Kestrin");
+        if (!writable)
+            QVERIFY(QDir().mkpath(file)); // a folder where the file belongs
         t.open();
+        t.type("txtCallsign", "g4abc-1");
         t.type("txtLatitude", "49.30.00N");
         t.type("txtLongitude", "072.45.00W");
         t.click("cmdOk");
-        QVERIFY(SaveSettings(t.ctx, t.store));
+        QCOMPARE(t.dialog->result(), int(QDialog::Accepted));
+        QCOMPARE(t.ctx.settings.Callsign, "G4ABC-1"); // in use either way
 
+        if (!writable) {
+            QCOMPARE(t.messages.shown.size(), size_t(1));
+            const RecordingMessages::Shown& told = t.messages.shown[0];
+            QCOMPARE(told.title, "Kestrin");
+            QCOMPARE(told.icon, UserMessages::Icon::Critical);
+            QVERIFY2(told.text.rfind("The settings could not be saved to " + file.toStdString() + " (", 0) == 0,
+                     told.text.c_str());
+            QVERIFY2(told.text.find("directory") != std::string::npos, told.text.c_str()); // the reason
+            QVERIFY2(told.text.find("until Kestrin stops") != std::string::npos, told.text.c_str());
+            return;
+        }
+        QVERIFY(t.messages.shown.empty());
         Context next(t.clock, t.dataDir.path());
         SettingsStore again(t.storeDir.path());
         LoadSettings(next, again);
+        QCOMPARE(next.settings.Callsign, "G4ABC-1");
         QCOMPARE(next.settings.Latitude, "49.30.00N");
         QCOMPARE(next.settings.Longitude, "072.45.00W");
     }

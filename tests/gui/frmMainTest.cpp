@@ -5,6 +5,8 @@
 
 #include "gui/frmMain.h"
 
+#include <QAccessible>
+#include <QLabel>
 #include <QListWidget>
 #include <QScrollBar>
 #include <QTest>
@@ -80,6 +82,33 @@ private slots:
         hear(6);
         QCOMPARE(lstIn->currentRow(), lstIn->count() - 1);
         QCOMPARE(lstOut->currentRow(), lstOut->count() - 1);
+    }
+
+    void statusPanelsReadOutTheirText_data()
+    {
+        QTest::addColumn<int>("panel");
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("connection") << 1 << "Connection" << "Connected to 127.0.0.1 On port 8000";
+        QTest::newRow("digipeater") << 2 << "Digipeater" << "Digi on";
+        QTest::newRow("engine version") << 3 << "Engine version" << "AGWPE Version 2005.127";
+    }
+
+    // A screen reader reads the panel's current text, with its role beside it.
+    void statusPanelsReadOutTheirText()
+    {
+        QFETCH(int, panel);
+        QFETCH(QString, role);
+        QFETCH(QString, text);
+        auto* label = window->findChild<QLabel*>(QStringLiteral("Panel%1").arg(panel));
+        QVERIFY(label);
+        QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(label);
+        QVERIFY(reader);
+
+        window->setPanel(panel, text.toStdString());
+        const QString name = reader->text(QAccessible::Name);
+        QVERIFY2(name.contains(text), qPrintable(name));
+        QVERIFY(name.contains(role) || reader->text(QAccessible::Description) == role);
     }
 
     void scrollToEndTurnedOnSelectsTheLastRowsAtOnce()

@@ -6,6 +6,7 @@
 #include "config/SettingsStore.h"
 #include "support/Fakes.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -210,15 +211,21 @@ private slots:
         QCOMPARE(f.picture().pixel(52, 30), Land.rgb());
     }
 
+    // Shown, and read out by a screen reader as it changes, with the panel's role beside it.
     void statusPanelShowsPointerThenAnchor()
     {
         Fixture f;
         f.open();
+        QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(f.panel);
+        QVERIFY(reader);
+        QCOMPARE(reader->text(QAccessible::Description), QString("Position"));
         QTest::mouseMove(f.picInner, {65, 40});
         QCOMPARE(f.panel->text(), QString("51.20.00N 0.05.00E"));
+        QCOMPARE(reader->text(QAccessible::Name), f.panel->text());
         f.drag({40, 30}, {40, 30});
         QTest::mouseMove(f.picInner, {90, 50});
         QCOMPARE(f.panel->text(), QString("(51.30.00N 0.20.00W)-(51.10.00N 0.30.00E)"));
+        QCOMPARE(reader->text(QAccessible::Name), f.panel->text());
     }
 
     void noUsableMap_data()

@@ -8,12 +8,17 @@ for tool in dpkg-deb lintian systemd-analyze man; do
     command -v "$tool" >/dev/null || { echo "$tool is not installed"; exit 77; }
 done
 
-deb="$("$source_dir/scripts/package" "$work/build" | tail -n 1)"
+mkdir -p "$work"
+"$source_dir/scripts/package" "$work/build" | tee "$work/package.log"
+deb="$(tail -n 1 "$work/package.log")"
 root="$work/root"
 rm -rf "$root"
 dpkg-deb -x "$deb" "$root"
 failed=0
 fail() { echo "FAIL: $*"; failed=1; }
+
+# A packager's Release build is warning-free, or a real warning hides among the noise.
+! grep -q "warning:" "$work/package.log" || fail "the Release build warns: $(grep -c "warning:" "$work/package.log") warnings above"
 
 # The files, and nothing else but the control library.
 expected="./lib/systemd/system/kestrin.service
@@ -46,4 +51,39 @@ warnings="$(MANWIDTH=80 man --warnings -l "$root/usr/share/man/man1/kestrin.1.gz
 [ -z "$warnings" ] || fail "man page warnings: $warnings"
 
 "$root/usr/bin/kestrin" --version | grep -qx "Kestrin [0-9.]*" || fail "the packaged program does not run"
+
+# The maintainer scripts, run as dpkg runs them, on the unpacked root (DPKG_ROOT
+# keeps them off this machine's systemd): installing enables nothing, an
+# upgrade keeps an enabled unit enabled, removal disables it, purge forgets it.
+control="$work/control"
+rm -rf "$control"
+dpkg-deb -e "$deb" "$control"
+for script in postinst prerm postrm; do
+    [ -x "$control/$script" ] || fail "no executable $script in the package"
+done
+wants="$root/etc/systemd/system/multi-user.target.wants/kestrin.service"
+state="$root/var/lib/systemd/deb-systemd-helper-enabled/kestrin.service.dsh-also"
+maintscript() { DPKG_ROOT="$root" DPKG_MAINTSCRIPT_PACKAGE=kestrin "$control/$1" "${@:2}" || fail "$* failed"; }
+maintscript postinst configure
+[ ! -L "$wants" ] || fail "installing the package enabled the unit"
+[ -f "$state" ] || fail "postinst recorded no state for removal and purge"
+mkdir -p "$(dirname "$wants")"
+ln -s /lib/systemd/system/kestrin.service "$wants" # systemctl enable kestrin
+maintscript prerm upgrade
+maintscript postinst configure "$(dpkg-deb -f "$deb" Version)"
+[ -L "$wants" ] || fail "an upgrade disabled the unit"
+maintscript prerm remove
+[ ! -L "$wants" ] || fail "removing the package left the unit enabled"
+maintscript postrm remove
+maintscript postrm purge
+[ ! -e "$state" ] || fail "purging the package left its state: $state"
+
+# Copied unedited, the sample must not put a station on the air: it stops at the placeholder callsign.
+sample_store="$work/sample-store"
+rm -rf "$sample_store"
+install -D -m 644 "$root/usr/share/doc/kestrin/examples/Kestrin.ini" "$sample_store/Kestrin.ini"
+status=0
+"$root/usr/bin/kestrin" --headless --store "$sample_store" --data-dir "$work/sample-data" >/dev/null 2>&1 || status=$?
+[ "$status" -eq 2 ] || fail "the unedited sample Kestrin.ini starts with status $status, not 2 (callsign not set)"
+grep -qx "RemoteCommandFrom=" "$sample_store/Kestrin.ini" || fail "the sample names remote command senders"
 exit $failed

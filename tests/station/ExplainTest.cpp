@@ -8,6 +8,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
+
+#include <sstream>
 
 using namespace kestrin;
 
@@ -76,6 +79,34 @@ TEST(ExplainInput, ReadsTheDailyLog)
                                      {5, "12:00:05", "QQ9OP", "QQ0DG-1", "WIDE2-2", "{{CDIGI OFF", 2}};
     for (size_t i = 0; i < 3; ++i)
         EXPECT_TRUE(fields(input.frames[i]) == fields(expected[i])) << "frame " << i;
+}
+
+// Without a Kestrin.ini every frame is refused; the reader is told that the defaults made it so.
+TEST(ExplainStore, WithoutKestrinIniSaysTheDefaultsAreUsed)
+{
+    QTemporaryDir dir;
+    const QString frames = QDir(dir.path()).filePath("frames.txt");
+    QFile file(frames);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("QQ1AB>APRS,WIDE2-2:>hi\n");
+    file.close();
+    const QString store = QDir(dir.path()).filePath("store");
+
+    std::ostringstream out, err;
+    EXPECT_EQ(runExplain(frames, store, out, err), 0);
+    EXPECT_EQ(err.str(), "kestrin: no Kestrin.ini in " + QFile::encodeName(store).toStdString() +
+                             ", so the built-in defaults are used: digipeating off, no port enabled. Name the "
+                             "station's store with --store DIR.\n");
+    EXPECT_NE(out.str().find("line 1, "), std::string::npos) << out.str();
+
+    ASSERT_TRUE(QDir().mkpath(store));
+    QFile ini(QDir(store).filePath("Kestrin.ini"));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[Digi]\nCallsign=QQ0OP\n");
+    ini.close();
+    std::ostringstream quiet;
+    EXPECT_EQ(runExplain(frames, store, out, quiet), 0);
+    EXPECT_EQ(quiet.str(), "");
 }
 
 } // namespace

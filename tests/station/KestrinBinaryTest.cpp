@@ -28,10 +28,10 @@ protected:
         file.write(text.data(), static_cast<qint64>(text.size()));
     }
 
-    void writeStationStore()
+    void writeStationStore(const std::string& more = {})
     {
         writeStore("[Digi]\nCallsign=QQ1AB\nSubAlias=QQ1AB-1\nIPAddress=127.0.0.1\nIPPort=" +
-                   std::to_string(engine.port()) + "\n");
+                   std::to_string(engine.port()) + "\n" + more);
     }
 
     QString storeFile() const { return QDir(store.path()).filePath(QStringLiteral("Kestrin.ini")); }
@@ -136,7 +136,10 @@ INSTANTIATE_TEST_SUITE_P(KestrinProgram, StopSignal,
 
 TEST_F(KestrinProgram, SettingsThatCannotBeSavedAreReportedWithStatusThree)
 {
-    writeStationStore();
+    std::string rules = "[Rules]\n";
+    for (int n = 0; n < 40; ++n)
+        rules += "Rule " + std::to_string(n) + "=+" + std::string(100, 'Q') + "\n";
+    writeStationStore(rules);
     const std::string before = storedText();
     Run run;
     // A full disk for the program only: writes past 4096 bytes fail, so the store cannot be rewritten.

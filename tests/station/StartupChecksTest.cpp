@@ -50,6 +50,7 @@ struct WarningCase {
     std::string kestrinIni; // "%F": a folder of that name instead of the file
     std::vector<std::string> expected; // "%1" stands for the path of Kestrin.ini
     std::string uiViewIni = {};        // UIview32.ini of a UI-View32 installation, when given
+    MessagesFor reader = MessagesFor::Headless;
 };
 
 void PrintTo(const WarningCase& c, std::ostream* os)
@@ -81,7 +82,7 @@ TEST_P(StartupWarnings, SayWhatToChange)
     std::vector<std::string> expected;
     for (const std::string& line : c.expected)
         expected.push_back(replaced(line, "%1", file));
-    EXPECT_EQ(startupWarnings(ctx, store), expected);
+    EXPECT_EQ(startupWarnings(ctx, store, c.reader), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -115,22 +116,103 @@ INSTANTIATE_TEST_SUITE_P(
                     {},
                     "[STATION]\nLATITUDE = 5130.00N\nLONGITUDE = 00010.00W\n"},
         WarningCase{"NegativeDupe", Station + "Dupe=-5\n",
-                    {"%1: [Digi] Dupe=-5 cannot be read (it must be a whole number from 0 to 32767); the default 9 "
-                     "is used, and saved in its place at the next stop."}},
+                    {"%1: [Digi] Dupe=-5 cannot be used (it must be a whole number from 9 to 20); the default 9 "
+                     "is used, and saved in its place at the next save."}},
         WarningCase{"BufferOutOfRange", Station + "Buffer=999999999\n",
-                    {"%1: [Digi] Buffer=999999999 cannot be read (it must be a whole number from 0 to 32767); the "
-                     "default 500 is used, and saved in its place at the next stop."}},
+                    {"%1: [Digi] Buffer=999999999 cannot be used (it must be a whole number from 0 to 32767); the "
+                     "default 500 is used, and saved in its place at the next save."}},
         WarningCase{"IntervalNotANumber", Station + "DigiTxInterval=abc\n",
-                    {"%1: [Digi] DigiTxInterval=abc cannot be read (it must be a whole number from 0 to 32767); "
-                     "the default 10 is used, and saved in its place at the next stop."}},
+                    {"%1: [Digi] DigiTxInterval=abc cannot be used (it must be a whole number from 10 to 32767); "
+                     "the default 10 is used, and saved in its place at the next save."}},
         WarningCase{"FlagNotAFlag", Station + "Log=yes\n",
-                    {"%1: [Digi] Log=yes cannot be read (it must be True or False); the default False is used, "
-                     "and saved in its place at the next stop."}},
+                    {"%1: [Digi] Log=yes cannot be used (it must be True or False); the default False is used, "
+                     "and saved in its place at the next save."}},
         WarningCase{"KestrinIniIsAFolder", "%F",
                     {"%1 is a folder, not a file. Remove or rename it; Kestrin keeps its settings in a file of that "
                      "name.",
                      Off, NoPort}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+const std::string WindowsOff =
+    "Digipeating is off, so nothing heard is repeated. To digipeat: Edit \u2192 Setup Digi\u2026 \u2192 General: "
+    "tick Enable Digi.";
+const std::string WindowsNoPort = "No port is enabled, so nothing heard is repeated. To repeat: Edit \u2192 Setup "
+                                  "Digi\u2026 \u2192 AGWPE: tick the radio port.";
+
+// Under the windows the Setup dialog's tab and field are named, not the keys.
+INSTANTIATE_TEST_SUITE_P(
+    Windows, StartupWarnings,
+    ::testing::Values(
+        WarningCase{"OnlyTheCallsign", "[Digi]\nCallsign=QQ1AB\n", {WindowsOff, WindowsNoPort}, {},
+                    MessagesFor::Windows},
+        WarningCase{"BeaconsSetNoPositionKnown",
+                    "[Digi]\nCallsign=QQ1AB\nSubAlias=QQ1AB-10\nEnabled=True\nPortEnabled 0=True\n",
+                    {"Beacons are set (as QQ1AB-10, every 10 minutes) but the station's position is not known, so "
+                     "none are sent. To send them: Edit \u2192 Setup Digi\u2026 \u2192 General: enter Latitude and "
+                     "Longitude, in the form 51.30.00N and 000.10.00W."},
+                    {},
+                    MessagesFor::Windows},
+        WarningCase{"DupeOutOfRange", Station + "Dupe=30\n",
+                    {"%1: [Digi] Dupe=30 cannot be used (it must be a whole number from 9 to 20); the default 9 is "
+                     "used, and saved in its place at the next save. To set another: Edit \u2192 Setup "
+                     "Digi\u2026 \u2192 Basic Digi: Dupe Secs."},
+                    {},
+                    MessagesFor::Windows},
+        WarningCase{"PortFlag", Station + "PortEnabled 2=on\n",
+                    {"%1: [Digi] PortEnabled 2=on cannot be used (it must be True or False); the default False is "
+                     "used, and saved in its place at the next save. To set another: Edit \u2192 Setup "
+                     "Digi\u2026 \u2192 AGWPE: the port list."},
+                    {},
+                    MessagesFor::Windows},
+        // A key the dialog does not show keeps its name alone.
+        WarningCase{"CountNotInTheDialog", Station + "DigiHrdTime 3=-1\n",
+                    {"%1: [Digi] DigiHrdTime 3=-1 cannot be used (it must be a whole number from 0 to 2147483647); "
+                     "the default 0 is used, and saved in its place at the next save."},
+                    {},
+                    MessagesFor::Windows}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+class NumericKeyAtStart : public ::testing::TestWithParam<NumericKey>, public ContextFixture {};
+
+// Every numeric key: its range's ends are taken, anything else is told with the
+// key, the value, the range and the default, and the default is used and saved.
+TEST_P(NumericKeyAtStart, TakesItsRangeAndToldOtherwise)
+{
+    const NumericKey& k = GetParam();
+    const std::string key = k.table ? std::string(k.key) + " 3" : k.key;
+    const std::string header = k.section == std::string("Digi") ? "" : "[" + std::string(k.section) + "]\n";
+    const std::string range = "a whole number from " + std::to_string(k.low) + " to " + std::to_string(k.high);
+    const std::pair<std::string, bool> values[] = {
+        {std::to_string(k.low), true},       {std::to_string(k.high), true}, {std::to_string(k.low - 1), false},
+        {std::to_string(k.high + 1), false}, {"eighty", false},              {"", false},
+    };
+    for (const auto& [value, usable] : values) {
+        QTemporaryDir storeDir;
+        SettingsStore store(storeDir.path());
+        writeFile(store.fileOf("Kestrin"), Station + header + key + "=" + value + "\n");
+        LoadSettings(ctx, store);
+        const std::vector<std::string> told = startupWarnings(ctx, store, MessagesFor::Headless);
+        if (usable) {
+            EXPECT_EQ(told, std::vector<std::string>{}) << key << "=" << value;
+        } else {
+            EXPECT_EQ(told, std::vector<std::string>{QFile::encodeName(store.fileOf("Kestrin")).toStdString() +
+                                                     ": [" + k.section + "] " + key + "=" + value +
+                                                     " cannot be used (it must be " + range + "); the default " +
+                                                     std::to_string(k.fallback) +
+                                                     " is used, and saved in its place at the next save."});
+        }
+        ASSERT_TRUE(SaveSettings(ctx, store));
+        QFile saved(store.fileOf("Kestrin"));
+        ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+        EXPECT_NE(saved.readAll().toStdString().find("\n" + key + "=" + (usable ? value : std::to_string(k.fallback)) +
+                                                     "\n"),
+                  std::string::npos)
+            << key << "=" << value << " is in use as the value saved";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryKey, NumericKeyAtStart, ::testing::ValuesIn(NumericKeys),
+                         [](const auto& info) { return std::string(info.param.key); });
 
 TEST(StartupChecks, PlaceholderCallsignsInAnyCase)
 {

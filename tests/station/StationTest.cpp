@@ -34,6 +34,14 @@ StationOptions answeredTiming()
     return timing;
 }
 
+size_t occurrences(const std::string& text, const std::string& part)
+{
+    size_t found = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++found;
+    return found;
+}
+
 struct MenuItem {
     bool enabled;
     std::string caption;
@@ -154,27 +162,101 @@ TEST_F(StationTest, FramesArrivingDuringAWaitAreHandledAndTheSetUpGoesOn)
     EXPECT_EQ(view.panels[3], "AGW Version 2005.127");
 }
 
-TEST_F(StationTest, EngineNotListeningReportsTheErrorThenTheTimeout)
-{
-    engine.stop();
-    view.panels[1] = "Not Connected to the AGWPE";
-    StationOptions timing;
-    timing.connectTimeoutMs = 500;
-    make(timing).start();
-    ASSERT_TRUE(pumpUntil([&] { return messages.shown.size() >= 2; }));
+// ---- An engine out of reach: the messages, the retries and the error log ----
 
-    ASSERT_EQ(messages.shown.size(), 2u);
-    EXPECT_EQ(messages.shown[0].title, "AGW Error");
-    EXPECT_EQ(messages.shown[0].text, station->tcpWinsock.errorString().toStdString() + ErrorAdvice);
-    EXPECT_EQ(messages.shown[0].text.rfind("Connection refused", 0), 0u);
+struct UnreachableCase {
+    const char* name;
+    bool headless;
+    bool refused; // false: the attempt times out
+    std::string title;
+    std::string text; // "@" stands for the engine's port
+};
+
+class Unreachable : public StationTest, public ::testing::WithParamInterface<UnreachableCase> {};
+
+// At the production timings: the first failed attempt is told once, in the
+// windows' own words or, headless, with what was tried and what comes next.
+TEST_P(Unreachable, FirstFailedAttemptIsToldOnceAndLogged)
+{
+    const UnreachableCase& c = GetParam();
+    StationOptions timing;
+    timing.headless = c.headless;
+    view.panels[1] = "Not Connected to the AGWPE";
+    if (c.refused)
+        engine.stop();
+    make(timing).start();
+    if (!c.refused)
+        station->tmrAGWConnect_Timer(); // the attempt's time is up before the engine has answered
+    ASSERT_TRUE(pumpUntil([&] { return !messages.shown.empty(); }));
+
+    std::string text = c.text;
+    if (const size_t at = text.find('@'); at != std::string::npos)
+        text.replace(at, 1, ctx.settings.IPPort);
+    if (!c.headless && c.refused)
+        text = station->tcpWinsock.errorString().toStdString() + ErrorAdvice;
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].title, c.title);
+    EXPECT_EQ(messages.shown[0].text, text);
     EXPECT_EQ(messages.shown[0].icon, UserMessages::Icon::Critical);
-    EXPECT_EQ(messages.shown[1].title, "Kestrin");
-    EXPECT_EQ(messages.shown[1].text, TimeoutText);
-    EXPECT_EQ(messages.shown[1].icon, UserMessages::Icon::Critical);
+
     EXPECT_EQ(items, (std::vector<MenuItem>{{false, "&Connect"}, {true, "&Connect"}}));
     EXPECT_FALSE(station->bConnected);
     EXPECT_FALSE(station->tmrAGWConnect.isActive());
     EXPECT_EQ(view.panels[1], "Not Connected to the AGWPE");
+    EXPECT_EQ(occurrences(errorLogText(), "< Cannot reach the AGW engine at 127.0.0.1 port " + ctx.settings.IPPort + ": "),
+              1u)
+        << errorLogText();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Station, Unreachable,
+    ::testing::Values(
+        UnreachableCase{"WindowsRefused", false, true, "AGW Error", ""},
+        UnreachableCase{"WindowsTimeout", false, false, "Kestrin", TimeoutText},
+        UnreachableCase{"HeadlessRefused", true, true, "Kestrin",
+                        "Cannot reach the packet engine at 127.0.0.1:@: connection refused. Retrying every 10 s."},
+        UnreachableCase{"HeadlessTimeout", true, false, "Kestrin",
+                        "No answer from the packet engine at 127.0.0.1:@ within 5 s. Trying again in 10 s."}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+StationOptions retryingTiming(bool headless)
+{
+    StationOptions timing;
+    timing.connectTimeoutMs = 500;
+    timing.answerWaitMs = Unreached;
+    timing.reconnectDelayMs = 10;
+    timing.headless = headless;
+    return timing;
+}
+
+// Under the windows: one box for the outage, however many attempts; the
+// engine's return is found on its own and written in the error log.
+TEST_F(StationTest, WindowsRetryAnUnreachableEngineWithOneBoxAndLogTheRecovery)
+{
+    const quint16 port = engine.port();
+    engine.stop();
+    make(retryingTiming(false));
+    int attempts = 0;
+    QObject::connect(station.get(), &Station::connecting, station.get(), [&] { ++attempts; });
+    station->start();
+    ASSERT_TRUE(pumpUntil([&] { return attempts >= 4; }));
+    ASSERT_EQ(messages.shown.size(), 1u) << "one box for the outage, not one per attempt";
+    EXPECT_EQ(messages.shown[0].title, "AGW Error");
+    clock.advance(3600); // the windows do not repeat it
+    const int seen = attempts;
+    ASSERT_TRUE(pumpUntil([&] { return attempts >= seen + 2; }));
+    EXPECT_EQ(messages.shown.size(), 1u);
+
+    clock.advance(42);
+    ASSERT_TRUE(engine.listen(port));
+    ASSERT_TRUE(setUpSent(1));
+    EXPECT_EQ(view.panels[1], "Connected to 127.0.0.1 On port " + ctx.settings.IPPort);
+    const std::string log = errorLogText();
+    EXPECT_EQ(occurrences(log, "Cannot reach the AGW engine"), 1u) << log;
+    EXPECT_NE(log.find("The AGW engine at 127.0.0.1 port " + ctx.settings.IPPort +
+                       " is connected again, after 3642 s out of reach"),
+              std::string::npos)
+        << log;
 }
 
 TEST_F(StationTest, CloseInsideAFrameIsHandledAndTheNextConnectionStartsClean)
@@ -224,35 +306,48 @@ TEST_F(StationTest, MenuDisconnectUnregistersAndLeavesTheTimersRunning)
     EXPECT_TRUE(messages.shown.empty());
 }
 
-TEST_F(StationTest, HeadlessStationReconnectsAfterTheEngineRestartsAndBeaconsAgain)
+class EngineRestart : public StationTest, public ::testing::WithParamInterface<bool> {};
+
+// A routine restart of the engine: the loss and the return are in the error
+// log, the station is back on the air with its beacon, headless or not.
+TEST_P(EngineRestart, StationReconnectsOnItsOwnAndBeaconsAgain)
 {
-    StationOptions timing;
-    timing.connectTimeoutMs = 500;
-    timing.answerWaitMs = Unreached;
-    timing.reconnectDelayMs = 20;
-    timing.reconnect = true;
-    make(timing).start();
+    const bool headless = GetParam();
+    make(retryingTiming(headless)).start();
     ASSERT_TRUE(setUpSent(1));
 
     const quint16 port = engine.port();
     engine.stop();
-    ASSERT_TRUE(pumpUntil([&] { return messages.shown.size() >= 2; })); // one failed attempt
-    EXPECT_EQ(messages.shown[1].text, TimeoutText);
-
+    ASSERT_TRUE(pumpUntil([&] { return view.panels[1] == "Not Connected to AGW"; }));
     ASSERT_TRUE(engine.listen(port));
     ASSERT_TRUE(setUpSent(2));
     EXPECT_EQ(engine.kinds(2), "GRKKXk");
     EXPECT_TRUE(station->bConnected);
+    EXPECT_EQ(view.panels[1], "Connected to 127.0.0.1 On port " + ctx.settings.IPPort);
+
+    if (headless) {
+        ASSERT_FALSE(messages.shown.empty());
+        EXPECT_EQ(messages.shown[0].text, "The connection was closed by the packet engine at 127.0.0.1:" +
+                                              ctx.settings.IPPort + ". Reconnecting in 0 s.");
+    } else {
+        // A close is no error; a box comes only if an attempt failed while the engine was away.
+        EXPECT_TRUE(std::all_of(messages.shown.begin(), messages.shown.end(),
+                                [](const auto& shown) { return shown.title == "AGW Error"; }));
+    }
+    const std::string log = errorLogText();
+    const std::string engineName = "The AGW engine at 127.0.0.1 port " + ctx.settings.IPPort;
+    EXPECT_EQ(occurrences(log, "< " + engineName + " closed the connection; connecting again in 0 s >"), 1u) << log;
+    EXPECT_EQ(occurrences(log, "Cannot reach"), 0u) << "one report for the outage";
+    EXPECT_EQ(occurrences(log, engineName + " is connected again, after "), 1u) << log;
 }
 
-TEST_F(StationTest, RetriedUnreachableEngineIsReportedAtTheChangeThenEveryTenMinutes)
+INSTANTIATE_TEST_SUITE_P(Station, EngineRestart, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Headless" : "Windows"; });
+
+TEST_F(StationTest, HeadlessUnreachableEngineIsToldAtTheChangeThenEveryTenMinutes)
 {
     engine.stop();
-    StationOptions timing;
-    timing.connectTimeoutMs = 30;
-    timing.reconnectDelayMs = 10;
-    timing.reconnect = true;
-    make(timing);
+    make(retryingTiming(true));
     int attempts = 0;
     QObject::connect(station.get(), &Station::connecting, station.get(), [&](const QString& host, const QString& port) {
         EXPECT_EQ(host.toStdString() + ":" + port.toStdString(), "127.0.0.1:" + ctx.settings.IPPort);
@@ -260,38 +355,33 @@ TEST_F(StationTest, RetriedUnreachableEngineIsReportedAtTheChangeThenEveryTenMin
     });
     station->start();
     ASSERT_TRUE(pumpUntil([&] { return attempts >= 4; }));
-    ASSERT_EQ(messages.shown.size(), 2u) << "once at the change, not at every attempt";
-    EXPECT_EQ(messages.shown[0].title, "AGW Error");
-    EXPECT_EQ(messages.shown[1].text, TimeoutText);
+    ASSERT_EQ(messages.shown.size(), 1u) << "once at the change, not at every attempt";
+    EXPECT_EQ(messages.shown[0].text.rfind("Cannot reach the packet engine at 127.0.0.1:", 0), 0u);
 
     clock.advance(599);
     const int seen = attempts;
     ASSERT_TRUE(pumpUntil([&] { return attempts >= seen + 2; }));
-    EXPECT_EQ(messages.shown.size(), 2u);
+    EXPECT_EQ(messages.shown.size(), 1u);
 
     clock.advance(1);
-    ASSERT_TRUE(pumpUntil([&] { return messages.shown.size() >= 4; }));
-    EXPECT_EQ(messages.shown[2].title, "AGW Error");
-    EXPECT_EQ(messages.shown[3].text, TimeoutText);
+    ASSERT_TRUE(pumpUntil([&] { return messages.shown.size() >= 2; }));
+    EXPECT_EQ(messages.shown[1].text, messages.shown[0].text);
+    EXPECT_EQ(occurrences(errorLogText(), "Cannot reach the AGW engine"), 1u) << "the log has the outage once";
 }
 
 TEST_F(StationTest, EngineThatComesAndGoesIsReportedAgainAtOnce)
 {
-    StationOptions timing;
-    timing.connectTimeoutMs = 30;
-    timing.answerWaitMs = Unreached;
-    timing.reconnectDelayMs = 10;
-    timing.reconnect = true;
-    make(timing).start();
+    make(retryingTiming(true)).start();
     ASSERT_TRUE(setUpSent(1));
     const quint16 port = engine.port();
     engine.stop();
-    ASSERT_TRUE(pumpUntil([&] { return messages.shown.size() >= 2; }));
+    ASSERT_TRUE(pumpUntil([&] { return messages.shown.size() >= 1; }));
     ASSERT_TRUE(engine.listen(port));
     ASSERT_TRUE(setUpSent(2));
     engine.stop();
-    ASSERT_TRUE(pumpUntil([&] { return messages.shown.size() >= 4; })) << "a new outage is a new change";
-    EXPECT_EQ(messages.shown[3].text, TimeoutText);
+    ASSERT_TRUE(pumpUntil([&] { return messages.shown.size() >= 2; })) << "a new outage is a new change";
+    EXPECT_EQ(messages.shown[1].text, messages.shown[0].text);
+    EXPECT_EQ(occurrences(errorLogText(), " closed the connection; "), 2u);
 }
 
 // The calling sequence names the traced procedures only, each once.
@@ -454,6 +544,8 @@ TEST_F(StationTest, StoreThatCannotBeWrittenKeepsTheOldFileAndTellsTheUser)
         file.write(old.data(), static_cast<qint64>(old.size()));
     }
     make();
+    for (std::string& rule : ctx.rules)
+        rule = "+" + std::string(100, 'Q'); // a store of 10 kB
     {
         FileSizeLimit limit(4096); // the error report fits, the whole store does not
         station->Unload();
@@ -466,6 +558,9 @@ TEST_F(StationTest, StoreThatCannotBeWrittenKeepsTheOldFileAndTellsTheUser)
     EXPECT_EQ(messages.shown[0].title, "Kestrin");
     EXPECT_NE(messages.shown[0].text.find(store.folder().toStdString()), std::string::npos);
     EXPECT_NE(messages.shown[0].text.find("can be written"), std::string::npos);
+    EXPECT_NE(messages.shown[0].text.find(store.fileOf("Kestrin").toStdString() + " (Path/File access error: "),
+              std::string::npos)
+        << "the reason, not only where to look";
 }
 
 // ---- An engine that misbehaves ----
@@ -483,14 +578,6 @@ bool shows(const std::deque<std::string>& rows, const std::string& text)
 {
     return std::any_of(rows.begin(), rows.end(),
                        [&](const std::string& row) { return row.find(text) != std::string::npos; });
-}
-
-size_t occurrences(const std::string& text, const std::string& part)
-{
-    size_t found = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++found;
-    return found;
 }
 
 TEST_F(StationTest, EngineThatStopsReadingIsDroppedOnceAndRepeatsFlowAfterTheReconnect)
