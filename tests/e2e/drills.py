@@ -286,23 +286,34 @@ def drill_sigstop(d):
             time.sleep(max(0.0, FROZEN_S - (time.monotonic() - stopped)))
         finally:
             os.kill(dw.proc.pid, signal.SIGCONT)
+        resumed = time.monotonic()
         versions = lambda ls: sum(1 for l in ls if l.startswith("[status] AGW Version ")) >= 2
         station.out.wait(versions, 40, "a new set-up after SIGCONT")
+        set_up = time.monotonic() - resumed
         time.sleep(2)  # Dire Wolf looks at a new client's commands within a second or so
+        marker = ">after the freeze "
+        repeats = lambda ls: [l for l in ls if l.startswith("[0L] QQ5JK>APRS,WIDE2-1:" + marker)]
         for attempt in range(4):
-            text = "QQ5JK>APRS,WIDE2-2:>after the freeze %d" % attempt
-            dw.play(b"".join(harness.frame_audio([text], engine_dir)))
-            sent = "[0L] QQ5JK>APRS,WIDE2-1:>after the freeze %d" % attempt
+            played = time.monotonic()
+            dw.play(b"".join(harness.frame_audio(["QQ5JK>APRS,WIDE2-2:%s%d" % (marker, attempt)], engine_dir)))
             try:
-                dw.out.wait(lambda ls: sent in ls, 10, "the repeat")
+                dw.out.wait(repeats, 10, "the repeat")  # a late repeat of an earlier attempt counts too
+                repeated_after = time.monotonic() - played
                 break
             except harness.HarnessError:
                 continue
         else:
-            d.check(False, "nothing repeated after SIGCONT")
+            repeated_after = None
+            # Which link of the chain broke: Dire Wolf's decoding, its raw frames to Kestrin, or the repeat.
+            d.check(False, "nothing repeated after SIGCONT: Dire Wolf heard %d of %d frames, Kestrin showed %d; "
+                    "Dire Wolf %s" % (sum(1 for f in dw.received() if marker in f), attempt + 1,
+                                      sum(1 for l in station.out.snapshot() if l.startswith("[in]") and marker in l),
+                                      "is running" if dw.proc.poll() is None else "has ended"))
         d.check("did not answer a version request" in d.error_log(), "no report of the frozen engine")
         d.stop_and_check_saved()
-        d.notes.append("sigstop: frozen engine noticed after %.1f s, repeating again after SIGCONT" % noticed)
+        if repeated_after is not None:
+            d.notes.append("sigstop: frozen engine noticed after %.1f s; after SIGCONT set up again in %.1f s, "
+                           "repeating %.1f s after frame %d was played" % (noticed, set_up, repeated_after, attempt))
     finally:
         dw.stop()
 

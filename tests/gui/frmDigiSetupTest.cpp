@@ -7,6 +7,7 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -416,6 +417,47 @@ private slots:
         QVERIFY(t.ctx.rules == before);
         QCOMPARE(t.rules()->count(), 2);
         QVERIFY(t.messages.shown.empty());
+    }
+
+    // The dialog shows the position UI-View32 gave; UI-View32 has moved it by the next start.
+    void positionAfterARestart_data()
+    {
+        QTest::addColumn<QString>("latitude");
+        QTest::addColumn<QString>("longitude");
+        QTest::addColumn<QString>("nextLatitude");
+        QTest::addColumn<QString>("nextLongitude");
+        QTest::newRow("both typed") << "49.30.00N" << "072.45.00W" << "49.30.00N" << "072.45.00W";
+        QTest::newRow("latitude typed") << "49.30.00N" << "000.10.00W" << "49.30.00N" << "000.10.00W";
+        QTest::newRow("longitude typed") << "51.30.00N" << "072.45.00W" << "51.30.00N" << "072.45.00W";
+        QTest::newRow("left as shown: UI-View32's") << "51.30.00N" << "000.10.00W" << "52.00.00N" << "001.00.00E";
+    }
+
+    void positionAfterARestart()
+    {
+        Setup t;
+        const QString uiView = QDir(t.storeDir.path()).filePath("UI-View32");
+        QVERIFY(QDir().mkpath(uiView));
+        const auto write = [](const QString& path, const QByteArray& text) {
+            QFile file(path);
+            return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
+        };
+        QVERIFY(write(t.store.fileOf("Peak Systems"), "[UI-View32]\nProgram Folder=" + uiView.toUtf8() + "\n"));
+        QVERIFY(write(QDir(uiView).filePath("UIview32.ini"), "[STATION]\nLATITUDE=5200.00N\nLONGITUDE=00100.00E\n"));
+
+        t.open();
+        QFETCH(QString, latitude);
+        QFETCH(QString, longitude);
+        t.type("txtLatitude", latitude);
+        t.type("txtLongitude", longitude);
+        t.click("cmdOk");
+        QCOMPARE(t.dialog->result(), int(QDialog::Accepted));
+        QVERIFY(SaveSettings(t.ctx, t.store));
+
+        Context next(t.clock, t.dataDir.path());
+        SettingsStore again(t.storeDir.path());
+        LoadSettings(next, again);
+        QTEST(QString::fromStdString(next.settings.Latitude), "nextLatitude");
+        QTEST(QString::fromStdString(next.settings.Longitude), "nextLongitude");
     }
 
     void okSavesTheStoreAtOnce_data()

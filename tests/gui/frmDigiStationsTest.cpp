@@ -63,12 +63,15 @@ class frmDigiStationsTest : public QObject {
 
     void trigger(const char* name) { window->findChild<QAction*>(QString::fromLatin1(name))->trigger(); }
 
-    // Three digipeaters whose counts order differently as numbers and as text.
+    // Three digipeaters whose counts and distances order differently as numbers and as text,
+    // and differently from each other.
     void openWithThree()
     {
-        addDigi(0, "QQ1AA", 5);
-        addDigi(1, "QQ2BB", 9);
-        addDigi(2, "QQ3CC", 10);
+        ctx().settings.Latitude = "51.30.00N";
+        ctx().settings.Longitude = "000.10.00W";
+        addDigi(0, "QQ1AA", 5, "5224.00N", "00010.00W");
+        addDigi(1, "QQ2BB", 9, "5135.00N", "00010.00W");
+        addDigi(2, "QQ3CC", 10, "5135.50N", "00010.00W");
         open();
     }
 
@@ -178,16 +181,19 @@ private slots:
             {0, {"QQ3CC", "QQ2BB", "QQ1AA"}}, // Station: the direction flips, not restarts
             {0, {"QQ1AA", "QQ2BB", "QQ3CC"}},
             {1, {"QQ3CC", "QQ2BB", "QQ1AA"}}, // Heard, descending
+            {4, {"QQ2BB", "QQ3CC", "QQ1AA"}}, // Distance, ascending: 9, 10, 100 km
+            {0, {"QQ3CC", "QQ2BB", "QQ1AA"}}, // Station, descending
         };
         for (const auto& click : clicks) {
             clickHeader(click.section);
             QCOMPARE(column(0), click.stations);
         }
+        QCOMPARE(column(4), (QStringList{"10", "9", "100"}));
 
-        // A refresh keeps the order the user chose.
+        // A refresh keeps the order the user chose, new rows included.
         addDigi(3, "QQ4DD", 1);
         window->UpdateDigiStationsWindow();
-        QCOMPARE(column(0), (QStringList{"QQ3CC", "QQ2BB", "QQ1AA", "QQ4DD"}));
+        QCOMPARE(column(0), (QStringList{"QQ4DD", "QQ3CC", "QQ2BB", "QQ1AA"}));
     }
 
     void checkBoxMarksTheDigipeaterNamedInTheRow()

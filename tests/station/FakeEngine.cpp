@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QScopeGuard>
 #include <QTimer>
 
 namespace kestrin::test {
@@ -112,14 +113,20 @@ void FakeEngine::read(QTcpSocket* socket)
         return; // a connection already replaced, or an engine that does not read
     const QByteArray bytes = client->readAll();
     buffer.append(bytes.constData(), static_cast<size_t>(bytes.size()));
-    while (buffer.size() >= HeaderSize) {
-        const size_t length = static_cast<unsigned char>(buffer[28]) + 256u * static_cast<unsigned char>(buffer[29]);
-        if (buffer.size() < HeaderSize + length)
+    // Whole frames are taken from the front and the rest kept once: a backlog of megabytes
+    // arrives in one read.
+    size_t at = 0;
+    const auto keepRest = qScopeGuard([&] { buffer.erase(0, at); });
+    while (buffer.size() - at >= HeaderSize) {
+        const size_t length =
+            static_cast<unsigned char>(buffer[at + 28]) + 256u * static_cast<unsigned char>(buffer[at + 29]);
+        if (buffer.size() - at < HeaderSize + length)
             return;
-        EngineFrame frame{connections, buffer[4], buffer.substr(8, 10), buffer.substr(HeaderSize, length)};
+        EngineFrame frame{connections, buffer[at + 4], buffer.substr(at + 8, 10),
+                          buffer.substr(at + HeaderSize, length)};
         frame.callFrom.resize(frame.callFrom.find('\0') == std::string::npos ? frame.callFrom.size()
                                                                                : frame.callFrom.find('\0'));
-        buffer.erase(0, HeaderSize + length);
+        at += HeaderSize + length;
         frames.push_back(frame);
         if (onFrame)
             onFrame(frame);

@@ -40,10 +40,18 @@ const std::string Station = "[Digi]\n"                 // line 1
                             "Enabled=True\n"           // line 4
                             "PortEnabled 0=True\n";    // line 5
 
+// A station that beacons under its sub-alias.
+const std::string Beacons = "[Digi]\nCallsign=QQ1AB\nSubAlias=QQ1AB-10\nEnabled=True\nPortEnabled 0=True\n"
+                            "DigiTxInterval=30\n";
+
 const std::string Off = "Digipeating is off (Enabled=False in [Digi] of %1), so nothing heard is repeated. "
                         "Set Enabled=True to digipeat.";
 const std::string NoPort = "No port is enabled (no PortEnabled N=True in [Digi] of %1), so nothing heard is "
                            "repeated. Set PortEnabled 0=True for the engine's first port, shown as Port=1.";
+
+const std::string NoPosition = "Beacons are set (as QQ1AB-10, every 30 minutes) but the station's position is not "
+                               "known, so none are sent. Set Latitude and Longitude in [Digi] of %1, in the form "
+                               "51.30.00N and 000.10.00W.";
 
 struct WarningCase {
     const char* name;
@@ -106,11 +114,9 @@ INSTANTIATE_TEST_SUITE_P(
                      "make them one section.",
                      "%1, line 8: SubAlias set again in [Digi] (first on line 3). The first value is used; remove "
                      "one of the lines."}},
-        WarningCase{"BeaconsSetNoPositionKnown",
-                    "[Digi]\nCallsign=QQ1AB\nSubAlias=QQ1AB-10\nEnabled=True\nPortEnabled 0=True\nDigiTxInterval=30\n",
-                    {"Beacons are set (as QQ1AB-10, every 30 minutes) but the station's position is not known, so "
-                     "none are sent. Set Latitude and Longitude in [Digi] of %1, in the form 51.30.00N and "
-                     "000.10.00W."}},
+        WarningCase{"BeaconsSetNoPositionKnown", Beacons, {NoPosition}},
+        WarningCase{"BeaconsWithUiViewLatitudeOnly", Beacons, {NoPosition}, "[STATION]\nLATITUDE = 5130.00N\n"},
+        WarningCase{"BeaconsWithUiViewLongitudeOnly", Beacons, {NoPosition}, "[STATION]\nLONGITUDE = 00010.00W\n"},
         WarningCase{"BeaconsWithUiViewPosition",
                     "[Digi]\nCallsign=QQ1AB\nSubAlias=QQ1AB-10\nEnabled=True\nPortEnabled 0=True\n",
                     {},

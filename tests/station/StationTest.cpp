@@ -570,7 +570,7 @@ StationOptions watchedTiming()
     StationOptions timing = answeredTiming();
     timing.reconnectDelayMs = 20;
     timing.engineSilenceMs = 150;
-    timing.engineAnswerMs = 150;
+    timing.engineAnswerMs = 1500; // ten times the silence, so the two waits cannot pass for each other
     return timing;
 }
 
@@ -619,8 +619,8 @@ TEST_F(StationTest, SilentEngineIsAskedForItsVersionThenResetAndConnectedAgain)
     timing.reconnectDelayMs = 300; // the reset's panel text shows until then
     make(timing).start();
     ASSERT_TRUE(setUpSent(1));
-    // An engine that answers is only asked.
-    ASSERT_TRUE(pumpUntil([&] { return engine.kinds(1) == "GRKKXkRR"; }));
+    // An engine that answers is only asked, after each silence and well before an answer wait would end.
+    ASSERT_TRUE(pumpUntil([&] { return engine.kinds(1) == "GRKKXkRR"; }, timing.engineAnswerMs));
     EXPECT_EQ(engine.connections, 1);
     EXPECT_EQ(errorLogText(), "");
 
@@ -657,7 +657,11 @@ TEST_F(StationTest, StopWaitsForTheBacklogThenReportsWhatWasNotSent)
     make(timing).start();
     ASSERT_TRUE(setUpSent(1));
     engine.setReading(false);
-    station->send(std::string(32 * 1024 * 1024, 'b')); // more than the system buffers hold
+    // More than the system buffers hold, topped up until the backlog is just under the send
+    // limit: the stop's unregister takes it over, and is still queued.
+    const qint64 underLimit = timing.sendLimitBytes - 1;
+    while (station->tcpWinsock.bytesToWrite() < underLimit)
+        station->send(std::string(underLimit - station->tcpWinsock.bytesToWrite(), 'b'));
 
     station->Unload();
     EXPECT_TRUE(unloads.empty()); // the wait is asynchronous
@@ -665,6 +669,7 @@ TEST_F(StationTest, StopWaitsForTheBacklogThenReportsWhatWasNotSent)
 
     EXPECT_EQ(unloads, std::vector<bool>{true});
     EXPECT_GT(station->unsentAtStop(), 0);
+    EXPECT_TRUE(messages.shown.empty());
     EXPECT_NE(errorLogText().find("Stopped with " + std::to_string(station->unsentAtStop()) + " bytes not sent"),
               std::string::npos);
     EXPECT_NE(storedText().find("Callsign=QQ1AB"), std::string::npos);
@@ -675,18 +680,22 @@ TEST_F(StationTest, StopWithAnEngineThatReadsSendsEverythingAndTheUnregisterLast
 {
     StationOptions timing = answeredTiming();
     timing.sendLimitBytes = 64 * 1024 * 1024;
+    timing.stopDrainMs = Unreached; // a drained stop ends by itself
     make(timing).start();
     ASSERT_TRUE(setUpSent(1));
     engine.setReading(false);
-    for (int n = 0; n < 20000; ++n)
-        station->codec.SendUIFrame("QQ1AB", "APRS", "WIDE2-2", ">backlog " + std::to_string(n), 1, "U");
+    // Frames until the system's buffers are full, so the stop has a backlog to wait for.
+    int backlog = 0;
+    while (station->tcpWinsock.bytesToWrite() == 0)
+        station->codec.SendUIFrame("QQ1AB", "APRS", "WIDE2-2", ">backlog " + std::to_string(backlog++), 1, "U");
     station->Unload();
+    EXPECT_TRUE(unloads.empty());
     engine.setReading(true);
     ASSERT_TRUE(pumpUntil([&] { return !unloads.empty(); }));
     ASSERT_TRUE(engineSawClose());
 
     EXPECT_EQ(station->unsentAtStop(), 0);
-    EXPECT_EQ(engine.kinds(1), "GRKKXk" + std::string(20000, 'K') + "x");
+    EXPECT_EQ(engine.kinds(1), "GRKKXk" + std::string(backlog, 'K') + "x");
 }
 
 } // namespace
