@@ -2,6 +2,7 @@
 #include "gui/frmDigiSetup.h"
 
 #include "base/UserMessages.h"
+#include "config/RuleEditing.h"
 #include "config/SettingsStore.h"
 #include "digipeater/Context.h"
 #include "gui/Metrics.h"
@@ -479,9 +480,7 @@ void frmDigiSetup::cmdDelete_Click()
     const QList<QListWidgetItem*> selected = lstRules->selectedItems();
     if (selected.isEmpty())
         return;
-    const int row = lstRules->row(selected.first());
-    std::move(ctx.rules.begin() + row + 1, ctx.rules.end(), ctx.rules.begin() + row);
-    ctx.rules.back().clear();
+    deleteRule(ctx.rules, static_cast<size_t>(lstRules->row(selected.first())));
     FillRulesList();
 }
 
