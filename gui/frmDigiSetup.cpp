@@ -8,6 +8,7 @@
 #include "gui/Metrics.h"
 #include "gui/frmMap.h"
 #include "gui/frmRuleEdit.h"
+#include "regions/RegionEditing.h"
 #include "shell/RowText.h"
 #include "shell/Station.h"
 
@@ -360,12 +361,8 @@ void frmDigiSetup::fillFromSettings()
     trvAGWPorts->resizeColumnToContents(0);
 
     lstRegions->clear();
-    for (const RegionRecord& r : ctx.regions) {
-        if (r.RegionStartX.empty())
-            break;
-        lstRegions->addItem(latin1Text("(" + r.RegionStartX + "," + r.RegionStartY + ")-(" + r.RegionEndX + "," +
-                                   r.RegionEndY + ")"));
-    }
+    for (const std::string& row : regionRows(ctx.regions))
+        lstRegions->addItem(latin1Text(row));
 }
 
 void frmDigiSetup::FillRulesList()
