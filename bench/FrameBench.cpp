@@ -17,6 +17,7 @@
 #include "digipeater/FrameHandler.h"
 #include "engine/HeardList.h"
 #include "network/DigiMessages.h"
+#include "support/FakeEngine.h"
 #include "support/Fakes.h"
 
 #include <QTemporaryDir>
@@ -358,15 +359,6 @@ private:
     std::string buffer;
 };
 
-std::string agwFrame(char kind, const std::string& data)
-{
-    std::string header(HeaderSize, '\0');
-    header[4] = kind;
-    for (int i = 0; i < 4; ++i)
-        header[28 + i] = static_cast<char>((data.size() >> (8 * i)) & 0xFF);
-    return header + data;
-}
-
 bool sendAll(int fd, const std::string& bytes)
 {
     return ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
@@ -422,17 +414,13 @@ pid_t startStation(const std::string& binary, const QTemporaryDir& store, const 
 // Answers the station's set-up until it asks for raw frames.
 bool setUpStation(int fd, FrameReader& reader)
 {
-    std::string version(8, '\0');
-    version[0] = static_cast<char>(2005 & 0xFF);
-    version[1] = static_cast<char>(2005 >> 8);
-    version[4] = 127;
     char kind = 0;
     std::string data;
     while (reader.next(kind, data, 10000)) {
         if (kind == 'G')
             sendAll(fd, agwFrame('G', std::string("1;Port1 bench;") + '\0'));
         else if (kind == 'R')
-            sendAll(fd, agwFrame('R', version));
+            sendAll(fd, agwFrame('R', versionAnswer(2005, 127)));
         else if (kind == 'k')
             return true;
     }

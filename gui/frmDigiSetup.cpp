@@ -2,11 +2,13 @@
 #include "gui/frmDigiSetup.h"
 
 #include "base/UserMessages.h"
+#include "config/RuleEditing.h"
 #include "config/SettingsStore.h"
 #include "digipeater/Context.h"
 #include "gui/Metrics.h"
 #include "gui/frmMap.h"
 #include "gui/frmRuleEdit.h"
+#include "regions/RegionEditing.h"
 #include "shell/RowText.h"
 #include "shell/Station.h"
 
@@ -359,12 +361,8 @@ void frmDigiSetup::fillFromSettings()
     trvAGWPorts->resizeColumnToContents(0);
 
     lstRegions->clear();
-    for (const RegionRecord& r : ctx.regions) {
-        if (r.RegionStartX.empty())
-            break;
-        lstRegions->addItem(latin1Text("(" + r.RegionStartX + "," + r.RegionStartY + ")-(" + r.RegionEndX + "," +
-                                   r.RegionEndY + ")"));
-    }
+    for (const std::string& row : regionRows(ctx.regions))
+        lstRegions->addItem(latin1Text(row));
 }
 
 void frmDigiSetup::FillRulesList()
@@ -479,9 +477,7 @@ void frmDigiSetup::cmdDelete_Click()
     const QList<QListWidgetItem*> selected = lstRules->selectedItems();
     if (selected.isEmpty())
         return;
-    const int row = lstRules->row(selected.first());
-    std::move(ctx.rules.begin() + row + 1, ctx.rules.end(), ctx.rules.begin() + row);
-    ctx.rules.back().clear();
+    deleteRule(ctx.rules, static_cast<size_t>(lstRules->row(selected.first())));
     FillRulesList();
 }
 

@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <iostream>
 
 namespace kestrin {
 
@@ -215,7 +214,9 @@ void Station::finishUnload(bool announce)
             unsentBytes = pendingAtStop;
             const std::string report = "Stopped with " + std::to_string(unsentBytes) +
                                        " bytes not sent to the AGW engine, the unregister among them";
-            std::cerr << "Kestrin: " << report << '\n' << std::flush;
+            // Headless, the status 5 needs its reason beside it; the windows keep it to the error log.
+            if (timing.headless)
+                messages.show("Kestrin", report, UserMessages::Icon::Exclamation);
             ctx.errorLog.HandleError(Failure(Failure::ProtocolError, report));
             bConnected = false;
             tcpWinsock.abort();
