@@ -328,6 +328,43 @@ TEST_F(Store, RoundTripKeepsEveryStoredValue)
     EXPECT_EQ(errorLogText(), "");
 }
 
+// A value of the key's kind other than its default, told apart from the other keys' values.
+struct NonDefault {
+    const char* key;
+    bool operator()(const SettingFlag& flag) const { return !flag.fallback; }
+    std::string operator()(const SettingText&) const { return key + "\xB0 x"s; }
+    int16_t operator()(const SettingNumber& number) const
+    {
+        return static_cast<int16_t>(number.range.high != number.range.fallback ? number.range.high : number.range.low);
+    }
+    std::string operator()(const NumberText& number) const { return std::to_string(number.range.high); }
+    std::vector<std::string> operator()(const CallsignList&) const { return {"N0CALL-1", key}; }
+};
+
+// Every key of the settings table, each set to a value of its own: saved, and read back into its own field.
+TEST_F(Store, EveryTableKeyRoundTrips)
+{
+    load();
+    ctx.settings.OwnPosition = true; // as typed in the Setup dialog
+    for (const SettingKey& setting : SettingKeys)
+        std::visit([&](const auto& kind) { ctx.settings.*kind.member = NonDefault{setting.key}(kind); }, setting.field);
+    ASSERT_TRUE(save());
+
+    const std::string text = readFile(kestrinIni());
+    Context next(clock, dataDir.path());
+    reload(next);
+    for (const SettingKey& setting : SettingKeys) {
+        EXPECT_NE(text.find("\n"s + setting.key + "="), std::string::npos) << setting.key;
+        std::visit(
+            [&](const auto& kind) {
+                EXPECT_EQ(next.settings.*kind.member, NonDefault{setting.key}(kind)) << setting.key;
+            },
+            setting.field);
+    }
+    EXPECT_TRUE(next.settings.OwnPosition);
+    EXPECT_EQ(errorLogText(), "");
+}
+
 const char* const OptionKeys[] = {"OwnCallInWide", "MaxHops", "MaxPerSourcePerMinute", "BeaconInterval",
                                   "BeaconSymbol", "BeaconComment", "BeaconPath"};
 
