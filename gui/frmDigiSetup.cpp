@@ -421,10 +421,10 @@ void frmDigiSetup::cmdOk_Click()
         showField(refused->field);
         return;
     }
-    applySetup(std::get<SetupApplied>(outcome.result), ctx);
+    applySetup(std::get<SetupApplied>(outcome.result), ctx.settings, ctx.rules, ctx.portEnabled);
     // Saved now, not only at the stop: a crash or a power cut must not take the change with it.
     std::string why;
-    if (!SaveSettings(ctx, store, &why))
+    if (!SaveSettings({ctx.settings, ctx.rules, ctx.portEnabled, ctx.digiFrom, ctx.regions}, store, ctx.errorLog, &why))
         messages.show("Kestrin",
                       settingsNotSavedText(store, why,
                                            "the changes hold only until Kestrin stops, which tries to save them again",

@@ -195,7 +195,7 @@ int runExplain(const QString& file, const QString& storeFolder, std::ostream& ou
         err << "kestrin: no Kestrin.ini in " << QFile::encodeName(store.folder()).toStdString()
             << ", so the built-in defaults are used: digipeating off, no port enabled. Name the station's store "
                "with --store DIR.\n";
-    LoadSettings(ctx, store);
+    LoadSettings({ctx.settings, ctx.rules, ctx.portEnabled, ctx.digiFrom, ctx.regions}, store, ctx.tracer);
     ctx.repeater.forgetHeard();
     ctx.settings.Log = false; // a dry run writes no daily log
 

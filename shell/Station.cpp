@@ -124,7 +124,7 @@ void Station::load()
 {
     ctx.tracer.run("Form_Load", [&] {
         view.setPanel(1, "Not Connected to the AGWPE");
-        LoadSettings(ctx, store);
+        LoadSettings({ctx.settings, ctx.rules, ctx.portEnabled, ctx.digiFrom, ctx.regions}, store, ctx.tracer);
         ctx.repeater.forgetHeard();
     });
 }
@@ -223,7 +223,8 @@ void Station::finishUnload(bool announce)
         } else if (bConnected) {
             closeSocket();
         }
-        saved = SaveSettings(ctx, store, &why);
+        saved = SaveSettings({ctx.settings, ctx.rules, ctx.portEnabled, ctx.digiFrom, ctx.regions}, store, ctx.errorLog,
+                             &why);
     });
     if (!saved)
         messages.show("Kestrin",

@@ -86,7 +86,7 @@ TEST_P(StartupWarnings, SayWhatToChange)
         writeFile(store.fileOf("Peak Systems"), "[UI-View32]\nProgram Folder=" + folder.toStdString() + "\n");
         writeFile(QDir(folder).filePath("UIview32.ini"), c.uiViewIni);
     }
-    LoadSettings(ctx, store);
+    LoadSettings(storedRecords(ctx), store, ctx.tracer);
 
     const std::string file = QFile::encodeName(store.fileOf("Kestrin")).toStdString();
     std::vector<std::string> expected;
@@ -198,7 +198,7 @@ TEST_P(NumericKeyAtStart, TakesItsRangeAndToldOtherwise)
         QTemporaryDir storeDir;
         SettingsStore store(storeDir.path());
         writeFile(store.fileOf("Kestrin"), Station + header + key + "=" + value + "\n");
-        LoadSettings(ctx, store);
+        LoadSettings(storedRecords(ctx), store, ctx.tracer);
         const std::vector<std::string> told = startupWarnings(ctx, store, MessagesFor::Headless);
         if (usable) {
             EXPECT_EQ(told, std::vector<std::string>{}) << key << "=" << value;
@@ -209,7 +209,7 @@ TEST_P(NumericKeyAtStart, TakesItsRangeAndToldOtherwise)
                                                      std::to_string(k.fallback) +
                                                      " is used, and saved in its place at the next save."});
         }
-        ASSERT_TRUE(SaveSettings(ctx, store));
+        ASSERT_TRUE(SaveSettings(storedRecords(ctx), store, ctx.errorLog));
         QFile saved(store.fileOf("Kestrin"));
         ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
         EXPECT_NE(saved.readAll().toStdString().find("\n" + key + "=" + (usable ? value : std::to_string(k.fallback)) +

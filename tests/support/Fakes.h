@@ -4,6 +4,7 @@
 #include "agw/AGW_Code.h"
 #include "agw/FrameSender.h"
 #include "agw/MonitorTrace.h"
+#include "config/SettingsStore.h"
 #include "digipeater/Context.h"
 #include "base/UserMessages.h"
 #include "digipeater/FrameHandler.h"
@@ -93,6 +94,12 @@ public:
     void versionReceived(const std::string&) override {}
     void protocolError() override {}
 };
+
+// The context's records that the settings store keeps.
+inline StoredRecords storedRecords(Context& ctx)
+{
+    return {ctx.settings, ctx.rules, ctx.portEnabled, ctx.digiFrom, ctx.regions};
+}
 
 // A fresh context over a fake clock and a temporary data folder.
 struct ContextFixture {
