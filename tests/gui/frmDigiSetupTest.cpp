@@ -451,11 +451,11 @@ private slots:
         t.type("txtLongitude", longitude);
         t.click("cmdOk");
         QCOMPARE(t.dialog->result(), int(QDialog::Accepted));
-        QVERIFY(SaveSettings(t.ctx, t.store));
+        QVERIFY(SaveSettings(storedRecords(t.ctx), t.store, t.ctx.errorLog));
 
         Context next(t.clock, t.dataDir.path());
         SettingsStore again(t.storeDir.path());
-        LoadSettings(next, again);
+        LoadSettings(storedRecords(next), again, next.tracer);
         QTEST(QString::fromStdString(next.settings.Latitude), "nextLatitude");
         QTEST(QString::fromStdString(next.settings.Longitude), "nextLongitude");
     }

@@ -259,7 +259,7 @@ TEST_P(StartupChecksAll, AreToldInOrderAndStopOnlyHeadless)
         ASSERT_TRUE(QDir().mkpath(store.fileOf("Kestrin")));
     else
         writeFile(store.fileOf("Kestrin"), c.kestrinIni);
-    LoadSettings(ctx, store);
+    LoadSettings(storedRecords(ctx), store, ctx.tracer);
 
     const std::vector<StartupFinding> found = startupChecks(ctx, store, c.reader);
     ASSERT_EQ(found.size(), c.expected.size());
