@@ -2,7 +2,7 @@
 #include "agw/AGW_Code.h"
 
 #include "base/Text.h"
-#include "engine/StrParse.h"
+#include "base/StrParse.h"
 #include "errors/EnhancedErrors_Module.h"
 
 #include <algorithm>

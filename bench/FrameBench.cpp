@@ -17,6 +17,7 @@
 #include "digipeater/FrameHandler.h"
 #include "engine/HeardList.h"
 #include "network/DigiMessages.h"
+#include "support/FakeEngine.h"
 #include "support/Fakes.h"
 
 #include <QTemporaryDir>
@@ -195,7 +196,7 @@ struct Station {
     AGW_Code codec{ctx.errorLog, link, forward};
     RowCountingView view;
     ViewOptions options;
-    DigiMessages messages{ctx, codec, codec};
+    DigiMessages messages{ctx.tracer, ctx.settings, ctx.digiFrom, ctx.clock, codec, codec};
     FrameHandler handler{ctx, codec, messages, view, options};
 
     Station()
@@ -242,8 +243,8 @@ double framesPerSecond(int stations, int frames, int runs)
         const std::chrono::duration<double> took = Steady::now() - start;
         rates.push_back(traffic.frames / took.count());
     }
-    if (station.ctx.heard.entries.size() != static_cast<size_t>(stations))
-        std::fprintf(stderr, "heard list holds %zu stations, not %d\n", station.ctx.heard.entries.size(), stations);
+    if (station.ctx.repeater.heard().entries().size() != static_cast<size_t>(stations))
+        std::fprintf(stderr, "heard list holds %zu stations, not %d\n", station.ctx.repeater.heard().entries().size(), stations);
     const double rate = median(rates);
     figure("frames_per_s@" + std::to_string(stations), rate, "frames/s",
            "median of " + std::to_string(runs) + " runs of " + std::to_string(frames) + " frames, min " +
@@ -269,14 +270,14 @@ void heardMemory(int stations)
             p.To = "APRS";
             p.Via = Paths[path];
             p.Data = beacon(n, path);
-            UpdateHeardList(*ctx, p, p.From, p.From + p.To + p.Data);
+            ctx->repeater.UpdateHeardList(p, p.From, p.From + p.To + p.Data);
             clock.advance(1);
         }
     }
     const double perStation = static_cast<double>(liveHeap.load() - counted) / stations;
     const double mallocPerStation = static_cast<double>(mallinfo2().uordblks - before) / stations;
     countingHeap = false;
-    for (const HeardEntry& e : ctx->heard.entries) {
+    for (const HeardEntry& e : ctx->repeater.heard().entries()) {
         text += e.Station.size() + e.Key.size();
         for (const HeardFrame& f : e.Frames)
             text += f.Via.size() + f.Data.size();
@@ -358,15 +359,6 @@ private:
     std::string buffer;
 };
 
-std::string agwFrame(char kind, const std::string& data)
-{
-    std::string header(HeaderSize, '\0');
-    header[4] = kind;
-    for (int i = 0; i < 4; ++i)
-        header[28 + i] = static_cast<char>((data.size() >> (8 * i)) & 0xFF);
-    return header + data;
-}
-
 bool sendAll(int fd, const std::string& bytes)
 {
     return ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
@@ -422,17 +414,13 @@ pid_t startStation(const std::string& binary, const QTemporaryDir& store, const 
 // Answers the station's set-up until it asks for raw frames.
 bool setUpStation(int fd, FrameReader& reader)
 {
-    std::string version(8, '\0');
-    version[0] = static_cast<char>(2005 & 0xFF);
-    version[1] = static_cast<char>(2005 >> 8);
-    version[4] = 127;
     char kind = 0;
     std::string data;
     while (reader.next(kind, data, 10000)) {
         if (kind == 'G')
             sendAll(fd, agwFrame('G', std::string("1;Port1 bench;") + '\0'));
         else if (kind == 'R')
-            sendAll(fd, agwFrame('R', version));
+            sendAll(fd, agwFrame('R', versionAnswer(2005, 127)));
         else if (kind == 'k')
             return true;
     }

@@ -8,6 +8,7 @@
 #include "gui/frmDigiStations.h"
 #include "gui/frmDupeList.h"
 #include "network/DigiMessages.h"
+#include "network/UpdateDigiFrom.h"
 #include "support/Fakes.h"
 
 #include <QApplication>
@@ -63,7 +64,7 @@ struct Bench {
     RecordingSender sender;
     RecordingMonitor monitor;
     RecordingMessages messages;
-    DigiMessages digiMessages{ctx, sender, monitor};
+    DigiMessages digiMessages{ctx.tracer, ctx.settings, ctx.digiFrom, ctx.clock, sender, monitor};
     ListsView view;
     ViewOptions options;
     FrameHandler handler{ctx, sender, digiMessages, view, options};
@@ -95,9 +96,10 @@ struct Bench {
         // Every station with all its slots in use.
         for (int n = 0; n < Stations; ++n) {
             for (int slot = 0; slot < 11; ++slot) {
-                const std::string data = "=5130.00N/00010.00W-frame " + std::to_string(slot);
-                ctx.heard.record(station(n), station(n) + "APRS" + data, digipeater(slot) + "*,WIDE2-1", data,
-                                 ctx.clock.utcSeconds());
+                Packet frame;
+                frame.Data = "=5130.00N/00010.00W-frame " + std::to_string(slot);
+                frame.Via = digipeater(slot) + "*,WIDE2-1";
+                ctx.repeater.UpdateHeardList(frame, station(n), station(n) + "APRS" + frame.Data);
             }
         }
 

@@ -1,9 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "config/SettingsStore.h"
 
-#include "digipeater/Context.h"
 #include "base/Text.h"
-#include "engine/StrParse.h"
+#include "base/StrParse.h"
 #include "network/Coordinates.h"
 
 #include <QDir>
@@ -21,7 +20,6 @@ namespace kestrin {
 namespace {
 
 constexpr const char* Application = "Kestrin";
-constexpr int StoredPorts = 33;          // PortEnabled 0..32; the others are memory only
 constexpr size_t GetInIBufferLength = 500; // the ini reader's buffer, its terminating NUL included
 
 std::string fileName(const QString& path)
@@ -96,33 +94,114 @@ std::string encoded(const T& value)
         return value ? "True" : "False";
     else if constexpr (std::is_integral_v<T>)
         return std::to_string(value);
+    else if constexpr (std::is_same_v<T, std::vector<std::string>>)
+        return joined(value, ',');
     else
         return value;
 }
 
-// What a usable value of the type looks like, for the person who wrote it.
+std::string expectedNumber(const NumberRange& range)
+{
+    return "a whole number from " + std::to_string(range.low) + " to " + std::to_string(range.high);
+}
+
+// The number a text holds, as a value of the field's type within the key's range.
+template <class Int>
+Int decodeNumber(const NumberRange& range, std::string_view text)
+{
+    const Int value = decodeInteger<Int>(text);
+    if (value < range.low || value > range.high)
+        throw Failure(Failure::InvalidCall, "Invalid procedure call or argument");
+    return value;
+}
+
+// Each kind of stored value: its default, what a usable text looks like (for
+// the person who wrote it) and the value a text gives.
+template <class Record>
+bool fallbackOf(const Flag<Record>& flag)
+{
+    return flag.fallback;
+}
+
+template <class Record>
+std::string fallbackOf(const Text<Record>& text)
+{
+    return text.fallback;
+}
+
+template <class Record, class Int>
+Int fallbackOf(const Number<Record, Int>& number)
+{
+    return static_cast<Int>(number.range.fallback);
+}
+
+std::string fallbackOf(const NumberText& number)
+{
+    return std::to_string(number.range.fallback);
+}
+
+std::vector<std::string> fallbackOf(const CallsignList&)
+{
+    return {};
+}
+
+// Any text is a usable text or list.
+template <class Kind>
+std::string expectedOf(const Kind&)
+{
+    return {};
+}
+
 std::string expectedFlag()
 {
     return "True or False";
 }
 
-std::string expectedNumber(const NumericKey& key)
+template <class Record>
+std::string expectedOf(const Flag<Record>&)
 {
-    return "a whole number from " + std::to_string(key.low) + " to " + std::to_string(key.high);
+    return expectedFlag();
 }
 
-// The number a text holds, as a value of the field's type within the key's range.
-template <class Int>
-Int decodeNumber(const NumericKey& key, std::string_view text)
+template <class Record, class Int>
+std::string expectedOf(const Number<Record, Int>& number)
 {
-    const Int value = decodeInteger<Int>(text);
-    if (value < key.low || value > key.high)
-        throw Failure(Failure::InvalidCall, "Invalid procedure call or argument");
-    return value;
+    return expectedNumber(number.range);
 }
 
-template <class Int>
-concept Number = std::is_integral_v<Int> && !std::is_same_v<Int, bool>;
+std::string expectedOf(const NumberText& number)
+{
+    return expectedNumber(number.range);
+}
+
+template <class Record>
+bool decoded(const Flag<Record>&, const std::string& text)
+{
+    return decodeFlag(text);
+}
+
+template <class Record>
+std::string decoded(const Text<Record>&, const std::string& text)
+{
+    return text;
+}
+
+template <class Record, class Int>
+Int decoded(const Number<Record, Int>& number, const std::string& text)
+{
+    return decodeNumber<Int>(number.range, text);
+}
+
+std::string decoded(const NumberText& number, const std::string& text)
+{
+    decodeNumber<int32_t>(number.range, text);
+    return text;
+}
+
+std::vector<std::string> decoded(const CallsignList&, const std::string& text)
+{
+    return callsignList(text);
+}
 
 bool inUse(bool flag)
 {
@@ -134,19 +213,26 @@ bool inUse(const std::string& rule)
     return !rule.empty();
 }
 
+// A record is in use when any stored field differs from its default.
+template <class Record, class Columns>
+bool inUse(const Record& record, const Columns& columns)
+{
+    return std::ranges::any_of(columns, [&](const auto& column) {
+        return std::visit([&](const auto& kind) { return record.*kind.member != fallbackOf(kind); }, column.field);
+    });
+}
+
 bool inUse(const DigiFromEntry& e)
 {
-    return !e.DigiFrom.empty() || e.bDigiFrom || e.DigiHrdTime != 0 || !e.DigiFromLat.empty() ||
-           !e.DigiFromLon.empty() || !e.DigiFromLast.empty();
+    return inUse(e, DigiFromColumns);
 }
 
 bool inUse(const RegionRecord& r)
 {
-    return !r.RegionStartX.empty() || !r.RegionStartY.empty() || !r.RegionEndX.empty() || !r.RegionEndY.empty() ||
-           r.RegiondEnabled;
+    return inUse(r, RegionColumns);
 }
 
-// The last record in use, plus one: a record is in use when any stored field differs from its default.
+// The last record in use, plus one.
 template <class Table>
 int recordsInUse(const Table& table, int size)
 {
@@ -156,69 +242,75 @@ int recordsInUse(const Table& table, int size)
     return 0;
 }
 
+// How a file has a table's keys: "DigiFrom 0".."DigiFrom 100", then the next
+// column; or "RegionStartX 0".."RegiondEnabled 0", then the next record.
+enum class Order { ColumnByColumn, RecordByRecord };
+
+template <class Columns, class Table, class Visit>
+void forEachKey(Order order, const Columns& columns, Table& table, Visit visit)
+{
+    auto one = [&](const auto& column, int n) {
+        std::visit([&](const auto& kind) { visit(indexed(column.key, n), kind, table[n], n); }, column.field);
+    };
+    if (order == Order::ColumnByColumn) {
+        for (const auto& column : columns)
+            for (int n = 0; n < TableSize; ++n)
+                one(column, n);
+    } else {
+        for (int n = 0; n < TableSize; ++n)
+            for (const auto& column : columns)
+                one(column, n);
+    }
+}
+
 // Reads each value into its field. A value that cannot be used is reported
 // in the error log and the field takes its default: a silent 0 would leave,
 // say, a status list of 0 lines.
 class Loader {
 public:
-    Loader(Context& ctx, SettingsStore& store) : ctx(ctx), store(store) {}
+    Loader(FailureHandler& failures, SettingsStore& store) : failures(failures), store(store) {}
 
-    // Flags and texts; a number goes through its entry of NumericKeys.
-    template <class T>
-        requires(!Number<T>)
-    void operator()(const char* section, const std::string& key, T& field, const std::type_identity_t<T>& fallback)
+    template <class Kind, class Record>
+    void operator()(const char* section, const std::string& key, const Kind& kind, Record& record)
     {
-        if constexpr (std::is_same_v<T, bool>)
-            read(section, key, field, fallback, expectedFlag(), decodeFlag);
-        else
-            read(section, key, field, fallback, {}, [](const std::string& text) { return text; });
+        read(section, key, record.*kind.member, fallbackOf(kind), expectedOf(kind),
+             [&](const std::string& text) { return decoded(kind, text); });
     }
 
-    template <Number Int>
-    void operator()(const NumericKey& number, Int& field)
+    // The rules and the port switches: texts or flags, empty or off by default.
+    template <class T, size_t Size>
+    void each(const IndexedKey& key, std::array<T, Size>& table, int size)
     {
-        readNumber(number, number.key, field);
+        for (int n = 0; n < size; ++n) {
+            if constexpr (std::is_same_v<T, bool>)
+                read(key.section, indexed(key.prefix, n), table[n], false, expectedFlag(), decodeFlag);
+            else
+                read(key.section, indexed(key.prefix, n), table[n], T{}, {},
+                     [](const std::string& text) { return text; });
+        }
     }
 
-    // A number held as its text, as the engine's TCP port is.
-    void operator()(const NumericKey& number, std::string& field)
+    void operator()(std::span<const SettingKey> keys, DigiSettings& s)
     {
-        read(number.section, number.key, field, std::to_string(number.fallback), expectedNumber(number),
-             [&](const std::string& text) {
-                 decodeNumber<int32_t>(number, text);
-                 return text;
-             });
+        for (const SettingKey& setting : keys)
+            std::visit([&](const auto& kind) { (*this)(setting.section, setting.key, kind, s); }, setting.field);
     }
 
-    template <class Row, class T>
-        requires(!Number<T>)
-    void column(const char* section, const char* prefix, std::array<Row, TableSize>& table, T Row::*field)
+    template <class Columns, class Table>
+    void table(const char* section, Order order, const Columns& columns, Table& table)
     {
-        for (int n = 0; n < TableSize; ++n)
-            (*this)(section, indexed(prefix, n), table[n].*field, T{});
-    }
-
-    template <class Row, Number Int>
-    void column(const NumericKey& number, std::array<Row, TableSize>& table, Int Row::*field)
-    {
-        for (int n = 0; n < TableSize; ++n)
-            readNumber(number, indexed(number.key, n), table[n].*field);
+        forEachKey(order, columns, table, [&](const std::string& key, const auto& kind, auto& record, int) {
+            (*this)(section, key, kind, record);
+        });
     }
 
 private:
-    template <Number Int>
-    void readNumber(const NumericKey& number, const std::string& key, Int& field)
-    {
-        read(number.section, key, field, static_cast<Int>(number.fallback), expectedNumber(number),
-             [&](const std::string& text) { return decodeNumber<Int>(number, text); });
-    }
-
     template <class T, class Decode>
     void read(const char* section, const std::string& key, T& field, const T& fallback, const std::string& expected,
               Decode decode)
     {
         field = fallback;
-        continueOnFailure(ctx.errorLog, [&] {
+        continueOnFailure(failures, [&] {
             const std::string text = store.ReadSetting(Application, section, key, encoded(fallback));
             try {
                 field = decode(text);
@@ -230,7 +322,7 @@ private:
         });
     }
 
-    Context& ctx;
+    FailureHandler& failures;
     SettingsStore& store;
 };
 
@@ -238,47 +330,67 @@ class Saver {
 public:
     explicit Saver(SettingsStore& store) : store(store) {}
 
-    template <class T>
-    void operator()(const char* section, const std::string& key, const T& value)
+    void operator()(std::span<const SettingKey> keys, const DigiSettings& s)
     {
-        store.WriteSetting(Application, section, key, encoded(value));
-    }
-
-    // An opt-in key is written once it is set, and kept up to date once it is in the file.
-    template <class T>
-    void optional(const char* section, const std::string& key, const T& value, const std::type_identity_t<T>& off)
-    {
-        entry(section, key, value, value != off);
+        for (const SettingKey& setting : keys) {
+            std::visit(
+                [&](const auto& kind) {
+                    const std::string text = encoded(s.*kind.member);
+                    switch (setting.saved) {
+                    case Saved::Always:
+                        write(setting.section, setting.key, text);
+                        break;
+                    case Saved::WhenSet:
+                        entry(setting.section, setting.key, text, text != encoded(fallbackOf(kind)));
+                        break;
+                    case Saved::WithOwnPosition:
+                        if (s.OwnPosition)
+                            write(setting.section, setting.key, text);
+                        break;
+                    }
+                },
+                setting.field);
+        }
     }
 
     // The records before `used`, and any later one whose key is already in the file.
-    template <class Row, class T>
-    void column(const char* section, const char* prefix, const std::array<Row, TableSize>& table, T Row::*field,
-                int used)
+    template <class T, size_t Size>
+    void each(const IndexedKey& key, const std::array<T, Size>& table, int size, int used)
     {
-        for (int n = 0; n < TableSize; ++n)
-            entry(section, indexed(prefix, n), table[n].*field, n < used);
+        for (int n = 0; n < size; ++n)
+            entry(key.section, indexed(key.prefix, n), encoded(table[n]), n < used);
     }
 
-    // A key in use, or one already in the file, which must not keep an old value.
-    template <class T>
-    void entry(const char* section, const std::string& key, const T& value, bool used)
+    template <class Columns, class Table>
+    void table(const char* section, Order order, const Columns& columns, const Table& table, int used)
     {
-        if (used || store.hasSetting(Application, section, key))
-            (*this)(section, key, value);
+        forEachKey(order, columns, table, [&](const std::string& key, const auto& kind, const auto& record, int n) {
+            entry(section, key, encoded(record.*kind.member), n < used);
+        });
     }
 
 private:
+    void write(const char* section, const std::string& key, const std::string& text)
+    {
+        store.WriteSetting(Application, section, key, text);
+    }
+
+    // A key in use, or one already in the file, which must not keep an old value.
+    void entry(const char* section, const std::string& key, const std::string& text, bool used)
+    {
+        if (used || store.hasSetting(Application, section, key))
+            write(section, key, text);
+    }
+
     SettingsStore& store;
 };
 
 // The station's position from a UI-View32 installation, when there is one.
-void uiViewFallback(Context& ctx, SettingsStore& store)
+void uiViewFallback(const Tracer& tracer, SettingsStore& store, DigiSettings& s)
 {
-    DigiSettings& s = ctx.settings;
     if (!s.Latitude.empty() && !s.Longitude.empty())
         return;
-    const QString folder = uiViewProgramFolder(ctx, store);
+    const QString folder = uiViewProgramFolder(tracer.handler(), store);
     if (folder.isEmpty())
         return;
 
@@ -286,8 +398,8 @@ void uiViewFallback(Context& ctx, SettingsStore& store)
         const QString plain = QDir(folder).filePath(name);
         const QString found = existingIgnoringCase(plain);
         const std::string file = fileName(found.isEmpty() ? plain : found);
-        s.Latitude = GetInI(ctx, file, "STATION", "LATITUDE", "");
-        s.Longitude = GetInI(ctx, file, "STATION", "LONGITUDE", "");
+        s.Latitude = GetInI(tracer, file, "STATION", "LATITUDE", "");
+        s.Longitude = GetInI(tracer, file, "STATION", "LONGITUDE", "");
         if (!s.Latitude.empty() || !s.Longitude.empty())
             break;
     }
@@ -295,30 +407,6 @@ void uiViewFallback(Context& ctx, SettingsStore& store)
         return;
     s.Latitude = compactToDotted(s.Latitude, LatDegreeDigits);
     s.Longitude = compactToDotted(s.Longitude, LonDegreeDigits);
-}
-
-constexpr const char* DefaultBeaconSymbol = "/#"; // a digipeater
-
-void loadOptions(Loader& load, DigiSettings& s)
-{
-    load("Digi", "OwnCallInWide", s.OwnCallInWide, false);
-    load(numericKey("MaxHops"), s.MaxHops);
-    load(numericKey("MaxPerSourcePerMinute"), s.MaxPerSourcePerMinute);
-    load(numericKey("BeaconInterval"), s.BeaconInterval);
-    load("Digi", "BeaconSymbol", s.BeaconSymbol, DefaultBeaconSymbol);
-    load("Digi", "BeaconComment", s.BeaconComment, "");
-    load("Digi", "BeaconPath", s.BeaconPath, "");
-}
-
-void saveOptions(Saver& save, const DigiSettings& s)
-{
-    save.optional("Digi", "OwnCallInWide", s.OwnCallInWide, false);
-    save.optional("Digi", "MaxHops", s.MaxHops, 0);
-    save.optional("Digi", "MaxPerSourcePerMinute", s.MaxPerSourcePerMinute, 0);
-    save.optional("Digi", "BeaconInterval", s.BeaconInterval, 0);
-    save.optional("Digi", "BeaconSymbol", s.BeaconSymbol, DefaultBeaconSymbol);
-    save.optional("Digi", "BeaconComment", s.BeaconComment, "");
-    save.optional("Digi", "BeaconPath", s.BeaconPath, "");
 }
 
 } // namespace
@@ -346,10 +434,10 @@ QString existingIgnoringCase(const QString& path)
     return found;
 }
 
-QString uiViewProgramFolder(Context& ctx, SettingsStore& store)
+QString uiViewProgramFolder(FailureHandler& failures, SettingsStore& store)
 {
     std::string folder;
-    continueOnFailure(ctx.errorLog,
+    continueOnFailure(failures,
                       [&] { folder = store.ReadSetting("Peak Systems", "UI-View32", "Program Folder", ""); });
     // The entry may hold a Windows path; a hand edit may leave blanks after "=".
     folder = std::string(trimmedBlanks(folder));
@@ -472,11 +560,11 @@ void SettingsStore::commit()
     }
 }
 
-std::string GetInI(Context& ctx, const std::string& strFilename, const std::string& strApp, const std::string& strKey,
-                   const std::string& strDefault)
+std::string GetInI(const Tracer& tracer, const std::string& strFilename, const std::string& strApp,
+                   const std::string& strKey, const std::string& strDefault)
 {
     std::string result = strDefault;
-    traced(ctx.errors, ctx.errorLog, "frmMain", "GetInI", [&] {
+    tracer.run("GetInI", [&] {
         if (const auto text = readTextFile(pathOf(strFilename)))
             if (const auto value = IniFile(*text).value(strApp, strKey))
                 result = profileValue(*value);
@@ -492,134 +580,54 @@ bool isPlaceholderCallsign(std::string_view callsign)
     return call == "NOCALL" || call == "N0CALL";
 }
 
-void LoadSettings(Context& ctx, SettingsStore& store)
+void LoadSettings(const StoredRecords& records, SettingsStore& store, const Tracer& tracer)
 {
     // A step of the status window's creation, traced there as "Form_Load".
-    continueOnFailure(ctx.errorLog, [&] {
-        Loader load(ctx, store);
-        DigiSettings& s = ctx.settings;
-        load("Digi", "Enabled", s.Enabled, false);
-        load("Digi", "IgnoreIgate", s.IgnoreIgate, false);
-        load(numericKey("Dupe"), s.Dupe);
-        load("Digi", "Alias", s.Alias, "");
-        load("Digi", "SubAlias", s.SubAlias, "");
-        load("Digi", "EnableWide", s.EnableWide, false);
-        load("Digi", "EnableTrace", s.EnableTrace, false);
-        load("Digi", "Callsign", s.Callsign, "NOCALL");
-        load(numericKey("Port"), s.Port);
-        load("Digi", "IPAddress", s.IPAddress, "127.0.0.1");
-        load(numericKey("IPPort"), s.IPPort);
-        load("Digi", "AlwaysDigiMobiles", s.AlwaysDigiMobiles, true);
-        load("Digi", "SupressLong", s.SupressLong, false);
-        load("Digi", "Log", s.Log, false);
-        load(numericKey("Buffer"), s.Buffer);
-        std::string senders;
-        load("Digi", "RemoteCommandFrom", senders, "");
-        s.RemoteCommandFrom = callsignList(senders);
+    tracer.passOver([&] {
+        Loader load(tracer.handler(), store);
+        DigiSettings& s = records.settings;
+        load(KeysBeforeTables, s);
         // Half a position is no position: UI-View32 then supplies both.
-        std::string latitude, longitude;
-        load("Digi", "Latitude", latitude, "");
-        load("Digi", "Longitude", longitude, "");
-        s.OwnPosition = !latitude.empty() && !longitude.empty();
-        if (s.OwnPosition) {
-            s.Latitude = latitude;
-            s.Longitude = longitude;
+        s.OwnPosition = !s.Latitude.empty() && !s.Longitude.empty();
+        if (!s.OwnPosition) {
+            s.Latitude.clear();
+            s.Longitude.clear();
         }
 
-        for (int n = 0; n < TableSize; ++n)
-            load("Rules", indexed("Rule", n), ctx.rules[n], "");
+        load.each(RuleKey, records.rules, TableSize);
+        load.table(DigiFromSection, Order::ColumnByColumn, DigiFromColumnsBeforePorts, records.digiFrom);
+        load.each(PortEnabledKey, records.portEnabled, StoredPorts);
+        load.table(DigiFromSection, Order::ColumnByColumn, DigiFromColumnsAfterPorts, records.digiFrom);
+        load.table(RegionSection, Order::RecordByRecord, RegionColumns, records.regions);
 
-        load.column("Digi", "DigiFrom", ctx.digiFrom, &DigiFromEntry::DigiFrom);
-        load.column("Digi", "bDigiFrom", ctx.digiFrom, &DigiFromEntry::bDigiFrom);
-        for (int n = 0; n < StoredPorts; ++n)
-            load("Digi", indexed("PortEnabled", n), ctx.portEnabled[n], false);
-        load.column(numericKey("DigiHrdTime"), ctx.digiFrom, &DigiFromEntry::DigiHrdTime);
-        load.column("Digi", "DigiFromLat", ctx.digiFrom, &DigiFromEntry::DigiFromLat);
-        load.column("Digi", "DigiFromLon", ctx.digiFrom, &DigiFromEntry::DigiFromLon);
-        load.column("Digi", "DigiFromLast", ctx.digiFrom, &DigiFromEntry::DigiFromLast);
+        uiViewFallback(tracer, store, s);
 
-        for (int n = 0; n < TableSize; ++n) {
-            RegionRecord& region = ctx.regions[n];
-            load("Regions", indexed("RegionStartX", n), region.RegionStartX, "");
-            load("Regions", indexed("RegionStartY", n), region.RegionStartY, "");
-            load("Regions", indexed("RegionEndX", n), region.RegionEndX, "");
-            load("Regions", indexed("RegionEndY", n), region.RegionEndY, "");
-            load("Regions", indexed("RegiondEnabled", n), region.RegiondEnabled, false);
-        }
-
-        uiViewFallback(ctx, store);
-
-        load(numericKey("DigiTxInterval"), s.DigiTxInterval);
-        load("Digi", "DigiTxPath", s.DigiTxPath, "");
-        load(numericKey("DigiTxPort"), s.DigiTxPort);
-        loadOptions(load, s);
+        load(KeysAfterTables, s);
 
         // The rule that accepts everything; it reaches the store at the next save.
-        if (ctx.rules[0].empty())
-            ctx.rules[0] = "+*";
+        if (records.rules[0].empty())
+            records.rules[0] = "+*";
     });
 }
 
-bool SaveSettings(Context& ctx, SettingsStore& store, std::string* why)
+bool SaveSettings(const StoredRecords& records, SettingsStore& store, FailureHandler& failures, std::string* why)
 {
     bool saved = false;
     // A step of the status window's unload, traced there as "Form_Unload".
-    continueOnFailure(ctx.errorLog, [&] {
+    continueOnFailure(failures, [&] {
         Saver save(store);
-        const DigiSettings& s = ctx.settings;
-        save("Digi", "Enabled", s.Enabled);
-        save("Digi", "IgnoreIgate", s.IgnoreIgate);
-        save("Digi", "Dupe", s.Dupe);
-        save("Digi", "Alias", s.Alias);
-        save("Digi", "SubAlias", s.SubAlias);
-        save("Digi", "EnableWide", s.EnableWide);
-        save("Digi", "EnableTrace", s.EnableTrace);
-        save("Digi", "Callsign", s.Callsign);
-        save("Digi", "IPAddress", s.IPAddress);
-        save("Digi", "IPPort", s.IPPort);
-        save("Digi", "Port", s.Port);
-        save("Digi", "AlwaysDigiMobiles", s.AlwaysDigiMobiles);
-        save("Digi", "SupressLong", s.SupressLong);
-        save("Digi", "Log", s.Log);
-        save("Digi", "Buffer", s.Buffer);
-        save("Digi", "RemoteCommandFrom", joined(s.RemoteCommandFrom, ','));
-        if (s.OwnPosition) {
-            save("Digi", "Latitude", s.Latitude);
-            save("Digi", "Longitude", s.Longitude);
-        }
+        save(KeysBeforeTables, records.settings);
 
         // Each table up to its last record in use: a hand-edited file stays as short as it was written.
-        const int rules = recordsInUse(ctx.rules, TableSize);
-        for (int n = 0; n < TableSize; ++n)
-            save.entry("Rules", indexed("Rule", n), ctx.rules[n], n < rules);
+        save.each(RuleKey, records.rules, TableSize, recordsInUse(records.rules, TableSize));
+        const int digiFrom = recordsInUse(records.digiFrom, TableSize);
+        save.table(DigiFromSection, Order::ColumnByColumn, DigiFromColumnsBeforePorts, records.digiFrom, digiFrom);
+        save.each(PortEnabledKey, records.portEnabled, StoredPorts, recordsInUse(records.portEnabled, StoredPorts));
+        save.table(DigiFromSection, Order::ColumnByColumn, DigiFromColumnsAfterPorts, records.digiFrom, digiFrom);
 
-        const int digiFrom = recordsInUse(ctx.digiFrom, TableSize);
-        save.column("Digi", "DigiFrom", ctx.digiFrom, &DigiFromEntry::DigiFrom, digiFrom);
-        save.column("Digi", "DigiHrdTime", ctx.digiFrom, &DigiFromEntry::DigiHrdTime, digiFrom);
-        save.column("Digi", "bDigiFrom", ctx.digiFrom, &DigiFromEntry::bDigiFrom, digiFrom);
-        save.column("Digi", "DigiFromLat", ctx.digiFrom, &DigiFromEntry::DigiFromLat, digiFrom);
-        save.column("Digi", "DigiFromLon", ctx.digiFrom, &DigiFromEntry::DigiFromLon, digiFrom);
-        const int ports = recordsInUse(ctx.portEnabled, StoredPorts);
-        for (int n = 0; n < StoredPorts; ++n)
-            save.entry("Digi", indexed("PortEnabled", n), ctx.portEnabled[n], n < ports);
-        save.column("Digi", "DigiFromLast", ctx.digiFrom, &DigiFromEntry::DigiFromLast, digiFrom);
-
-        save("Digi", "DigiTxInterval", s.DigiTxInterval);
-        save("Digi", "DigiTxPath", s.DigiTxPath);
-        save("Digi", "DigiTxPort", s.DigiTxPort);
-        saveOptions(save, s);
-
-        // "regions" is the same section as "Regions": names match without regard to case.
-        const int regions = recordsInUse(ctx.regions, TableSize);
-        for (int n = 0; n < TableSize; ++n) {
-            const RegionRecord& region = ctx.regions[n];
-            const bool used = n < regions;
-            save.entry("Regions", indexed("RegionStartX", n), region.RegionStartX, used);
-            save.entry("Regions", indexed("RegionStartY", n), region.RegionStartY, used);
-            save.entry("Regions", indexed("RegionEndX", n), region.RegionEndX, used);
-            save.entry("Regions", indexed("RegionEndY", n), region.RegionEndY, used);
-            save.entry("regions", indexed("RegiondEnabled", n), region.RegiondEnabled, used);
-        }
+        save(KeysAfterTables, records.settings);
+        save.table(RegionSection, Order::RecordByRecord, RegionColumns, records.regions,
+                   recordsInUse(records.regions, TableSize));
 
         try {
             store.commit();

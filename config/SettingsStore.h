@@ -2,12 +2,12 @@
 #pragma once
 
 #include "config/IniFile.h"
+#include "config/SettingsTable.h"
 #include "errors/EnhancedErrors_Module.h"
+#include "errors/Tracer.h"
 
 #include <QString>
 
-#include <cstdint>
-#include <limits>
 #include <map>
 #include <optional>
 #include <string>
@@ -16,47 +16,14 @@
 
 namespace kestrin {
 
-struct Context;
-
-// A key that holds a whole number: the numbers it may hold, as the Setup
-// dialog takes them, and the one used in place of any other.
-struct NumericKey {
-    const char* section;
-    const char* key; // for a table, the prefix of its keys ("DigiHrdTime 0" to "DigiHrdTime 100")
-    int64_t low, high, fallback;
-    bool table = false;
+// The records the store keeps.
+struct StoredRecords {
+    DigiSettings& settings;
+    RuleTable& rules;
+    PortEnabled& portEnabled;
+    DigiFromTable& digiFrom;
+    RegionTable& regions;
 };
-
-namespace limits {
-constexpr int64_t Int16Min = std::numeric_limits<int16_t>::min();
-constexpr int64_t Int16Max = std::numeric_limits<int16_t>::max();
-constexpr int64_t Int32Max = std::numeric_limits<int32_t>::max();
-} // namespace limits
-
-// Every key that holds a number. The settings load takes each one's range
-// and default from here, so a number cannot be loaded unchecked.
-inline constexpr NumericKey NumericKeys[] = {
-    // Below 9 s, late copies through other digipeaters are repeated again.
-    {"Digi", "Dupe", 9, 20, 9},
-    {"Digi", "Port", limits::Int16Min, limits::Int16Max, 0},
-    {"Digi", "IPPort", 1, 65535, 8000}, // held as text, checked as the TCP port it names
-    {"Digi", "Buffer", 0, limits::Int16Max, 500},
-    {"Digi", "DigiHrdTime", 0, limits::Int32Max, 0, true},
-    {"Digi", "DigiTxInterval", 10, limits::Int16Max, 10},
-    {"Digi", "DigiTxPort", 0, 255, 0},
-    {"Digi", "MaxHops", 0, 7, 0}, // WIDE7-7 is the most a path can ask; 0: any
-    {"Digi", "MaxPerSourcePerMinute", 0, limits::Int16Max, 0},
-    {"Digi", "BeaconInterval", 0, limits::Int16Max, 0},
-};
-
-// The entry of a key; a name not in the table does not compile.
-consteval const NumericKey& numericKey(std::string_view key)
-{
-    for (const NumericKey& entry : NumericKeys)
-        if (std::string_view(entry.key) == key)
-            return entry;
-    throw "not a numeric key";
-}
 
 // What a person should hear about a settings file.
 struct StoreNotice {
@@ -106,14 +73,14 @@ private:
 };
 
 // The UI-View32 program folder the store names, Windows "\" read as "/"; empty when none is named.
-QString uiViewProgramFolder(Context& ctx, SettingsStore& store);
+QString uiViewProgramFolder(FailureHandler& failures, SettingsStore& store);
 // The path as it is on disk when it exists under another letter case, as
 // in a folder copied from Windows (UIVIEW32.INI); empty when it does not exist.
 QString existingIgnoringCase(const QString& path);
 
 // Value of strKey in section strApp of an INI file, or strDefault.
-std::string GetInI(Context& ctx, const std::string& strFilename, const std::string& strApp, const std::string& strKey,
-                   const std::string& strDefault);
+std::string GetInI(const Tracer& tracer, const std::string& strFilename, const std::string& strApp,
+                   const std::string& strKey, const std::string& strDefault);
 
 // Callsigns written with commas between them, trimmed; empty pieces dropped.
 std::vector<std::string> callsignList(const std::string& text);
@@ -122,9 +89,10 @@ std::vector<std::string> callsignList(const std::string& text);
 // configurations, in any letter case.
 bool isPlaceholderCallsign(std::string_view callsign);
 
-void LoadSettings(Context& ctx, SettingsStore& store);
+void LoadSettings(const StoredRecords& records, SettingsStore& store, const Tracer& tracer);
 // False when the store could not be written (reported in the error log, and
 // the reason in *why when asked for); the old file stays whole.
-bool SaveSettings(Context& ctx, SettingsStore& store, std::string* why = nullptr);
+bool SaveSettings(const StoredRecords& records, SettingsStore& store, FailureHandler& failures,
+                  std::string* why = nullptr);
 
 } // namespace kestrin

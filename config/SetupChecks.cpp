@@ -4,7 +4,6 @@
 #include "base/Text.h"
 #include "config/IniFile.h"
 #include "config/SettingsStore.h"
-#include "digipeater/Context.h"
 #include "network/AprsBeacon.h"
 
 #include <charconv>
@@ -234,11 +233,7 @@ SetupOutcome checkSetup(const SetupEntries& e)
     a.BeaconComment = e.beaconComment;
     a.BeaconPath = asciiUpper(std::string(trimmedBlanks(e.beaconPath)));
     if (a.BeaconInterval > 0) {
-        DigiSettings position;
-        position.Latitude = a.Latitude;
-        position.Longitude = a.Longitude;
-        position.BeaconSymbol = a.BeaconSymbol;
-        if (!aprsPositionReport(position))
+        if (!aprsPositionReport(a))
             return refuse(refusal("The APRS beacon needs the position as DD.MM.mmN and DDD.MM.mmE, "
                                   "for example 51.30.00N and 000.10.00W",
                                   "txtLatitude"));
@@ -247,40 +242,16 @@ SetupOutcome checkSetup(const SetupEntries& e)
     return outcome;
 }
 
-void applySetup(const SetupApplied& a, Context& ctx)
+void applySetup(const SetupApplied& a, DigiSettings& s, RuleTable& rules, PortEnabled& portEnabled)
 {
-    DigiSettings& s = ctx.settings;
-    s.Callsign = a.Callsign;
     // A position typed here is kept; one shown from UI-View32 and left as it was stays UI-View32's.
     if (a.Latitude != s.Latitude || a.Longitude != s.Longitude)
         s.OwnPosition = true;
-    s.Latitude = a.Latitude;
-    s.Longitude = a.Longitude;
-    s.DigiTxInterval = a.DigiTxInterval;
-    s.DigiTxPort = a.DigiTxPort;
-    s.DigiTxPath = a.DigiTxPath;
-    s.Buffer = a.Buffer;
-    s.Log = a.Log;
-    s.Enabled = a.Enabled;
-    s.IgnoreIgate = a.IgnoreIgate;
-    ctx.rules = a.rules;
-    s.Alias = a.Alias;
-    s.SubAlias = a.SubAlias;
-    s.RemoteCommandFrom = a.RemoteCommandFrom;
-    s.EnableTrace = a.EnableTrace;
-    s.EnableWide = a.EnableWide;
-    s.AlwaysDigiMobiles = a.AlwaysDigiMobiles;
-    s.Dupe = a.Dupe;
-    std::copy(a.ports.begin(), a.ports.end(), ctx.portEnabled.begin());
-    s.IPAddress = a.IPAddress;
-    s.IPPort = a.IPPort;
-    s.OwnCallInWide = a.OwnCallInWide;
-    s.MaxHops = a.MaxHops;
-    s.MaxPerSourcePerMinute = a.MaxPerSourcePerMinute;
-    s.BeaconInterval = a.BeaconInterval;
-    s.BeaconSymbol = a.BeaconSymbol;
-    s.BeaconComment = a.BeaconComment;
-    s.BeaconPath = a.BeaconPath;
+    for (const SettingKey& setting : SettingKeys)
+        if (setting.setBy == SetBy::SetupDialog)
+            std::visit([&](const auto& kind) { s.*kind.member = a.*kind.member; }, setting.field);
+    rules = a.rules;
+    std::ranges::copy(a.ports, portEnabled.begin());
 }
 
 bool CheckNum(int nKey, bool bAllowNegative)

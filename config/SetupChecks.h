@@ -2,7 +2,7 @@
 #pragma once
 
 #include "base/UserMessages.h"
-#include "config/DigiSettings.h"
+#include "base/DigiSettings.h"
 
 #include <array>
 #include <cstdint>
@@ -12,8 +12,6 @@
 #include <vector>
 
 namespace kestrin {
-
-struct Context;
 
 constexpr int SetupPorts = 33; // the port list shows AGWPE ports 0..32
 
@@ -44,23 +42,11 @@ struct SetupRefusal {
     std::string field;
 };
 
-// The values Ok writes, each into the field of the same name.
-struct SetupApplied {
-    std::string Callsign, Latitude, Longitude;
-    int16_t DigiTxInterval = 0, DigiTxPort = 0;
-    std::string DigiTxPath;
-    int16_t Buffer = 0;
-    bool Log = false, Enabled = false, IgnoreIgate = false;
+// The values Ok writes: the settings the dialog edits (the others are not
+// applied), the rules and the port switches.
+struct SetupApplied : DigiSettings {
     RuleTable rules{};
-    std::string Alias, SubAlias;
-    std::vector<std::string> RemoteCommandFrom;
-    bool EnableTrace = false, EnableWide = false, AlwaysDigiMobiles = false;
-    int16_t Dupe = 0;
     std::array<bool, SetupPorts> ports{};
-    std::string IPAddress, IPPort;
-    bool OwnCallInWide = false;
-    int16_t MaxHops = 0, MaxPerSourcePerMinute = 0, BeaconInterval = 0;
-    std::string BeaconSymbol, BeaconComment, BeaconPath;
 };
 
 struct SetupOutcome {
@@ -70,7 +56,7 @@ struct SetupOutcome {
 
 // Every check of Ok in its order; nothing is applied unless all pass.
 SetupOutcome checkSetup(const SetupEntries& entries);
-void applySetup(const SetupApplied& applied, Context& ctx);
+void applySetup(const SetupApplied& applied, DigiSettings& settings, RuleTable& rules, PortEnabled& portEnabled);
 
 // Whether the key code may be typed into a number field.
 bool CheckNum(int nKey, bool bAllowNegative);

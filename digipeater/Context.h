@@ -2,20 +2,21 @@
 #pragma once
 
 #include "base/Clock.h"
-#include "config/DigiSettings.h"
+#include "base/DigiFromTable.h"
+#include "base/DigiSettings.h"
+#include "base/RegionTable.h"
 #include "engine/DecisionTrace.h"
-#include "engine/HeardList.h"
-#include "engine/RateLimit.h"
+#include "engine/Repeater.h"
 #include "errors/EnhancedErrors_Module.h"
-#include "network/DigiFromTable.h"
-#include "regions/RegionTable.h"
+#include "errors/Tracer.h"
 
 #include <QString>
 
 namespace kestrin {
 
-// The settings record and every table, created once by start-up and passed
-// by reference; a test builds a fresh one as its fixture.
+// The station's state: the settings record and every table, made once by
+// start-up and composed here. Each part is handed only what it uses; a test
+// builds a fresh one as its fixture.
 struct Context {
     Context(const Clock& source, QString dataDir)
         : heldClock(source), clock(heldClock), dataDir(std::move(dataDir)),
@@ -33,12 +34,12 @@ struct Context {
     PortDescriptions portDescriptions{};
     DigiFromTable digiFrom{};
     RegionTable regions{};
-    HeardList heard;
-    RateLimit rateLimit; // MaxPerSourcePerMinute
-    DecisionTrace* trace = nullptr; // listens only under --explain
     ErrorStack errors;
     LogFailures logFailures; // before the error log, which reports through it
     ErrorLog errorLog;
+    Tracer tracer{errors, errorLog, "frmMain"}; // the status window's procedures, as the log names them
+    DecisionTrace decisions; // listened to only under --explain
+    Repeater repeater{settings, digiFrom, clock, tracer, decisions};
 };
 
 } // namespace kestrin

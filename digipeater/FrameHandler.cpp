@@ -3,12 +3,10 @@
 
 #include "agw/FrameSender.h"
 #include "digipeater/Context.h"
-#include "engine/Digi.h"
-#include "engine/HeardList.h"
 #include "engine/Rules.h"
-#include "network/DigiFromTable.h"
 #include "network/DigiMessages.h"
 #include "network/Positions.h"
+#include "network/UpdateDigiFrom.h"
 
 #include <QDir>
 
@@ -35,7 +33,7 @@ void FrameHandler::AGWDecodedPacket(const std::string& From, const std::string& 
                                     const std::string& Data, int, const std::string&, int Port)
 {
     const HeldClock::Hold oneReading(ctx.heldClock);
-    traced(ctx.errors, ctx.errorLog, "frmMain", "AGWDecodedPacket", [&] {
+    ctx.tracer.run("AGWDecodedPacket", [&] {
         const DigiSettings& s = ctx.settings;
         // The time of day changes once a second, so it is formatted once a second.
         const Instant now = ctx.clock.instant();
@@ -54,7 +52,7 @@ void FrameHandler::AGWDecodedPacket(const std::string& From, const std::string& 
         packet.Summary.assign("From ").append(From).append(" To ").append(To).append(" Port=");
         packet.Summary.append(std::to_string(Port)).append(" Via ").append(Via);
         packet.Data = Data;
-        Filter(ctx, packet);
+        Filter(ctx.tracer, packet);
 
         const bool command = To == s.SubAlias || Data.starts_with("{{");
         if (command) {
@@ -86,20 +84,20 @@ void FrameHandler::AGWDecodedPacket(const std::string& From, const std::string& 
             } else if (!portEnabled(ctx, Port)) {
                 packet.Message = "Ignored - Wrong Port";
             } else {
-                digiCredited = UpdateDigiFrom(ctx, Via, Data);
-                UpdatePos(ctx, From, Data);
-                if (bCheckIgate(ctx, packet))
+                digiCredited = UpdateDigiFrom(ctx.tracer, ctx.digiFrom, s, ctx.clock, Via, Data);
+                UpdatePos(ctx.tracer, ctx.digiFrom, ctx.clock, From, Data);
+                if (bCheckIgate(ctx.tracer, s, packet))
                     packet.Message = "Ignored - Igate Traffic";
-                else if (!CheckRules(ctx, packet))
+                else if (!CheckRules(ctx.tracer, ctx.rules, ctx.decisions, packet))
                     packet.Message = "Ignored - Failed Rules";
                 else
-                    Digi(ctx, packet);
+                    ctx.repeater.Digi(packet);
             }
         }
         const bool repeated = packet.Message.empty();
         // A send on a closed connection is reported; the frame is still shown, recorded, logged and trimmed.
         if (repeated)
-            continueOnFailure(ctx.errorLog, [&] {
+            ctx.tracer.passOver([&] {
                 sender.SendUIFrame(packet.From, packet.To, packet.TxVia, packet.Data, Port, "U");
             });
 
@@ -131,13 +129,13 @@ void FrameHandler::finish(bool traffic)
 
     if (traffic) {
         key.assign(packet.From).append(packet.To).append(packet.Data);
-        UpdateHeardList(ctx, packet, packet.From, key);
+        ctx.repeater.UpdateHeardList(packet, packet.From, key);
         if (options.dupeList)
             view.UpdateDupeList();
     }
 
     if (ctx.settings.Log)
-        continueOnFailure(ctx.errorLog, [&] { appendFrameLog(); });
+        ctx.tracer.passOver([&] { appendFrameLog(); });
 
     if (view.inCount() > ctx.settings.Buffer) {
         view.removeFirstIn();

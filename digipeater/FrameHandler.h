@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "engine/Packet.h"
-#include "engine/StatusView.h"
+#include "base/Packet.h"
+#include "digipeater/StatusView.h"
 
 #include <cstdint>
 #include <string>

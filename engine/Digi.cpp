@@ -1,12 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "engine/Digi.h"
+#include "engine/Repeater.h"
 
-#include "digipeater/Context.h"
+#include "base/StrParse.h"
 #include "base/Text.h"
-#include "engine/HeardList.h"
+#include "base/ViaPath.h"
 #include "engine/Rules.h"
-#include "engine/StrParse.h"
-#include "engine/ViaPath.h"
 
 #include <algorithm>
 
@@ -31,12 +29,12 @@ const std::string* namedElement(const DigiSettings& s, const std::vector<std::st
 }
 
 // False, with the reason in Message, when the hop asks more than MaxHops.
-bool bHopsAllowed(Context& ctx, Packet& packet, const std::string& element)
+bool bHopsAllowed(const DigiSettings& s, const DecisionTrace& decisions, Packet& packet, const std::string& element)
 {
-    const int limit = ctx.settings.MaxHops;
+    const int limit = s.MaxHops;
     if (limit <= 0 || hopsAsked(element) <= limit)
         return true;
-    traceStep(ctx.trace, [&] {
+    decisions.step([&] {
         return element + " asks " + std::to_string(hopsAsked(element)) + " hops, more than MaxHops="
              + std::to_string(limit);
     });
@@ -46,9 +44,8 @@ bool bHopsAllowed(Context& ctx, Packet& packet, const std::string& element)
 
 // WIDEn-N counted down in place; with OwnCallInWide, written as Dire Wolf's digipeater
 // writes it: SubAlias* before WIDEn-(N-1), and SubAlias* in place of the last hop.
-void rewriteWide(Context& ctx, std::vector<std::string>& elements, size_t next)
+void rewriteWide(const DigiSettings& s, const DecisionTrace& decisions, std::vector<std::string>& elements, size_t next)
 {
-    const DigiSettings& s = ctx.settings;
     std::string& element = elements[next];
     const int r = hopsAsked(element) - 1;
     if (!s.OwnCallInWide) {
@@ -57,25 +54,25 @@ void rewriteWide(Context& ctx, std::vector<std::string>& elements, size_t next)
     }
     if (r <= 0) {
         element = s.SubAlias + "*";
-        traceStep(ctx.trace, [&] { return "OwnCallInWide: the last hop becomes " + s.SubAlias + "*"; });
+        decisions.step([&] { return "OwnCallInWide: the last hop becomes " + s.SubAlias + "*"; });
         return;
     }
     element = element.substr(0, 6) + std::to_string(r);
     if (elements.size() >= MaxRepeaters) {
-        traceStep(ctx.trace, [&] { return "OwnCallInWide: path full (8 digipeaters), " + s.SubAlias + "* not inserted"; });
+        decisions.step([&] { return "OwnCallInWide: path full (8 digipeaters), " + s.SubAlias + "* not inserted"; });
         return;
     }
     elements.insert(elements.begin() + static_cast<std::ptrdiff_t>(next), s.SubAlias + "*");
-    traceStep(ctx.trace, [&] { return "OwnCallInWide: " + s.SubAlias + "* inserted"; });
+    decisions.step([&] { return "OwnCallInWide: " + s.SubAlias + "* inserted"; });
 }
 
 // Applies the first matching hop rule to the next hop; true when the path was rewritten.
-bool rewriteNextHop(Context& ctx, Packet& packet, std::vector<std::string>& elements, size_t next)
+bool rewriteNextHop(const DigiSettings& s, const DecisionTrace& decisions, Packet& packet, std::vector<std::string>& elements,
+                    size_t next)
 {
-    const DigiSettings& s = ctx.settings;
     std::string& element = elements[next];
     const auto hop = [&](const char* kind, bool enabled) {
-        traceStep(ctx.trace, [&] {
+        decisions.step([&] {
             return "next hop " + element + " (element " + std::to_string(next) + "): " + kind
                  + (enabled ? " enabled" : " disabled");
         });
@@ -87,9 +84,9 @@ bool rewriteNextHop(Context& ctx, Packet& packet, std::vector<std::string>& elem
             packet.Message = "Ignored - WIDEn-n Disabled";
             return false;
         }
-        if (!bHopsAllowed(ctx, packet, element))
+        if (!bHopsAllowed(s, decisions, packet, element))
             return false;
-        rewriteWide(ctx, elements, next);
+        rewriteWide(s, decisions, elements, next);
         return true;
     }
     if (isHopElement(element, "TRACE")) {
@@ -98,7 +95,7 @@ bool rewriteNextHop(Context& ctx, Packet& packet, std::vector<std::string>& elem
             packet.Message = "Ignored - TRACEn-n Disabled";
             return false;
         }
-        if (!bHopsAllowed(ctx, packet, element))
+        if (!bHopsAllowed(s, decisions, packet, element))
             return false;
         const int r = hopsAsked(element) - 1;
         element = r > 0 ? element.substr(0, 6) + "-" + std::to_string(r) : element.substr(0, 6) + "*";
@@ -110,7 +107,7 @@ bool rewriteNextHop(Context& ctx, Packet& packet, std::vector<std::string>& elem
     if (names.find("," + s.SubAlias) == std::string::npos)
         names += "," + s.SubAlias;
     const bool ours = names.find(element) != std::string::npos;
-    traceStep(ctx.trace, [&] {
+    decisions.step([&] {
         return "next hop " + element + " (element " + std::to_string(next) + "): "
              + (ours ? "found in this station's names " : "not in this station's names ") + names.substr(1);
     });
@@ -120,15 +117,17 @@ bool rewriteNextHop(Context& ctx, Packet& packet, std::vector<std::string>& elem
     return true;
 }
 
+} // namespace
+
 // False, with the reason in Message, when the source has used up its repeats of the minute.
-bool bRateAllowed(Context& ctx, Packet& packet)
+bool Repeater::bRateAllowed(Packet& packet)
 {
-    const int perMinute = ctx.settings.MaxPerSourcePerMinute;
+    const int perMinute = settings.MaxPerSourcePerMinute;
     if (perMinute <= 0)
         return true;
     int left = 0;
-    const bool allowed = ctx.rateLimit.bTake(packet.From, perMinute, ctx.clock.now(), left);
-    traceStep(ctx.trace, [&] {
+    const bool allowed = rateLimit.bTake(packet.From, perMinute, clock.now(), left);
+    decisions.step([&] {
         return "MaxPerSourcePerMinute=" + std::to_string(perMinute) + ": " + packet.From
              + (allowed ? " may be repeated, " + std::to_string(left) + " left" : " has no repeat left");
     });
@@ -137,11 +136,9 @@ bool bRateAllowed(Context& ctx, Packet& packet)
     return allowed;
 }
 
-} // namespace
-
-void Digi(Context& ctx, Packet& packet)
+void Repeater::Digi(Packet& packet)
 {
-    traced(ctx.errors, ctx.errorLog, "frmMain", "Digi", [&] {
+    tracer.run("Digi", [&] {
         packet.TxVia.clear();
         std::vector<std::string> elements = StrParse(packet.Via, ',');
         const int lastIndex = static_cast<int>(std::count(packet.Via.begin(), packet.Via.end(), ','));
@@ -150,35 +147,35 @@ void Digi(Context& ctx, Packet& packet)
             packet.Message = "Ignored - No Digis";
             return;
         }
-        if (packet.Via.find(ctx.settings.SubAlias + "*") != std::string::npos) {
-            traceStep(ctx.trace, [&] { return "the path holds " + ctx.settings.SubAlias + "*"; });
+        if (packet.Via.find(settings.SubAlias + "*") != std::string::npos) {
+            decisions.step([&] { return "the path holds " + settings.SubAlias + "*"; });
             packet.Message = "Ignored - Already Digi'd";
             return;
         }
         // A path naming this station gets past the duplicate and digi-from steps,
         // but only when the frame is not a duplicate.
-        const bool duplicate = bCheckDup(ctx, packet);
-        const std::string* named = namedElement(ctx.settings, elements);
+        const bool duplicate = bCheckDup(packet);
+        const std::string* named = namedElement(settings, elements);
         const bool addressed = named && !duplicate;
         if (!duplicate)
-            traceStep(ctx.trace, [&] { return "no duplicate within Dupe=" + std::to_string(ctx.settings.Dupe) + " s"; });
+            decisions.step([&] { return "no duplicate within Dupe=" + std::to_string(settings.Dupe) + " s"; });
         if (addressed)
-            traceStep(ctx.trace, [&] { return "the path names this station (" + *named + "): past the duplicate and digi-from checks"; });
+            decisions.step([&] { return "the path names this station (" + *named + "): past the duplicate and digi-from checks"; });
         if (duplicate && !addressed)
             return;
-        if (!bOkFrom(ctx, packet, elements, lastIndex) && !addressed)
+        if (!bOkFrom(tracer, digiFrom, decisions, packet, elements, lastIndex) && !addressed)
             return;
 
         bool rewritten = false;
         const auto next = std::find_if(elements.begin(), elements.end(), [](const std::string& e) { return !isMarked(e); });
         if (next != elements.end())
-            rewritten = rewriteNextHop(ctx, packet, elements, static_cast<size_t>(next - elements.begin()));
+            rewritten = rewriteNextHop(settings, decisions, packet, elements, static_cast<size_t>(next - elements.begin()));
         else
-            traceStep(ctx.trace, [] { return std::string("every element is marked as repeated"); });
+            decisions.step([] { return std::string("every element is marked as repeated"); });
         if (!rewritten && packet.Message.empty())
             packet.Message = "Ignored - Nothing to Do";
         if (rewritten && packet.Message.empty())
-            bRateAllowed(ctx, packet);
+            bRateAllowed(packet);
         packet.TxVia = joined(elements, ',');
     });
 }

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/HeardList.h"
 
-#include "digipeater/Context.h"
 #include "base/Text.h"
+#include "engine/Repeater.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -87,9 +87,9 @@ const HeardEntry* HeardList::heardWithin(const Packet& packet, qint64 now, int d
     probe.assign(packet.From).append(packet.To).append(packet.Data);
     const HeardEntry* found = nullptr;
     byKey.any(probe, [&](uint32_t at) {
-        if (std::llabs(entries[at].LastHeard - now) > dupe)
+        if (std::llabs(stationList[at].LastHeard - now) > dupe)
             return false;
-        found = &entries[at];
+        found = &stationList[at];
         return true;
     });
     return found;
@@ -97,7 +97,7 @@ const HeardEntry* HeardList::heardWithin(const Packet& packet, qint64 now, int d
 
 void HeardList::setKey(uint32_t at, const std::string& key)
 {
-    HeardEntry& entry = entries[at];
+    HeardEntry& entry = stationList[at];
     if (entry.Key == key)
         return;
     byKey.erase(at);
@@ -112,7 +112,7 @@ void HeardList::record(const std::string& station, const std::string& key, const
         HeardListEmpty = false;
         byStation.clear();
         byKey.clear();
-        entries.clear();
+        stationList.clear();
     }
     uint32_t at = 0;
     const bool known = byStation.any(station, [&at](uint32_t found) {
@@ -122,14 +122,14 @@ void HeardList::record(const std::string& station, const std::string& key, const
     if (known) {
         setKey(at, key);
     } else {
-        at = static_cast<uint32_t>(entries.size());
-        HeardEntry& added = entries.emplace_back();
+        at = static_cast<uint32_t>(stationList.size());
+        HeardEntry& added = stationList.emplace_back();
         added.Station = station;
         added.Key = key;
         byStation.insert(at);
         byKey.insert(at);
     }
-    HeardEntry& entry = entries[at];
+    HeardEntry& entry = stationList[at];
     entry.LastHeard = now;
 
     std::vector<HeardFrame>& frames = entry.Frames;
@@ -144,31 +144,30 @@ void HeardList::record(const std::string& station, const std::string& key, const
     written.Heard = now;
 }
 
-bool bCheckDup(Context& ctx, Packet& packet)
+bool Repeater::bCheckDup(Packet& packet)
 {
-    bool duplicate = false;
-    traced(ctx.errors, ctx.errorLog, "frmMain", "bCheckDup", [&] {
+    return tracer.run("bCheckDup", false, [&] {
         packet.Message.clear();
-        if (ctx.heard.HeardListEmpty)
-            return;
-        const qint64 now = ctx.clock.utcSeconds();
-        if (const HeardEntry* entry = ctx.heard.heardWithin(packet, now, ctx.settings.Dupe)) {
-            packet.Message = "Dup Failed";
-            duplicate = true;
-            traceStep(ctx.trace, [&] {
-                return "duplicate of the frame from " + entry->Station + " heard "
-                     + std::to_string(std::llabs(entry->LastHeard - now)) + " s ago (Dupe="
-                     + std::to_string(ctx.settings.Dupe) + " s)";
-            });
-        }
+        if (heardList.isEmpty())
+            return false;
+        const qint64 now = clock.utcSeconds();
+        const HeardEntry* entry = heardList.heardWithin(packet, now, settings.Dupe);
+        if (!entry)
+            return false;
+        packet.Message = "Dup Failed";
+        decisions.step([&] {
+            return "duplicate of the frame from " + entry->Station + " heard "
+                 + std::to_string(std::llabs(entry->LastHeard - now)) + " s ago (Dupe="
+                 + std::to_string(settings.Dupe) + " s)";
+        });
+        return true;
     });
-    return duplicate;
 }
 
-void UpdateHeardList(Context& ctx, const Packet& packet, const std::string& from, const std::string& key)
+void Repeater::UpdateHeardList(const Packet& packet, const std::string& from, const std::string& key)
 {
-    traced(ctx.errors, ctx.errorLog, "frmMain", "UpdateHeardList", [&] {
-        ctx.heard.record(trimBlanks(from), key, packet.Via, packet.Data, ctx.clock.utcSeconds());
+    tracer.run("UpdateHeardList", [&] {
+        heardList.record(trimBlanks(from), key, packet.Via, packet.Data, clock.utcSeconds());
     });
 }
 

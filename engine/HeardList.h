@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "engine/Packet.h"
+#include "base/Packet.h"
 
 #include <QtGlobal>
 
@@ -13,8 +13,6 @@
 #include <vector>
 
 namespace kestrin {
-
-struct Context;
 
 constexpr size_t HeardSlots = 11;
 
@@ -34,16 +32,19 @@ struct HeardEntry {
 };
 
 // The stations in the order first heard, indexed by station and by key so a
-// frame costs the same however long the list grows. Change it only through
-// record(); the indexes follow every change made there.
+// frame costs the same however long the list grows. Only record() and
+// markEmpty() change it; the indexes follow every change made there.
 class HeardList {
 public:
     HeardList() = default;
     HeardList(const HeardList&) = delete;
     HeardList& operator=(const HeardList&) = delete;
 
-    bool HeardListEmpty = true;
-    std::deque<HeardEntry> entries; // list order
+    // True until a frame is recorded, and again after markEmpty(): the entries
+    // still held then are dropped by the next record().
+    bool isEmpty() const { return HeardListEmpty; }
+    void markEmpty() { HeardListEmpty = true; }
+    const std::deque<HeardEntry>& entries() const { return stationList; } // list order
 
     // The first entry that holds the packet's From + To + Data and was last
     // heard within dupe seconds of now, or null.
@@ -54,6 +55,9 @@ public:
                 const std::string& data, qint64 now);
 
 private:
+    bool HeardListEmpty = true;
+    std::deque<HeardEntry> stationList;
+
     // List positions found by one of their entry's texts. Open addressing over
     // a flat array: a node-based set would cost more per station than the
     // station's own texts. Each cell keeps its text's hash, so a search reads
@@ -104,12 +108,8 @@ private:
 
     mutable std::string probe; // the key a check looks up, its room kept from frame to frame
 
-    TextIndex byStation{entries, &HeardEntry::Station};
-    TextIndex byKey{entries, &HeardEntry::Key};
+    TextIndex byStation{stationList, &HeardEntry::Station};
+    TextIndex byKey{stationList, &HeardEntry::Key};
 };
-
-// True when From+To+Data was recorded within Dupe seconds; sets Message.
-bool bCheckDup(Context& ctx, Packet& packet);
-void UpdateHeardList(Context& ctx, const Packet& packet, const std::string& from, const std::string& key);
 
 } // namespace kestrin

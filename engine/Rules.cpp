@@ -1,9 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/Rules.h"
 
-#include "digipeater/Context.h"
 #include "base/Text.h"
-#include "engine/ViaPath.h"
+#include "base/ViaPath.h"
 
 #include <algorithm>
 
@@ -117,9 +116,9 @@ bool matchesPattern(const std::string& text, const std::vector<PatternItem>& ite
 
 } // namespace
 
-void Filter(Context& ctx, Packet& packet)
+void Filter(const Tracer& tracer, Packet& packet)
 {
-    traced(ctx.errors, ctx.errorLog, "frmMain", "Filter", [&] {
+    tracer.run("Filter", [&] {
         std::erase_if(packet.Data, [](char c) {
             const auto code = static_cast<unsigned char>(c);
             return code < 32 || code > 127;
@@ -127,49 +126,44 @@ void Filter(Context& ctx, Packet& packet)
     });
 }
 
-bool bCheckIgate(Context& ctx, const Packet& packet)
+bool bCheckIgate(const Tracer& tracer, const DigiSettings& settings, const Packet& packet)
 {
-    bool igate = false;
-    traced(ctx.errors, ctx.errorLog, "frmMain", "bCheckIgate", [&] {
-        if (ctx.settings.IgnoreIgate)
-            igate = (packet.Summary + " " + packet.Data).find("TCPIP") != std::string::npos;
+    return tracer.run("bCheckIgate", false, [&] {
+        return settings.IgnoreIgate && (packet.Summary + " " + packet.Data).find("TCPIP") != std::string::npos;
     });
-    return igate;
 }
 
-bool CheckRules(Context& ctx, const Packet& packet)
+bool CheckRules(const Tracer& tracer, const RuleTable& rules, const DecisionTrace& decisions, const Packet& packet)
 {
-    bool accepted = false;
-    traced(ctx.errors, ctx.errorLog, "frmMain", "CheckRules", [&] {
-        for (size_t n = 0; n < ctx.rules.size(); ++n) {
-            const std::string& rule = ctx.rules[n];
+    return tracer.run("CheckRules", false, [&] {
+        for (size_t n = 0; n < rules.size(); ++n) {
+            const std::string& rule = rules[n];
             if (rule.empty())
                 break;
             bool matched = false;
             // A malformed pattern is reported and matches nothing; the next rule still counts.
-            continueOnFailure(ctx.errorLog, [&] { matched = matchesPattern(packet.From, compilePattern(rule.substr(1))); });
+            tracer.passOver([&] { matched = matchesPattern(packet.From, compilePattern(rule.substr(1))); });
             if (matched) {
-                accepted = rule.front() != '-';
-                traceStep(ctx.trace, [&] {
+                const bool accepted = rule.front() != '-';
+                decisions.step([&] {
                     return "Rule " + std::to_string(n) + " \"" + rule + "\" matches " + packet.From
                          + (accepted ? ": accepted" : ": refused");
                 });
-                return;
+                return accepted;
             }
         }
-        traceStep(ctx.trace, [&] { return "no rule matches " + packet.From; });
+        decisions.step([&] { return "no rule matches " + packet.From; });
+        return false;
     });
-    return accepted;
 }
 
-bool bOkFrom(Context& ctx, Packet& packet, const std::vector<std::string>& elements, int lastIndex)
+bool bOkFrom(const Tracer& tracer, const DigiFromTable& digiFrom, const DecisionTrace& decisions, Packet& packet,
+             const std::vector<std::string>& elements, int lastIndex)
 {
-    bool accepted = false;
-    traced(ctx.errors, ctx.errorLog, "frmMain", "bOkFrom", [&] {
-        if (ctx.digiFrom[0].DigiFrom.empty()) {
-            traceStep(ctx.trace, [] { return std::string("digi-from table empty: every digipeater accepted"); });
-            accepted = true;
-            return;
+    return tracer.run("bOkFrom", false, [&] {
+        if (digiFrom[0].DigiFrom.empty()) {
+            decisions.step([] { return std::string("digi-from table empty: every digipeater accepted"); });
+            return true;
         }
         std::string call;
         for (int i = lastIndex; i >= 0; --i) {
@@ -180,30 +174,28 @@ bool bOkFrom(Context& ctx, Packet& packet, const std::vector<std::string>& eleme
             }
         }
         if (call.empty() || isGenericAlias(call)) {
-            traceStep(ctx.trace, [&] {
+            decisions.step([&] {
                 return call.empty() ? std::string("digi-from: heard direct, accepted")
                                     : "digi-from: last repeated by " + call + ", a generic alias, accepted";
             });
             packet.Message.clear();
-            accepted = true;
-            return;
+            return true;
         }
         packet.Message = "Ignored Digi from " + call;
-        const auto enabled = std::find_if(ctx.digiFrom.begin(), ctx.digiFrom.end(), [&](const DigiFromEntry& e) {
+        const auto enabled = std::find_if(digiFrom.begin(), digiFrom.end(), [&](const DigiFromEntry& e) {
             return e.DigiFrom == call && e.bDigiFrom;
         });
-        traceStep(ctx.trace, [&] {
+        decisions.step([&] {
             return "digi-from: last repeated by " + call
-                 + (enabled != ctx.digiFrom.end()
-                        ? ", accepted (DigiFrom " + std::to_string(enabled - ctx.digiFrom.begin()) + ")"
+                 + (enabled != digiFrom.end()
+                        ? ", accepted (DigiFrom " + std::to_string(enabled - digiFrom.begin()) + ")"
                         : ", not an accepted entry of the digi-from table");
         });
-        if (enabled != ctx.digiFrom.end()) {
-            packet.Message.clear();
-            accepted = true;
-        }
+        if (enabled == digiFrom.end())
+            return false;
+        packet.Message.clear();
+        return true;
     });
-    return accepted;
 }
 
 } // namespace kestrin

@@ -1,27 +1,30 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "engine/Packet.h"
+#include "base/DigiFromTable.h"
+#include "base/DigiSettings.h"
+#include "base/Packet.h"
+#include "engine/DecisionTrace.h"
+#include "errors/Tracer.h"
 
 #include <string>
 #include <vector>
 
 namespace kestrin {
 
-struct Context;
-
 // Keeps only the characters 32..127 of Data.
-void Filter(Context& ctx, Packet& packet);
+void Filter(const Tracer& tracer, Packet& packet);
 
 // True for internet traffic ("TCPIP" in the header or data) while IgnoreIgate is on.
-bool bCheckIgate(Context& ctx, const Packet& packet);
+bool bCheckIgate(const Tracer& tracer, const DigiSettings& settings, const Packet& packet);
 
 // The first rule whose pattern matches From decides: "-" refuses, any other sign accepts.
 // No matching rule refuses.
-bool CheckRules(Context& ctx, const Packet& packet);
+bool CheckRules(const Tracer& tracer, const RuleTable& rules, const DecisionTrace& decisions, const Packet& packet);
 
 // Accepts a frame by the digipeater that last repeated it (the last marked
 // element); a refusal leaves "Ignored Digi from <call>" in Message.
-bool bOkFrom(Context& ctx, Packet& packet, const std::vector<std::string>& elements, int lastIndex);
+bool bOkFrom(const Tracer& tracer, const DigiFromTable& digiFrom, const DecisionTrace& decisions, Packet& packet,
+             const std::vector<std::string>& elements, int lastIndex);
 
 } // namespace kestrin

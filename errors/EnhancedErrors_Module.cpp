@@ -77,7 +77,7 @@ QString ErrorLog::path() const
     return QDir(folder).filePath(QStringLiteral("LogError.Log"));
 }
 
-int ErrorLog::HandleError(const std::exception& failure)
+std::string failureReport(const ErrorStack& stack, const std::exception& failure)
 {
     int32_t number = Failure::InvalidCall;
     int32_t line = 0;
@@ -87,7 +87,7 @@ int ErrorLog::HandleError(const std::exception& failure)
     }
 
     const std::string title = "Error N\xB0 " + std::string(number < 0 ? "-" : " ") + std::to_string(number < 0 ? -int64_t(number) : number);
-    std::string report = "< " + std::string(failure.what()) + " >";
+    std::string report = title + " < " + std::string(failure.what()) + " >";
 
     const auto& records = stack.records();
     const class_Error* top = records.empty() ? nullptr : &records.back();
@@ -109,8 +109,12 @@ int ErrorLog::HandleError(const std::exception& failure)
         for (size_t i = first; i < records.size(); ++i)
             report += "\t" + std::to_string(records[i].LevelCascade) + " : " + records[i].ProcName + "\n";
     }
+    return report;
+}
 
-    AppendErrorLog(timeText(clock) + " " + title + " " + report);
+int ErrorLog::HandleError(const std::exception& failure)
+{
+    AppendErrorLog(timeText(clock) + " " + failureReport(stack, failure));
     return DecisionNextStatement;
 }
 

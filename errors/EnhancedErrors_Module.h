@@ -66,17 +66,27 @@ private:
     size_t depth = 0;
 };
 
+// Where a traced procedure's failure goes: the error log on air, a recorder in a test.
+class FailureHandler {
+public:
+    virtual ~FailureHandler() = default;
+    // Reports the failure under the innermost traced procedure; answers the
+    // decision code (1: go on with the next statement).
+    virtual int HandleError(const std::exception& failure) = 0;
+};
+
+// The report of a failure under the innermost record of the stack, with its calling sequence.
+std::string failureReport(const ErrorStack& stack, const std::exception& failure);
+
 // Writes failure reports, with the calling sequence, to LogError.Log.
-class ErrorLog {
+class ErrorLog final : public FailureHandler {
 public:
     static constexpr qint64 MaxLogSize = 1024000;
 
     ErrorLog(const ErrorStack& stack, const Clock& clock, QString folder, LogFailures& failures)
         : stack(stack), clock(clock), folder(std::move(folder)), failures(failures) {}
 
-    // Reports the failure under the innermost traced procedure; answers the
-    // decision code (1: go on with the next statement).
-    int HandleError(const std::exception& failure);
+    int HandleError(const std::exception& failure) override;
     void AppendErrorLog(const std::string& text);
     // A line for the reader of the log that is no failure: the time, then the text.
     void AppendNotice(const std::string& text);
@@ -103,30 +113,17 @@ private:
     std::string_view procedure; // the caller's text, alive for the guard's scope
 };
 
-// Runs a traced procedure's body: a failure is logged under its record and
-// the procedure is left, so nothing escapes to the event loop.
-template <class Body>
-void traced(ErrorStack& stack, ErrorLog& log, std::string_view module, std::string_view procedure, Body&& body)
-{
-    TracedProcedure guard(stack, module, procedure);
-    try {
-        body();
-    } catch (const std::exception& failure) {
-        log.HandleError(failure);
-    }
-}
-
-// One step of a traced procedure whose failure is logged and passed over,
-// for the places where "go on with the next statement" has a defined outcome;
-// also the boundary of an untraced handler (socket events, timers), whose
-// failure is logged under the innermost traced record, if any.
+// One step whose failure is reported and passed over, for the places where
+// "go on with the next statement" has a defined outcome; also the boundary of
+// an untraced handler (socket events, timers), whose failure is reported under
+// the innermost traced record, if any.
 template <class Step>
-void continueOnFailure(ErrorLog& log, Step&& step)
+void continueOnFailure(FailureHandler& failures, Step&& step)
 {
     try {
         step();
     } catch (const std::exception& failure) {
-        log.HandleError(failure);
+        failures.HandleError(failure);
     }
 }
 

@@ -59,8 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
     ctx.digiFrom[0].DigiFrom = "AB1CD";
     ctx.digiFrom[1].DigiFrom = "EF2GH";
 
-    UpdatePos(ctx, "AB1CD", "=" + texts[0]);
-    UpdatePos(ctx, "AB1CD", texts[0]);
+    UpdatePos(ctx.tracer, ctx.digiFrom, ctx.clock, "AB1CD", "=" + texts[0]);
+    UpdatePos(ctx.tracer, ctx.digiFrom, ctx.clock, "AB1CD", texts[0]);
     RecordingSender sender;
     RecordingMonitor monitor;
     DigiMessages messages(ctx, sender, monitor);

@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
         ctx.rules[n - 1] = parts[n];
     Packet packet;
     packet.From = parts[0];
-    CheckRules(ctx, packet);
+    CheckRules(ctx.tracer, ctx.rules, ctx.decisions, packet);
 
     if (!packet.From.empty() && packet.From.find_first_of("?*#[") == std::string::npos) {
         Context exact(clock, dataDir.path());

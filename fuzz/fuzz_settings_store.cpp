@@ -82,14 +82,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
     Context loaded(clock, dir.path());
     {
         SettingsStore store(dir.path());
-        LoadSettings(loaded, store);
-        if (!SaveSettings(loaded, store))
+        LoadSettings(storedRecords(loaded), store, loaded.tracer);
+        if (!SaveSettings(storedRecords(loaded), store, loaded.errorLog))
             fail("fuzz_settings_store", "a loaded store could not be saved");
     }
     Context again(clock, dir.path());
     {
         SettingsStore store(dir.path());
-        LoadSettings(again, store);
+        LoadSettings(storedRecords(again), store, again.tracer);
     }
     if (storable(storedValues(loaded)) != storedValues(again))
         fail("fuzz_settings_store", "save then load changed a value");

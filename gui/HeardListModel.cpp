@@ -49,9 +49,9 @@ void HeardListModel::refresh()
 {
     beginResetModel();
     stations.clear();
-    if (!heard.HeardListEmpty) {
+    if (!heard.isEmpty()) {
         int key = 0;
-        for (const HeardEntry& entry : heard.entries) {
+        for (const HeardEntry& entry : heard.entries()) {
             if (entry.Station.empty())
                 break;
             const int frames = shownFrames(entry);
@@ -111,14 +111,14 @@ int HeardListModel::columnCount(const QModelIndex&) const
 QVariant HeardListModel::data(const QModelIndex& index, int role) const
 {
     const size_t station = stationOf(index);
-    if (!index.isValid() || station >= heard.entries.size())
+    if (!index.isValid() || station >= heard.entries().size())
         return {};
     const int place = placeOf(index);
     if (role == KeyRole)
         return QStringLiteral("A %1").arg(stations[station].firstKey + place);
     if (role != Qt::DisplayRole)
         return {};
-    const HeardEntry& entry = heard.entries[station];
+    const HeardEntry& entry = heard.entries()[station];
     if (place == 0)
         return latin1Text(entry.Station);
     const HeardFrame& frame = entry.Frames[static_cast<size_t>((place - 1) / 2)];

@@ -7,7 +7,7 @@
 
 namespace kestrin {
 
-struct HeardList;
+class HeardList;
 
 // The heard list as the Dupe List's tree: a node per station, under it a node
 // per frame with the frame's via path, under that one node with its data. The

@@ -191,12 +191,8 @@ void MIDForm1::createStatusWindow()
         menuDigiSetup_Click();
     if (!status || closing) // the program may have been told to end while the dialog was open
         return;
-    for (const std::string& warning : startupWarnings(ctx, store, MessagesFor::Windows))
-        tellAtStart(ctx, messages, warning, UserMessages::Icon::Exclamation);
-    if (ctx.settings.Log) {
-        if (const std::string problem = logFolderProblem(ctx.dataDir, MessagesFor::Windows); !problem.empty())
-            tellAtStart(ctx, messages, problem, UserMessages::Icon::Critical);
-    }
+    for (const StartupFinding& finding : startupChecks(ctx, store, MessagesFor::Windows))
+        tellAtStart(ctx, messages, finding);
     status->station.start();
 }
 

@@ -32,8 +32,8 @@ ExitStatus Main(Context& ctx, SettingsStore& store, UserMessages& messages)
     // first-start Setup dialog on.
     TerminationSignals termination;
     QObject::connect(&termination, &TerminationSignals::terminationRequested, &mainWindow, &QWidget::close);
-    traced(ctx.errors, ctx.errorLog, "Module1", "Main", [&] {
-        ctx.heard.HeardListEmpty = true;
+    Tracer(ctx.errors, ctx.errorLog, "Module1").run("Main", [&] {
+        ctx.repeater.forgetHeard();
         mainWindow.MDIForm_Load(); // the settings, on a first start the Setup dialog, the connection
         CenterOnMain(splash, mainWindow);
         splash.Form_Load();

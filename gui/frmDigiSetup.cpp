@@ -2,11 +2,13 @@
 #include "gui/frmDigiSetup.h"
 
 #include "base/UserMessages.h"
+#include "config/RuleEditing.h"
 #include "config/SettingsStore.h"
 #include "digipeater/Context.h"
 #include "gui/Metrics.h"
 #include "gui/frmMap.h"
 #include "gui/frmRuleEdit.h"
+#include "regions/RegionEditing.h"
 #include "shell/RowText.h"
 #include "shell/Station.h"
 
@@ -359,12 +361,8 @@ void frmDigiSetup::fillFromSettings()
     trvAGWPorts->resizeColumnToContents(0);
 
     lstRegions->clear();
-    for (const RegionRecord& r : ctx.regions) {
-        if (r.RegionStartX.empty())
-            break;
-        lstRegions->addItem(latin1Text("(" + r.RegionStartX + "," + r.RegionStartY + ")-(" + r.RegionEndX + "," +
-                                   r.RegionEndY + ")"));
-    }
+    for (const std::string& row : regionRows(ctx.regions))
+        lstRegions->addItem(latin1Text(row));
 }
 
 void frmDigiSetup::FillRulesList()
@@ -423,10 +421,10 @@ void frmDigiSetup::cmdOk_Click()
         showField(refused->field);
         return;
     }
-    applySetup(std::get<SetupApplied>(outcome.result), ctx);
+    applySetup(std::get<SetupApplied>(outcome.result), ctx.settings, ctx.rules, ctx.portEnabled);
     // Saved now, not only at the stop: a crash or a power cut must not take the change with it.
     std::string why;
-    if (!SaveSettings(ctx, store, &why))
+    if (!SaveSettings({ctx.settings, ctx.rules, ctx.portEnabled, ctx.digiFrom, ctx.regions}, store, ctx.errorLog, &why))
         messages.show("Kestrin",
                       settingsNotSavedText(store, why,
                                            "the changes hold only until Kestrin stops, which tries to save them again",
@@ -479,9 +477,7 @@ void frmDigiSetup::cmdDelete_Click()
     const QList<QListWidgetItem*> selected = lstRules->selectedItems();
     if (selected.isEmpty())
         return;
-    const int row = lstRules->row(selected.first());
-    std::move(ctx.rules.begin() + row + 1, ctx.rules.end(), ctx.rules.begin() + row);
-    ctx.rules.back().clear();
+    deleteRule(ctx.rules, static_cast<size_t>(lstRules->row(selected.first())));
     FillRulesList();
 }
 

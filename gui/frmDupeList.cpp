@@ -14,7 +14,7 @@
 namespace kestrin {
 
 frmDupeList::frmDupeList(Context& ctx, QWidget* parent)
-    : QWidget(parent), stations(new HeardListModel(ctx.heard, this))
+    : QWidget(parent), stations(new HeardListModel(ctx.repeater.heard(), this))
 {
     setObjectName(QStringLiteral("frmDupeList"));
     setWindowTitle(QStringLiteral("Dupe List"));

@@ -17,8 +17,6 @@ namespace kestrin {
 
 namespace {
 
-constexpr std::string_view Module = "frmMain";
-
 QListWidget* rowList(QWidget* parent, const char* name, const QString& label)
 {
     auto* list = new QListWidget(parent);
@@ -148,12 +146,12 @@ void frmMain::closeEvent(QCloseEvent* event)
 
 void frmMain::lstIn_Scroll(int firstVisibleRow)
 {
-    traced(ctx.errors, ctx.errorLog, Module, "lstIn_Scroll", [&] { follow(lstOut, firstVisibleRow); });
+    ctx.tracer.run("lstIn_Scroll", [&] { follow(lstOut, firstVisibleRow); });
 }
 
 void frmMain::lstOut_Scroll(int firstVisibleRow)
 {
-    traced(ctx.errors, ctx.errorLog, Module, "lstOut_Scroll", [&] { follow(lstIn, firstVisibleRow); });
+    ctx.tracer.run("lstOut_Scroll", [&] { follow(lstIn, firstVisibleRow); });
 }
 
 void frmMain::follow(QListWidget* list, int firstVisibleRow)

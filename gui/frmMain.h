@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "engine/StatusView.h"
+#include "digipeater/StatusView.h"
 #include "shell/Station.h"
 
 #include <QWidget>

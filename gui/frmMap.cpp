@@ -91,7 +91,7 @@ void frmMap::LoadMap(const std::string& strFile)
 {
     map = QImage();
     frame.reset();
-    if (const auto files = findMap(ctx, store, strFile)) {
+    if (const auto files = findMap(ctx.errorLog, store, strFile)) {
         const QImage picture(files->picture);
         frame = MapFrame::of(files->definition, picture.width(), picture.height());
         if (frame)

@@ -3,7 +3,6 @@
 
 #include "agw/FrameSender.h"
 #include "base/Text.h"
-#include "digipeater/Context.h"
 #include "network/Coordinates.h"
 
 #include <limits>
@@ -51,8 +50,8 @@ std::optional<std::string> aprsPositionReport(const DigiSettings& s)
 
 void AprsBeacon::SendBeacon()
 {
-    traced(ctx.errors, ctx.errorLog, "frmMain", "SendBeacon", [&] {
-        const DigiSettings& s = ctx.settings;
+    tracer.run("SendBeacon", [&] {
+        const DigiSettings& s = settings;
         const auto report = aprsPositionReport(s);
         if (!report)
             throw Failure(Failure::InvalidCall, "APRS beacon not sent: the position " + s.Latitude + " " + s.Longitude
@@ -64,11 +63,11 @@ void AprsBeacon::SendBeacon()
 
 void AprsBeacon::tmrTx_Timer()
 {
-    if (ctx.settings.BeaconInterval <= 0)
+    if (settings.BeaconInterval <= 0)
         return;
     if (minutes < std::numeric_limits<int16_t>::max())
         ++minutes;
-    if (minutes < ctx.settings.BeaconInterval)
+    if (minutes < settings.BeaconInterval)
         return;
     minutes = 0;
     beaconed = true;
@@ -78,7 +77,7 @@ void AprsBeacon::tmrTx_Timer()
 void AprsBeacon::connected()
 {
     // An engine that keeps dropping the connection must not put a beacon on the air at every reconnect.
-    if (ctx.settings.BeaconInterval <= 0 || (beaconed && minutes < ctx.settings.BeaconInterval))
+    if (settings.BeaconInterval <= 0 || (beaconed && minutes < settings.BeaconInterval))
         return;
     minutes = 0;
     beaconed = true;

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "config/DigiSettings.h"
+#include "base/DigiSettings.h"
+#include "errors/Tracer.h"
 
 #include <cstdint>
 #include <optional>
@@ -9,7 +10,6 @@
 
 namespace kestrin {
 
-struct Context;
 class FrameSender;
 
 constexpr const char* AprsBeaconDestination = "APZKES"; // APZ: software without an allotted destination
@@ -26,14 +26,16 @@ bool bAprsSymbol(const std::string& text);
 // from the digi-to-digi "{{P" messages. Off while BeaconInterval is 0.
 class AprsBeacon {
 public:
-    AprsBeacon(Context& ctx, FrameSender& sender) : ctx(ctx), sender(sender) {}
+    AprsBeacon(const Tracer& tracer, const DigiSettings& settings, FrameSender& sender)
+        : tracer(tracer), settings(settings), sender(sender) {}
 
     void tmrTx_Timer(); // one minute tick: a beacon every BeaconInterval ticks
     void connected();   // a beacon as soon as the engine is set up
     void SendBeacon();
 
 private:
-    Context& ctx;
+    const Tracer& tracer;
+    const DigiSettings& settings;
     FrameSender& sender;
     int16_t minutes = 0;
     bool beaconed = false; // since the program started

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "config/DigiSettings.h"
+#include "base/DigiSettings.h"
 
 #include <cstddef>
 #include <string>

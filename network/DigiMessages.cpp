@@ -3,9 +3,10 @@
 
 #include "agw/FrameSender.h"
 #include "agw/MonitorTrace.h"
-#include "digipeater/Context.h"
+#include "base/Clock.h"
 #include "base/Text.h"
 #include "network/Coordinates.h"
+#include "network/UpdateDigiFrom.h"
 
 #include <algorithm>
 #include <limits>
@@ -20,55 +21,54 @@ constexpr const char* BeaconDestination = "CQ";
 
 void DigiMessages::send(const std::string& To, const std::string& Via, const std::string& Data)
 {
-    sender.SendUIFrame(trimBlanks(ctx.settings.SubAlias), To, Via, Data, ctx.settings.DigiTxPort + 1, "U");
+    sender.SendUIFrame(trimBlanks(settings.SubAlias), To, Via, Data, settings.DigiTxPort + 1, "U");
 }
 
 void DigiMessages::SendPos()
 {
-    traced(ctx.errors, ctx.errorLog, "frmMain", "SendPos", [&] {
-        send(BeaconDestination, trimBlanks(ctx.settings.DigiTxPath),
-             "{{P" + ctx.settings.Latitude + "," + ctx.settings.Longitude);
+    tracer.run("SendPos", [&] {
+        send(BeaconDestination, trimBlanks(settings.DigiTxPath),
+             "{{P" + settings.Latitude + "," + settings.Longitude);
     });
 }
 
 void DigiMessages::SendRequestInfo()
 {
-    traced(ctx.errors, ctx.errorLog, "frmMain", "SendRequestInfo", [&] {
-        send(BeaconDestination, trimBlanks(ctx.settings.DigiTxPath), "{{CREQINFO");
+    tracer.run("SendRequestInfo", [&] {
+        send(BeaconDestination, trimBlanks(settings.DigiTxPath), "{{CREQINFO");
     });
 }
 
 void DigiMessages::SendDigiInfo()
 {
-    traced(ctx.errors, ctx.errorLog, "frmMain", "SendDigiInfo", [&] {
-        std::string data = ctx.settings.Enabled ? "{{CDIGIS,Enabled - " : "{{CDIGIS,Disabled - ";
+    tracer.run("SendDigiInfo", [&] {
+        std::string data = settings.Enabled ? "{{CDIGIS,Enabled - " : "{{CDIGIS,Disabled - ";
         // Every marked entry counts, even one left unused by a clear.
-        for (const DigiFromEntry& entry : ctx.digiFrom) {
+        for (const DigiFromEntry& entry : digiFrom) {
             if (entry.bDigiFrom)
                 data += "," + entry.DigiFrom;
         }
-        send(BeaconDestination, trimBlanks(ctx.settings.DigiTxPath), data);
+        send(BeaconDestination, trimBlanks(settings.DigiTxPath), data);
     });
 }
 
 void DigiMessages::SendRemoteCommand(const std::string& To, RemoteCommand command)
 {
-    continueOnFailure(ctx.errorLog, [&] {
+    tracer.passOver([&] {
         const char* data = command == RemoteCommand::DigiOff  ? "{{CDIGI OFF"
                            : command == RemoteCommand::DigiOn ? "{{CDIGI ON"
                                                               : "{{CSHUTDOWN";
-        send(To, ctx.settings.DigiTxPath, data);
+        send(To, settings.DigiTxPath, data);
     });
 }
 
 void DigiMessages::tmrTx_Timer()
 {
-    traced(ctx.errors, ctx.errorLog, "frmMain", "tmrTx_Timer", [&] {
+    tracer.run("tmrTx_Timer", [&] {
         // While SubAlias equals Callsign nothing resets the count; it rests at the top.
         if (DigiTxCount < std::numeric_limits<int16_t>::max())
             ++DigiTxCount;
-        const DigiSettings& settings = ctx.settings;
-        if (DigiTxCount < settings.DigiTxInterval || settings.SubAlias == settings.Callsign)
+                if (DigiTxCount < settings.DigiTxInterval || settings.SubAlias == settings.Callsign)
             return;
         DigiTxCount = 0;
         if (!settings.Latitude.empty() && !settings.Longitude.empty()) {
@@ -80,14 +80,14 @@ void DigiMessages::tmrTx_Timer()
 
 bool DigiMessages::bRemoteCommandAllowed(const std::string& From, const std::string& To) const
 {
-    const auto& allowed = ctx.settings.RemoteCommandFrom;
-    return To == ctx.settings.SubAlias && std::find(allowed.begin(), allowed.end(), From) != allowed.end();
+    const auto& allowed = settings.RemoteCommandFrom;
+    return To == settings.SubAlias && std::find(allowed.begin(), allowed.end(), From) != allowed.end();
 }
 
 void DigiMessages::answerInfoRequest(const std::string& From)
 {
     // Any station may ask, so answers are rationed to keep the channel free.
-    const QDateTime now = ctx.clock.now();
+    const QDateTime now = clock.now();
     if (lastInfoAnswer.isValid()) {
         const qint64 since = lastInfoAnswer.secsTo(now);
         if (since >= 0 && since < InfoAnswerInterval) {
@@ -104,7 +104,7 @@ void DigiMessages::answerInfoRequest(const std::string& From)
 bool DigiMessages::ActionCommands(Packet& packet, std::string From, std::string To, std::string Data)
 {
     bool digisStored = false;
-    traced(ctx.errors, ctx.errorLog, "frmMain", "ActionCommands", [&] {
+    tracer.run("ActionCommands", [&] {
         if (Data.starts_with("{{C")) {
             const std::string body = asciiUpper(Data.substr(3));
             const auto comma = body.find(',');
@@ -117,7 +117,7 @@ bool DigiMessages::ActionCommands(Packet& packet, std::string From, std::string 
                 if (!bRemoteCommandAllowed(From, To))
                     return;
                 const bool on = command == "DIGI ON";
-                ctx.settings.Enabled = on;
+                settings.Enabled = on;
                 packet.Message = (on ? "Digi Command - Digi Enabled by " : "Digi Command - Digi Disabled by ") + From;
                 DigiTxCount = 9999; // announce the new state now
                 tmrTx_Timer();
@@ -128,20 +128,20 @@ bool DigiMessages::ActionCommands(Packet& packet, std::string From, std::string 
                 packet.Message = "Digi Command - Digi shutdown by " + From;
             } else if (command == "DIGIS") {
                 packet.Message = "Digi Command - Active digis from " + From;
-                if (DigiFromEntry* entry = findDigiFrom(ctx.digiFrom, From)) {
+                if (DigiFromEntry* entry = findDigiFrom(digiFrom, From)) {
                     entry->DigiingFrom = argument;
                     digisStored = true;
                 }
             }
         } else if (Data.starts_with("{{P")) {
             packet.Message = "Digi Command -  Digi position " + From;
-            DigiFromEntry* entry = findDigiFrom(ctx.digiFrom, From);
+            DigiFromEntry* entry = findDigiFrom(digiFrom, From);
             if (!entry)
                 return;
             // Fixed positions, as a dotted DD.MM.mmN,DDD.MM.mmE position lays them out.
             entry->DigiFromLat = dottedToCompact(textPart(Data, 3, 9), LatDegreeDigits);
             entry->DigiFromLon = dottedToCompact(textPart(Data, 13, 10), LonDegreeDigits);
-            entry->DigiFromLast = lastHeardNow(ctx.clock);
+            entry->DigiFromLast = lastHeardNow(clock);
         }
     });
     return digisStored;

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "engine/Packet.h"
+#include "base/DigiFromTable.h"
+#include "base/DigiSettings.h"
+#include "base/Packet.h"
+#include "errors/Tracer.h"
 
 #include <QDateTime>
 
@@ -10,15 +13,16 @@
 
 namespace kestrin {
 
-struct Context;
+class Clock;
 class FrameSender;
 class MonitorTrace;
 
 // The digi-to-digi protocol: beacons, info requests and remote commands.
 class DigiMessages {
 public:
-    DigiMessages(Context& ctx, FrameSender& sender, MonitorTrace& monitor)
-        : ctx(ctx), sender(sender), monitor(monitor) {}
+    DigiMessages(const Tracer& tracer, DigiSettings& settings, DigiFromTable& digiFrom, const Clock& clock,
+                 FrameSender& sender, MonitorTrace& monitor)
+        : tracer(tracer), settings(settings), digiFrom(digiFrom), clock(clock), sender(sender), monitor(monitor) {}
 
     void SendPos();
     void SendRequestInfo();
@@ -42,7 +46,10 @@ private:
     bool bRemoteCommandAllowed(const std::string& From, const std::string& To) const;
     void answerInfoRequest(const std::string& From);
 
-    Context& ctx;
+    const Tracer& tracer;
+    DigiSettings& settings; // remote on and off switch Enabled
+    DigiFromTable& digiFrom;
+    const Clock& clock;
     FrameSender& sender;
     MonitorTrace& monitor;
     QDateTime lastInfoAnswer; // REQINFO rate limit

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "network/Positions.h"
 
-#include "digipeater/Context.h"
+#include "base/Clock.h"
 #include "network/Coordinates.h"
+#include "network/UpdateDigiFrom.h"
 
 #include <charconv>
 #include <cmath>
@@ -33,11 +34,11 @@ std::string compactText(double minutesOfArc, int width, char positive, char nega
 
 // Base-91 value of four report characters from the 0-based position first.
 // A character the report lacks is a failure logged under UpdatePos; it adds nothing.
-double base91(Context& ctx, const std::string& Data, std::size_t first)
+double base91(const Tracer& tracer, const std::string& Data, std::size_t first)
 {
     double value = 0;
     for (std::size_t i = first; i < first + 4; ++i) {
-        continueOnFailure(ctx.errorLog, [&] {
+        tracer.passOver([&] {
             if (i >= Data.size())
                 throw Failure(Failure::InvalidCall, "Invalid procedure call or argument");
             value = value * 91 + (static_cast<unsigned char>(Data[i]) - 33);
@@ -54,21 +55,22 @@ void DecodeMicePos(double dLat, double dLon, std::string& strLat, std::string& s
     strLon = compactText(dLon, 3, 'E', 'W');
 }
 
-void UpdatePos(Context& ctx, const std::string& From, const std::string& Data)
+void UpdatePos(const Tracer& tracer, DigiFromTable& digiFrom, const Clock& clock, const std::string& From,
+               const std::string& Data)
 {
-    traced(ctx.errors, ctx.errorLog, "frmMain", "UpdatePos", [&] {
+    tracer.run("UpdatePos", [&] {
         if (Data.empty() || Data[0] != '=')
             return;
-        DigiFromEntry* entry = findDigiFrom(ctx.digiFrom, From);
+        DigiFromEntry* entry = findDigiFrom(digiFrom, From);
         if (!entry)
             return; // only digipeaters already heard are placed
 
         std::string lat, lon;
         if (Data.size() > 1 && Data[1] == '/') {
-            double latitude = 90 - base91(ctx, Data, 2) / 380926;
+            double latitude = 90 - base91(tracer, Data, 2) / 380926;
             if (latitude < -90 || latitude > 90)
                 latitude = 0;
-            double longitude = base91(ctx, Data, 6) / 190463 - 180;
+            double longitude = base91(tracer, Data, 6) / 190463 - 180;
             if (longitude < -180 || longitude > 180)
                 longitude = 0;
             DecodeMicePos(latitude * 60, longitude * 60, lat, lon);
@@ -79,7 +81,7 @@ void UpdatePos(Context& ctx, const std::string& From, const std::string& Data)
         }
         entry->DigiFromLat = lat;
         entry->DigiFromLon = lon;
-        entry->DigiFromLast = lastHeardNow(ctx.clock);
+        entry->DigiFromLast = lastHeardNow(clock);
     });
 }
 

@@ -82,9 +82,9 @@ bool ReadINF(const QString& strINFFile, MapDefinition& def)
     return text && parseINF(*text, def);
 }
 
-std::optional<MapFiles> findMap(Context& ctx, SettingsStore& store, const std::string& strFile)
+std::optional<MapFiles> findMap(FailureHandler& failures, SettingsStore& store, const std::string& strFile)
 {
-    const QString folder = uiViewProgramFolder(ctx, store);
+    const QString folder = uiViewProgramFolder(failures, store);
     if (folder.isEmpty())
         return std::nullopt;
     const QString definition = existingIgnoringCase(QDir(folder).filePath(QStringLiteral("Maps/") +

@@ -10,7 +10,7 @@
 
 namespace kestrin {
 
-struct Context;
+class FailureHandler;
 class SettingsStore;
 
 // A UI-View32 map: the positions of its picture's corners in signed minutes,
@@ -36,7 +36,7 @@ struct MapFiles {
 // The definition strFile in the Maps folder of the UI-View32 installation
 // the store names, whatever the letter case of the files; nullopt without
 // an installation, without the file or when the definition fails.
-std::optional<MapFiles> findMap(Context& ctx, SettingsStore& store, const std::string& strFile);
+std::optional<MapFiles> findMap(FailureHandler& failures, SettingsStore& store, const std::string& strFile);
 
 // The linear stretch between picture pixels (from the top-left) and map
 // positions in minutes. No other projection is applied.

@@ -81,4 +81,15 @@ std::vector<RegionCorners> storedRegions(const RegionTable& regions)
     return corners;
 }
 
+std::vector<std::string> regionRows(const RegionTable& regions)
+{
+    std::vector<std::string> rows;
+    for (const RegionRecord& r : regions) {
+        if (r.RegionStartX.empty())
+            break;
+        rows.push_back("(" + r.RegionStartX + "," + r.RegionStartY + ")-(" + r.RegionEndX + "," + r.RegionEndY + ")");
+    }
+    return rows;
+}
+
 } // namespace kestrin

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "regions/RegionTable.h"
+#include "base/RegionTable.h"
 
 #include <string>
 #include <vector>
@@ -28,5 +28,9 @@ struct RegionCorners {
 
 // The corners of the records in use, in table order.
 std::vector<RegionCorners> storedRegions(const RegionTable& regions);
+
+// The Setup dialog's region list: a row for each record in use, up to the
+// first free one, as "(startX,startY)-(endX,endY)".
+std::vector<std::string> regionRows(const RegionTable& regions);
 
 } // namespace kestrin

@@ -103,7 +103,7 @@ public:
     }
 };
 
-struct Recorder final : FrameSender, MonitorTrace, DecisionTrace, RowCountingView {
+struct Recorder final : FrameSender, MonitorTrace, DecisionListener, RowCountingView {
     std::vector<std::string> sent, steps;
 
     void SendUIFrame(const std::string& From, const std::string& To, const std::string& Via, const std::string& Data,
@@ -195,13 +195,13 @@ int runExplain(const QString& file, const QString& storeFolder, std::ostream& ou
         err << "kestrin: no Kestrin.ini in " << QFile::encodeName(store.folder()).toStdString()
             << ", so the built-in defaults are used: digipeating off, no port enabled. Name the station's store "
                "with --store DIR.\n";
-    LoadSettings(ctx, store);
-    ctx.heard.HeardListEmpty = true;
+    LoadSettings({ctx.settings, ctx.rules, ctx.portEnabled, ctx.digiFrom, ctx.regions}, store, ctx.tracer);
+    ctx.repeater.forgetHeard();
     ctx.settings.Log = false; // a dry run writes no daily log
 
     Recorder recorder;
-    ctx.trace = &recorder;
-    DigiMessages messages(ctx, recorder, recorder);
+    ctx.decisions.listen(&recorder);
+    DigiMessages messages(ctx.tracer, ctx.settings, ctx.digiFrom, ctx.clock, recorder, recorder);
     const ViewOptions options;
     FrameHandler handler(ctx, recorder, messages, recorder, options);
 

@@ -136,10 +136,33 @@ std::string logFolderProblem(const QString& dataDir, MessagesFor reader)
                           : std::string(" (With Log=True the daily frame logs go there.)"));
 }
 
-void tellAtStart(Context& ctx, UserMessages& messages, const std::string& text, UserMessages::Icon icon)
+std::vector<StartupFinding> startupChecks(const Context& ctx, const SettingsStore& store, MessagesFor reader)
 {
-    messages.show("Kestrin", text, icon);
-    ctx.errorLog.AppendNotice("Kestrin: " + text);
+    using Icon = UserMessages::Icon;
+    const bool headless = reader == MessagesFor::Headless;
+    if (headless) {
+        if (const std::string problem = store.readProblem("Kestrin"); !problem.empty())
+            return {{problem, Icon::Critical, FolderUnusable}};
+        if (isPlaceholderCallsign(ctx.settings.Callsign))
+            return {{callsignNotSetMessage(ctx.settings.Callsign, store), Icon::Exclamation, CallsignNotSet}};
+    }
+    const std::string logFolder = ctx.settings.Log ? logFolderProblem(ctx.dataDir, reader) : std::string();
+    // Not logged: the error log lies in that folder, and its failed write would be told again.
+    if (headless && !logFolder.empty())
+        return {{logFolder, Icon::Critical, FolderUnusable, false}};
+    std::vector<StartupFinding> found;
+    for (const std::string& warning : startupWarnings(ctx, store, reader))
+        found.push_back({warning, Icon::Exclamation});
+    if (!logFolder.empty())
+        found.push_back({logFolder, Icon::Critical});
+    return found;
+}
+
+void tellAtStart(Context& ctx, UserMessages& messages, const StartupFinding& finding)
+{
+    messages.show("Kestrin", finding.text, finding.icon);
+    if (finding.logged)
+        ctx.errorLog.AppendNotice("Kestrin: " + finding.text);
 }
 
 } // namespace kestrin

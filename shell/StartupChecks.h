@@ -2,9 +2,11 @@
 #pragma once
 
 #include "base/UserMessages.h"
+#include "shell/CommandLine.h"
 
 #include <QString>
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,7 +42,22 @@ std::vector<std::string> startupWarnings(const Context& ctx, const SettingsStore
 // Why the daily frame logs cannot be written to the data folder; empty when they can.
 std::string logFolderProblem(const QString& dataDir, MessagesFor reader);
 
-// A start-up message, shown to the user and written to the error log.
-void tellAtStart(Context& ctx, UserMessages& messages, const std::string& text, UserMessages::Icon icon);
+// One thing the start-up checks found, for the user to hear.
+struct StartupFinding {
+    std::string text;
+    UserMessages::Icon icon;
+    // Headless, the station does not start: the program ends with this status.
+    std::optional<ExitStatus> stop = {};
+    bool logged = true; // also written to the error log
+};
+
+// Every check after loading, computed at once, in the order told. Headless a
+// finding that stops the start is the only one. Under the windows none stops
+// it: the Setup dialog has already asked for a placeholder callsign, and an
+// unreadable Kestrin.ini is among the store's notices.
+std::vector<StartupFinding> startupChecks(const Context& ctx, const SettingsStore& store, MessagesFor reader);
+
+// A start-up finding, shown to the user and, if it is to be, written to the error log.
+void tellAtStart(Context& ctx, UserMessages& messages, const StartupFinding& finding);
 
 } // namespace kestrin

@@ -5,17 +5,14 @@
 #include "base/UserMessages.h"
 #include "config/SettingsStore.h"
 #include "base/Text.h"
-#include "engine/StrParse.h"
+#include "base/StrParse.h"
 
 #include <algorithm>
 #include <cctype>
-#include <iostream>
 
 namespace kestrin {
 
 namespace {
-
-constexpr std::string_view Module = "frmMain";
 
 const QString CaptionConnect = QStringLiteral("Connect");
 const QString CaptionDisconnect = QStringLiteral("Disconnect");
@@ -75,7 +72,8 @@ void storePortDescriptions(const std::string& PortInfoText, PortDescriptions& de
 Station::Station(Context& ctx, SettingsStore& store, StatusView& view, UserMessages& messages,
                  StationOptions timing)
     : ctx(ctx), store(store), view(view), messages(messages), timing(timing),
-      codec(ctx.errorLog, *this, *this), digiMessages(ctx, codec, codec), aprsBeacon(ctx, codec),
+      codec(ctx.errorLog, *this, *this), digiMessages(ctx.tracer, ctx.settings, ctx.digiFrom, ctx.clock, codec, codec),
+      aprsBeacon(ctx.tracer, ctx.settings, codec),
       frameHandler(ctx, codec, digiMessages, view, options)
 {
     tmrAGWConnect.setInterval(timing.connectTimeoutMs);
@@ -124,10 +122,10 @@ Station::~Station()
 
 void Station::load()
 {
-    traced(ctx.errors, ctx.errorLog, Module, "Form_Load", [&] {
+    ctx.tracer.run("Form_Load", [&] {
         view.setPanel(1, "Not Connected to the AGWPE");
-        LoadSettings(ctx, store);
-        ctx.heard.HeardListEmpty = true;
+        LoadSettings({ctx.settings, ctx.rules, ctx.portEnabled, ctx.digiFrom, ctx.regions}, store, ctx.tracer);
+        ctx.repeater.forgetHeard();
     });
 }
 
@@ -140,7 +138,7 @@ void Station::start()
 
 void Station::bConnectToAGW()
 {
-    traced(ctx.errors, ctx.errorLog, Module, "bConnectToAGW", [&] {
+    ctx.tracer.run("bConnectToAGW", [&] {
         if (bClosingDown)
             return;
         reconnectTimer.stop();
@@ -156,7 +154,7 @@ void Station::bConnectToAGW()
 
 void Station::FileMenuConnect_Click()
 {
-    traced(ctx.errors, ctx.errorLog, Module, "FileMenuConnect_Click", [&] {
+    ctx.tracer.run("FileMenuConnect_Click", [&] {
         if (bClosingDown)
             return;
         if (!bConnected) {
@@ -177,7 +175,7 @@ void Station::Unload()
     if (bClosingDown)
         return;
     bClosingDown = true;
-    traced(ctx.errors, ctx.errorLog, Module, "Form_Unload", [&] {
+    ctx.tracer.run("Form_Unload", [&] {
         for (QTimer* timer : {&tmrAGWConnect, &tmrTx, &tmrUtil, &answerTimer, &reconnectTimer, &engineWatch})
             timer->stop();
         if (bConnected) {
@@ -211,19 +209,22 @@ void Station::finishUnload(bool announce)
     stopTimer.stop();
     bool saved = false;
     std::string why;
-    traced(ctx.errors, ctx.errorLog, Module, "Form_Unload", [&] {
+    ctx.tracer.run("Form_Unload", [&] {
         if (bConnected && pendingAtStop > 0) {
             unsentBytes = pendingAtStop;
             const std::string report = "Stopped with " + std::to_string(unsentBytes) +
                                        " bytes not sent to the AGW engine, the unregister among them";
-            std::cerr << "Kestrin: " << report << '\n' << std::flush;
+            // Headless, the status 5 needs its reason beside it; the windows keep it to the error log.
+            if (timing.headless)
+                messages.show("Kestrin", report, UserMessages::Icon::Exclamation);
             ctx.errorLog.HandleError(Failure(Failure::ProtocolError, report));
             bConnected = false;
             tcpWinsock.abort();
         } else if (bConnected) {
             closeSocket();
         }
-        saved = SaveSettings(ctx, store, &why);
+        saved = SaveSettings({ctx.settings, ctx.rules, ctx.portEnabled, ctx.digiFrom, ctx.regions}, store, ctx.errorLog,
+                             &why);
     });
     if (!saved)
         messages.show("Kestrin",
@@ -253,7 +254,7 @@ void Station::tmrAGWConnect_Timer()
 
 void Station::tmrUtil_Timer()
 {
-    traced(ctx.errors, ctx.errorLog, Module, "tmrUtil_Timer", [&] {
+    ctx.tracer.run("tmrUtil_Timer", [&] {
         if (digiMessages.ShutdownRequested)
             Unload();
     });

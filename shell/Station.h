@@ -2,9 +2,9 @@
 #pragma once
 
 #include "agw/AGW_Code.h"
-#include "config/DigiSettings.h"
+#include "base/DigiSettings.h"
 #include "digipeater/FrameHandler.h"
-#include "engine/StatusView.h"
+#include "digipeater/StatusView.h"
 #include "network/AprsBeacon.h"
 #include "network/DigiMessages.h"
 #include "shell/PostedMessages.h"

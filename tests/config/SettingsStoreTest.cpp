@@ -3,7 +3,7 @@
 
 #include "base/Text.h"
 #include "config/IniFile.h"
-#include "engine/StrParse.h"
+#include "base/StrParse.h"
 #include "support/Fakes.h"
 #include "support/FileSizeLimit.h"
 
@@ -81,14 +81,14 @@ protected:
     QString kestrinIni() const { return storeFile("Kestrin.ini"); }
 
     // The program loads and saves through one store object.
-    void load() { LoadSettings(ctx, store); }
-    bool save() { return SaveSettings(ctx, store); }
+    void load() { LoadSettings(storedRecords(ctx), store, ctx.tracer); }
+    bool save() { return SaveSettings(storedRecords(ctx), store, ctx.errorLog); }
 
     // A second run over the same store folder.
     void reload(Context& other)
     {
         SettingsStore fresh(storeDir.path());
-        LoadSettings(other, fresh);
+        LoadSettings(storedRecords(other), fresh, other.tracer);
     }
 
     QTemporaryDir storeDir;
@@ -217,9 +217,9 @@ TEST_P(CompactSave, WritesWhatIsInUseAndReadsBackTheSame)
         writeFile(file, c.start);
     {
         SettingsStore store(storeDir.path());
-        LoadSettings(ctx, store);
+        LoadSettings(storedRecords(ctx), store, ctx.tracer);
         c.change(ctx);
-        ASSERT_TRUE(SaveSettings(ctx, store));
+        ASSERT_TRUE(SaveSettings(storedRecords(ctx), store, ctx.errorLog));
     }
     const std::string text = readFile(file);
     EXPECT_EQ(indexedKeys(text), c.written);
@@ -233,9 +233,9 @@ TEST_P(CompactSave, WritesWhatIsInUseAndReadsBackTheSame)
 
     Context next(clock, dataDir.path());
     SettingsStore again(storeDir.path());
-    LoadSettings(next, again);
+    LoadSettings(storedRecords(next), again, next.tracer);
     expectSameStored(ctx, next);
-    ASSERT_TRUE(SaveSettings(next, again));
+    ASSERT_TRUE(SaveSettings(storedRecords(next), again, next.errorLog));
     EXPECT_EQ(readFile(file), text) << "a second save writes the same";
     EXPECT_EQ(errorLogText(), "");
 }
@@ -323,8 +323,45 @@ TEST_F(Store, RoundTripKeepsEveryStoredValue)
     EXPECT_EQ(next.digiFrom[0].DigiingFrom, "");
 
     SettingsStore again(storeDir.path());
-    ASSERT_TRUE(SaveSettings(next, again));
+    ASSERT_TRUE(SaveSettings(storedRecords(next), again, next.errorLog));
     EXPECT_EQ(readFile(kestrinIni()), first);
+    EXPECT_EQ(errorLogText(), "");
+}
+
+// A value of the key's kind other than its default, told apart from the other keys' values.
+struct NonDefault {
+    const char* key;
+    bool operator()(const SettingFlag& flag) const { return !flag.fallback; }
+    std::string operator()(const SettingText&) const { return key + "\xB0 x"s; }
+    int16_t operator()(const SettingNumber& number) const
+    {
+        return static_cast<int16_t>(number.range.high != number.range.fallback ? number.range.high : number.range.low);
+    }
+    std::string operator()(const NumberText& number) const { return std::to_string(number.range.high); }
+    std::vector<std::string> operator()(const CallsignList&) const { return {"N0CALL-1", key}; }
+};
+
+// Every key of the settings table, each set to a value of its own: saved, and read back into its own field.
+TEST_F(Store, EveryTableKeyRoundTrips)
+{
+    load();
+    ctx.settings.OwnPosition = true; // as typed in the Setup dialog
+    for (const SettingKey& setting : SettingKeys)
+        std::visit([&](const auto& kind) { ctx.settings.*kind.member = NonDefault{setting.key}(kind); }, setting.field);
+    ASSERT_TRUE(save());
+
+    const std::string text = readFile(kestrinIni());
+    Context next(clock, dataDir.path());
+    reload(next);
+    for (const SettingKey& setting : SettingKeys) {
+        EXPECT_NE(text.find("\n"s + setting.key + "="), std::string::npos) << setting.key;
+        std::visit(
+            [&](const auto& kind) {
+                EXPECT_EQ(next.settings.*kind.member, NonDefault{setting.key}(kind)) << setting.key;
+            },
+            setting.field);
+    }
+    EXPECT_TRUE(next.settings.OwnPosition);
     EXPECT_EQ(errorLogText(), "");
 }
 
@@ -495,7 +532,7 @@ TEST_P(StoredValue, IsReadOrReportedAndDefaulted)
     const std::string section = c.section == std::string("Digi") ? "" : "[" + std::string(c.section) + "]\n";
     writeFile(QDir(storeDir.path()).filePath("Kestrin.ini"), "[Digi]\nDigiTxPath=WIDE2-2\n" + section + c.line + "\n");
     SettingsStore store(storeDir.path());
-    LoadSettings(ctx, store);
+    LoadSettings(storedRecords(ctx), store, ctx.tracer);
 
     EXPECT_EQ(fieldText(ctx, c.field), c.expected);
     EXPECT_EQ(ctx.settings.DigiTxPath, "WIDE2-2") << "loading goes on";
@@ -611,8 +648,8 @@ TEST_F(Store, FolderThatCannotBeCreatedFailsTheSave)
 {
     writeFile(storeFile("blocker"), "a file, not a folder");
     SettingsStore blocked(QDir(storeFile("blocker")).filePath("store"));
-    LoadSettings(ctx, blocked);
-    expectSaveRefused(*this, SaveSettings(ctx, blocked));
+    LoadSettings(storedRecords(ctx), blocked, ctx.tracer);
+    expectSaveRefused(*this, SaveSettings(storedRecords(ctx), blocked, ctx.errorLog));
 }
 
 TEST_F(Store, FullDiskLeavesTheOldFileWhole)
@@ -657,8 +694,8 @@ TEST_F(Store, UnreadableFileIsReportedOnceAndNeverOverwritten)
 TEST_F(Store, MissingFolderIsCreatedOnSave)
 {
     SettingsStore nested(QDir(storeDir.path()).filePath("new/store"));
-    LoadSettings(ctx, nested);
-    ASSERT_TRUE(SaveSettings(ctx, nested));
+    LoadSettings(storedRecords(ctx), nested, ctx.tracer);
+    ASSERT_TRUE(SaveSettings(storedRecords(ctx), nested, ctx.errorLog));
     EXPECT_TRUE(QFileInfo::exists(nested.fileOf("Kestrin")));
     EXPECT_EQ(QFileInfo(nested.fileOf("Kestrin")).fileName(), "Kestrin.ini");
 }
@@ -702,12 +739,12 @@ TEST_P(UiViewFallback, TakesThePosition)
         writeFile(kestrin, c.stored);
 
     SettingsStore store(storeDir.path());
-    LoadSettings(ctx, store);
+    LoadSettings(storedRecords(ctx), store, ctx.tracer);
     EXPECT_EQ(ctx.settings.Latitude, c.latitude);
     EXPECT_EQ(ctx.settings.Longitude, c.longitude);
     EXPECT_EQ(errorLogText(), "");
 
-    ASSERT_TRUE(SaveSettings(ctx, store));
+    ASSERT_TRUE(SaveSettings(storedRecords(ctx), store, ctx.errorLog));
     EXPECT_EQ(readFile(peak), peakText) << "another application's file is never written";
     const IniFile saved(readFile(kestrin));
     // A stored position is saved back; any other is left in the file as it was, so UI-View32 is read again.
@@ -781,7 +818,7 @@ TEST_P(GetInIRead, AnswersValueOrDefault)
     const QString file = QDir(dataDir.path()).filePath("UIview32.ini");
     if (!c.fileText.empty())
         writeFile(file, c.fileText);
-    EXPECT_EQ(GetInI(ctx, QFile::encodeName(file).toStdString(), c.section, c.key, "none"), c.expected);
+    EXPECT_EQ(GetInI(ctx.tracer, QFile::encodeName(file).toStdString(), c.section, c.key, "none"), c.expected);
     EXPECT_TRUE(ctx.errors.records().empty());
 }
 

@@ -215,7 +215,7 @@ TEST(OkApplies, TheOptions)
     const SetupOutcome outcome = checkSetup(e);
     ASSERT_TRUE(std::holds_alternative<SetupApplied>(outcome.result));
     ContextFixture f;
-    applySetup(std::get<SetupApplied>(outcome.result), f.ctx);
+    applySetup(std::get<SetupApplied>(outcome.result), f.ctx.settings, f.ctx.rules, f.ctx.portEnabled);
     const DigiSettings& s = f.ctx.settings;
     EXPECT_TRUE(s.OwnCallInWide);
     EXPECT_EQ(s.MaxHops, 2);
@@ -248,7 +248,7 @@ TEST(OkApplies, EveryEnteredValue)
     ctx.settings.SupressLong = true;
     ctx.portEnabled[33] = true;
     ctx.rules.fill("+OLD*");
-    applySetup(std::get<SetupApplied>(outcome.result), ctx);
+    applySetup(std::get<SetupApplied>(outcome.result), ctx.settings, ctx.rules, ctx.portEnabled);
 
     const DigiSettings& s = ctx.settings;
     EXPECT_EQ(s.Callsign, "N0CALL-2");
@@ -290,7 +290,7 @@ TEST(OkApplies, UnchangedPositionStaysUiViews)
     f.ctx.settings.Longitude = "000.10.00W";
     const SetupOutcome outcome = checkSetup(valid());
     ASSERT_TRUE(std::holds_alternative<SetupApplied>(outcome.result));
-    applySetup(std::get<SetupApplied>(outcome.result), f.ctx);
+    applySetup(std::get<SetupApplied>(outcome.result), f.ctx.settings, f.ctx.rules, f.ctx.portEnabled);
     EXPECT_FALSE(f.ctx.settings.OwnPosition);
 }
 

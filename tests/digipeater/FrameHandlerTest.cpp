@@ -64,7 +64,7 @@ protected:
 
     test::RecordingSender sender;
     test::RecordingMonitor monitor;
-    DigiMessages messages{ctx, sender, monitor};
+    DigiMessages messages{ctx.tracer, ctx.settings, ctx.digiFrom, ctx.clock, sender, monitor};
     test::RecordingView view;
     ViewOptions options;
     FrameHandler handler{ctx, sender, messages, view, options};
@@ -83,8 +83,8 @@ TEST_F(FrameHandlerTest, RepeatedFrameIsShownSentAndRecorded)
     EXPECT_EQ(view.out[1], "12:00:00 hello");
     EXPECT_EQ(view.panels[2], "Digi on");
     EXPECT_EQ(sender.frames, (std::vector<SentFrame>{{"STNA", "APRS", "STNB*,WIDE2-1", "hello", 1, "U"}}));
-    ASSERT_EQ(ctx.heard.entries.size(), 1u);
-    EXPECT_EQ(ctx.heard.entries[0].Key, "STNAAPRShello");
+    ASSERT_EQ(ctx.repeater.heard().entries().size(), 1u);
+    EXPECT_EQ(ctx.repeater.heard().entries()[0].Key, "STNAAPRShello");
     EXPECT_EQ(ctx.digiFrom[0].DigiHrdTime, 1); // the last repeater was credited
     EXPECT_EQ(view.selections, 1);
     EXPECT_EQ(errorLogText(), "");
@@ -139,8 +139,8 @@ TEST_P(Outcomes, ShowTheReasonAndRecordTheFrame)
         EXPECT_EQ(sender.frames[0].Port, f.Port);
     }
     EXPECT_EQ(ctx.digiFrom[0].DigiHrdTime, c.examined ? 1 : 0);
-    ASSERT_EQ(ctx.heard.entries.size(), 1u); // every outcome is recorded
-    EXPECT_EQ(ctx.heard.entries[0].Station, f.From);
+    ASSERT_EQ(ctx.repeater.heard().entries().size(), 1u); // every outcome is recorded
+    EXPECT_EQ(ctx.repeater.heard().entries()[0].Station, f.From);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -212,7 +212,7 @@ TEST_P(CommandFrames, GoToActionCommandsOnly)
     hear(GetParam().frame);
 
     EXPECT_EQ(view.out, (std::deque<std::string>{"12:00:00 " + GetParam().shown, ""}));
-    EXPECT_TRUE(ctx.heard.HeardListEmpty);
+    EXPECT_TRUE(ctx.repeater.heard().isEmpty());
     EXPECT_EQ(view.dupeListUpdates, 0);
     EXPECT_EQ(view.panels[2], "");
     EXPECT_EQ(view.selections, 1);
@@ -449,7 +449,7 @@ TEST_F(FrameHandlerTest, FailedSendIsReportedAndTheFrameStillRecorded)
     EXPECT_NO_THROW(hear({}));
     EXPECT_EQ(view.out[0], "12:00:00 STNA>APRS,WIDE2-1");
     EXPECT_NE(errorLogText().find("Connection is not open"), std::string::npos);
-    EXPECT_EQ(ctx.heard.entries.size(), 1u);
+    EXPECT_EQ(ctx.repeater.heard().entries().size(), 1u);
     EXPECT_EQ(view.dupeListUpdates, 1);
 }
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "engine/Digi.h"
+#include "engine/Repeater.h"
 
 #include "engine/HeardList.h"
-#include "support/Fakes.h"
+#include "support/EngineFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@ using namespace kestrin;
 
 namespace {
 
-class DigiTest : public ::testing::Test, protected test::ContextFixture {
+class DigiTest : public ::testing::Test, protected test::EngineFixture {
 protected:
     DigiTest()
     {
@@ -55,7 +55,7 @@ TEST_P(Paths, RewritesTheNextHop)
     if (GetParam().adjust)
         GetParam().adjust(ctx.settings);
     Packet p = frame(GetParam().via);
-    Digi(ctx, p);
+    ctx.repeater.Digi(p);
     EXPECT_EQ(p.TxVia, GetParam().txVia);
     EXPECT_EQ(p.Message, GetParam().message);
     EXPECT_EQ(errorLogText(), "");
@@ -139,7 +139,7 @@ TEST_F(DigiTest, RateLimitPerSource)
         Packet p = frame(via);
         p.From = from;
         p.Data = data;
-        Digi(ctx, p);
+        ctx.repeater.Digi(p);
         return p.Message;
     };
     EXPECT_EQ(digi("STNA", "1"), "");
@@ -165,12 +165,12 @@ class Duplicates : public DigiTest, public ::testing::WithParamInterface<Duplica
 TEST_P(Duplicates, StopAtTheDuplicateStep)
 {
     Packet first = frame(GetParam().firstVia);
-    UpdateHeardList(ctx, first, first.From, first.From + first.To + first.Data);
+    ctx.repeater.UpdateHeardList(first, first.From, first.From + first.To + first.Data);
     clock.advance(GetParam().seconds);
 
     Packet p = frame(GetParam().secondVia);
     p.TxVia = "stale";
-    Digi(ctx, p);
+    ctx.repeater.Digi(p);
     EXPECT_EQ(p.Message, "Dup Failed");
     EXPECT_EQ(p.TxVia, "");
 }
@@ -184,7 +184,7 @@ TEST_F(DigiTest, RefusedLastRepeaterIsNotRepeated)
 {
     disableDigiFrom("QQ2CD");
     Packet p = frame("QQ2CD*,WIDE2-1");
-    Digi(ctx, p);
+    ctx.repeater.Digi(p);
     EXPECT_EQ(p.Message, "Ignored Digi from QQ2CD");
     EXPECT_EQ(p.TxVia, "");
 }
@@ -203,7 +203,7 @@ TEST_P(Addressed, RefusalTextStands)
     disableDigiFrom("QQ2CD");
     ctx.settings.EnableTrace = false;
     Packet p = frame(GetParam().via);
-    Digi(ctx, p);
+    ctx.repeater.Digi(p);
     EXPECT_EQ(p.TxVia, GetParam().txVia);
     EXPECT_EQ(p.Message, GetParam().message);
 }

@@ -2,7 +2,7 @@
 #include "engine/HeardList.h"
 
 #include "base/Text.h"
-#include "support/Fakes.h"
+#include "support/EngineFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -24,25 +24,25 @@ Packet frame(const std::string& from, const std::string& to, const std::string& 
     return p;
 }
 
-class HeardListTest : public ::testing::Test, protected test::ContextFixture {
+class HeardListTest : public ::testing::Test, protected test::EngineFixture {
 protected:
     HeardListTest() { ctx.settings.Dupe = 9; }
 
-    void record(const Packet& p) { UpdateHeardList(ctx, p, p.From, p.From + p.To + p.Data); }
-    bool isDup(Packet p) { return bCheckDup(ctx, p); }
-    const HeardEntry& entry(size_t i) const { return ctx.heard.entries.at(i); }
+    void record(const Packet& p) { ctx.repeater.UpdateHeardList(p, p.From, p.From + p.To + p.Data); }
+    bool isDup(Packet p) { return ctx.repeater.bCheckDup(p); }
+    const HeardEntry& entry(size_t i) const { return ctx.repeater.heard().entries().at(i); }
 };
 
 TEST_F(HeardListTest, FirstFrameIsNeverADuplicateAndCreatesOneEntry)
 {
     Packet p = frame("STNA", "APRS", "WIDE2-2", "hello");
     p.Message = "stale";
-    EXPECT_FALSE(bCheckDup(ctx, p));
+    EXPECT_FALSE(ctx.repeater.bCheckDup(p));
     EXPECT_EQ(p.Message, "");
 
     record(p);
-    ASSERT_EQ(ctx.heard.entries.size(), 1u);
-    EXPECT_FALSE(ctx.heard.HeardListEmpty);
+    ASSERT_EQ(ctx.repeater.heard().entries().size(), 1u);
+    EXPECT_FALSE(ctx.repeater.heard().isEmpty());
     EXPECT_EQ(entry(0).Station, "STNA");
     EXPECT_EQ(entry(0).Key, "STNAAPRShello");
     EXPECT_EQ(entry(0).LastHeard, ctx.clock.now().toSecsSinceEpoch());
@@ -54,9 +54,9 @@ TEST_F(HeardListTest, DuplicateCheckDoesNotChangeTheList)
 {
     record(frame("STNA", "APRS", "", "x"));
     Packet p = frame("STNA", "APRS", "", "x");
-    EXPECT_TRUE(bCheckDup(ctx, p));
+    EXPECT_TRUE(ctx.repeater.bCheckDup(p));
     EXPECT_EQ(p.Message, "Dup Failed");
-    EXPECT_EQ(ctx.heard.entries.size(), 1u);
+    EXPECT_EQ(ctx.repeater.heard().entries().size(), 1u);
     EXPECT_EQ(entry(0).Frames.size(), 1u);
 }
 
@@ -131,7 +131,7 @@ TEST_F(HeardListTest, NewestFrameOfAStationReplacesItsKeyAndTime)
 
     EXPECT_FALSE(isDup(frame("STNA", "APRS", "", "first")));
     EXPECT_TRUE(isDup(frame("STNA", "APRS", "", "second"))); // 8 s after the latest frame
-    ASSERT_EQ(ctx.heard.entries.size(), 1u);
+    ASSERT_EQ(ctx.repeater.heard().entries().size(), 1u);
     EXPECT_EQ(entry(0).Key, "STNAAPRSsecond");
 }
 
@@ -140,7 +140,7 @@ TEST_F(HeardListTest, StationsAreMatchedWithoutSurroundingBlanks)
     record(frame("STNA", "APRS", "", "a"));
     record(frame("STNB", "APRS", "", "b"));
     record(frame(" STNA ", "APRS", "", "c"));
-    ASSERT_EQ(ctx.heard.entries.size(), 2u);
+    ASSERT_EQ(ctx.repeater.heard().entries().size(), 2u);
     EXPECT_EQ(entry(0).Station, "STNA");
     EXPECT_EQ(entry(0).Frames[1].Data, "c");
     EXPECT_EQ(entry(1).Station, "STNB");
@@ -149,10 +149,10 @@ TEST_F(HeardListTest, StationsAreMatchedWithoutSurroundingBlanks)
 TEST_F(HeardListTest, EmptyFlagHidesAndThenReplacesOldEntries)
 {
     record(frame("STNA", "APRS", "", "x"));
-    ctx.heard.HeardListEmpty = true; // the status window was created again
+    ctx.repeater.forgetHeard(); // the status window was created again
     EXPECT_FALSE(isDup(frame("STNA", "APRS", "", "x")));
     record(frame("STNB", "APRS", "", "y"));
-    ASSERT_EQ(ctx.heard.entries.size(), 1u);
+    ASSERT_EQ(ctx.repeater.heard().entries().size(), 1u);
     EXPECT_EQ(entry(0).Station, "STNB");
 }
 
@@ -192,7 +192,7 @@ TEST_P(SlotChoice, WritesTheExpectedSlotOnly)
         clock.time = now.addSecs(-slot.age);
         record(frame("STNA", "APRS", slot.via, slot.data));
     }
-    ASSERT_EQ(ctx.heard.entries.size(), c.before.empty() ? 0u : 1u);
+    ASSERT_EQ(ctx.repeater.heard().entries().size(), c.before.empty() ? 0u : 1u);
     const std::vector<HeardFrame> before = c.before.empty() ? std::vector<HeardFrame>() : entry(0).Frames;
     ASSERT_EQ(before.size(), c.before.size());
     clock.time = now;
@@ -366,8 +366,10 @@ TEST_F(HeardListTest, IndexGivesTheLinearScansAnswers)
         clock.advance(pick(steps));
         if (random() % 500 == 0)
             ctx.settings.Dupe = static_cast<int16_t>(9 + random() % 12);
-        if (random() % 4000 == 0)
-            ctx.heard.HeardListEmpty = oracle.empty = true; // the status window was created again
+        if (random() % 4000 == 0) { // the status window was created again
+            oracle.empty = true;
+            ctx.repeater.forgetHeard();
+        }
 
         // Half the frames are copies of a recent one, as other digipeaters repeat it.
         Packet p = recent.empty() || random() % 2 ? frame(pick(froms), pick(tos), pick(vias), pick(datas))
@@ -379,26 +381,26 @@ TEST_F(HeardListTest, IndexGivesTheLinearScansAnswers)
         const std::string key = p.From + p.To + p.Data;
         const qint64 now = clock.time.toSecsSinceEpoch();
         const bool duplicate = oracle.isDup(key, now, ctx.settings.Dupe);
-        ASSERT_EQ(bCheckDup(ctx, p), duplicate);
+        ASSERT_EQ(ctx.repeater.bCheckDup(p), duplicate);
         duplicates += duplicate;
 
-        UpdateHeardList(ctx, p, p.From, key);
+        ctx.repeater.UpdateHeardList(p, p.From, key);
         oracle.record(p.From, key, p.Via, p.Data, now);
         const std::string station = trimBlanks(p.From);
         const auto expected = std::find_if(oracle.entries.begin(), oracle.entries.end(),
                                            [&](const auto& e) { return e.station == station; });
-        const auto actual = std::find_if(ctx.heard.entries.begin(), ctx.heard.entries.end(),
+        const auto actual = std::find_if(ctx.repeater.heard().entries().begin(), ctx.repeater.heard().entries().end(),
                                          [&](const HeardEntry& e) { return e.Station == station; });
-        ASSERT_NE(actual, ctx.heard.entries.end());
-        ASSERT_EQ(actual - ctx.heard.entries.begin(), expected - oracle.entries.begin());
+        ASSERT_NE(actual, ctx.repeater.heard().entries().end());
+        ASSERT_EQ(actual - ctx.repeater.heard().entries().begin(), expected - oracle.entries.begin());
         expectSameEntry(*expected, *actual);
         if (HasFailure())
             return;
     }
     EXPECT_GT(duplicates, 3000) << "the sequence holds too few duplicates to test the key index";
-    ASSERT_EQ(ctx.heard.entries.size(), oracle.entries.size());
+    ASSERT_EQ(ctx.repeater.heard().entries().size(), oracle.entries.size());
     for (size_t i = 0; i < oracle.entries.size(); ++i)
-        expectSameEntry(oracle.entries[i], ctx.heard.entries[i]);
+        expectSameEntry(oracle.entries[i], ctx.repeater.heard().entries()[i]);
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/Rules.h"
 
-#include "support/Fakes.h"
+#include "support/EngineFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@ using namespace kestrin;
 
 namespace {
 
-class RulesTest : public ::testing::Test, protected test::ContextFixture {};
+class RulesTest : public ::testing::Test, protected test::EngineFixture {};
 
 // --- Filter
 
@@ -24,7 +24,7 @@ TEST_P(FilterCases, KeepsCodes32To127)
     Packet p;
     p.Summary = "From A\r";
     p.Data = GetParam().data;
-    Filter(ctx, p);
+    Filter(ctx.tracer, p);
     EXPECT_EQ(p.Data, GetParam().kept);
     EXPECT_EQ(p.Summary, "From A\r");
 }
@@ -50,7 +50,7 @@ TEST_P(IgateCases, LooksForTcpipInHeaderAndData)
     Packet p;
     p.Summary = GetParam().summary;
     p.Data = GetParam().data;
-    EXPECT_EQ(bCheckIgate(ctx, p), GetParam().igate);
+    EXPECT_EQ(bCheckIgate(ctx.tracer, ctx.settings, p), GetParam().igate);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -75,7 +75,7 @@ TEST_P(PatternCases, MatchesWholeSource)
     ctx.rules[0] = "+" + GetParam().pattern;
     Packet p;
     p.From = GetParam().from;
-    EXPECT_EQ(CheckRules(ctx, p), GetParam().matches) << GetParam().pattern << " ~ " << GetParam().from;
+    EXPECT_EQ(CheckRules(ctx.tracer, ctx.rules, ctx.decisions, p), GetParam().matches) << GetParam().pattern << " ~ " << GetParam().from;
     EXPECT_EQ(errorLogText(), "");
 }
 
@@ -124,7 +124,7 @@ TEST_P(RuleLists, FirstMatchingRuleDecides)
         ctx.rules[i] = GetParam().rules[i];
     Packet p;
     p.From = GetParam().from;
-    EXPECT_EQ(CheckRules(ctx, p), GetParam().accepted);
+    EXPECT_EQ(CheckRules(ctx.tracer, ctx.rules, ctx.decisions, p), GetParam().accepted);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -148,7 +148,7 @@ TEST_F(RulesTest, LastOfAllRulesCounts)
     ctx.rules[100] = "+NO*";
     Packet p;
     p.From = "NOCALL";
-    EXPECT_TRUE(CheckRules(ctx, p));
+    EXPECT_TRUE(CheckRules(ctx.tracer, ctx.rules, ctx.decisions, p));
 }
 
 TEST_F(RulesTest, MalformedPatternMatchesNothingAndIsLogged)
@@ -157,14 +157,14 @@ TEST_F(RulesTest, MalformedPatternMatchesNothingAndIsLogged)
     p.From = "A";
 
     ctx.rules[0] = "+[ABC";
-    EXPECT_FALSE(CheckRules(ctx, p));
+    EXPECT_FALSE(CheckRules(ctx.tracer, ctx.rules, ctx.decisions, p));
     // The bracket is malformed even where the match would fail before reaching it.
     ctx.rules[0] = "+X[";
-    EXPECT_FALSE(CheckRules(ctx, p));
+    EXPECT_FALSE(CheckRules(ctx.tracer, ctx.rules, ctx.decisions, p));
 
     ctx.rules[0] = "-[A";
     ctx.rules[1] = "+*";
-    EXPECT_TRUE(CheckRules(ctx, p));
+    EXPECT_TRUE(CheckRules(ctx.tracer, ctx.rules, ctx.decisions, p));
 
     const std::string log = errorLogText();
     EXPECT_NE(log.find("< Invalid pattern string: the rule pattern \"[ABC\" opens a \"[\" list without \"]\" >"),
@@ -205,7 +205,7 @@ TEST_P(OkFromCases, JudgesTheLastRepeater)
     Packet p;
     p.Message = "Dup Failed";
     const auto& elements = GetParam().elements;
-    EXPECT_EQ(bOkFrom(ctx, p, elements, static_cast<int>(elements.size()) - 1), GetParam().accepted);
+    EXPECT_EQ(bOkFrom(ctx.tracer, ctx.digiFrom, ctx.decisions, p, elements, static_cast<int>(elements.size()) - 1), GetParam().accepted);
     EXPECT_EQ(p.Message, GetParam().message);
 }
 
@@ -231,7 +231,7 @@ TEST_F(RulesTest, OkFromWithEmptyTableAcceptsEverything)
     ctx.digiFrom[1].DigiFrom = "QQ2CD"; // entry 0 unused: the table counts as empty
     Packet p;
     const std::vector<std::string> elements{"QQ2CD*", "WIDE2-1"};
-    EXPECT_TRUE(bOkFrom(ctx, p, elements, 1));
+    EXPECT_TRUE(bOkFrom(ctx.tracer, ctx.digiFrom, ctx.decisions, p, elements, 1));
     EXPECT_EQ(p.Message, "");
 }
 

@@ -30,8 +30,8 @@ protected:
 TEST_F(ErrorTrace, ReportsCommentLocalisationAndCallingSequence)
 {
     clock.time = QDateTime(QDate(2000, 12, 21), QTime(14, 3, 7));
-    traced(ctx.errors, ctx.errorLog, "frmMain", "AGWDecodedPacket", [&] {
-        traced(ctx.errors, ctx.errorLog, "frmMain", "Digi", [&] { throw Failure(Failure::Overflow, "Overflow"); });
+    ctx.tracer.run("AGWDecodedPacket", [&] {
+        ctx.tracer.run("Digi", [&] { throw Failure(Failure::Overflow, "Overflow"); });
     });
     EXPECT_EQ(errorLogText(),
               "21/12/2000 14:03:07 Error N\xB0  6 < Overflow >\n\n"
@@ -77,7 +77,7 @@ TEST_F(ErrorTrace, NegativeNumberTakesTheSignPositionAndNoLineIsOmitted)
 
 TEST_F(ErrorTrace, OtherExceptionsAreReportedToo)
 {
-    traced(ctx.errors, ctx.errorLog, "frmMain", "Filter", [] { throw std::out_of_range("bad index"); });
+    ctx.tracer.run("Filter", [] { throw std::out_of_range("bad index"); });
     EXPECT_NE(errorLogText().find("< bad index >"), std::string::npos);
 }
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "FakeEngine.h"
+#include "support/FakeEngine.h"
 #include "support/Fakes.h"
 
 #include "config/SettingsStore.h"

@@ -34,7 +34,7 @@ struct Setup : ContextFixture {
 
     Setup()
     {
-        LoadSettings(ctx, store);
+        LoadSettings(storedRecords(ctx), store, ctx.tracer);
         DigiSettings& s = ctx.settings;
         s.Callsign = "N0CALL-2";
         s.Latitude = "51.30.00N";
@@ -451,11 +451,11 @@ private slots:
         t.type("txtLongitude", longitude);
         t.click("cmdOk");
         QCOMPARE(t.dialog->result(), int(QDialog::Accepted));
-        QVERIFY(SaveSettings(t.ctx, t.store));
+        QVERIFY(SaveSettings(storedRecords(t.ctx), t.store, t.ctx.errorLog));
 
         Context next(t.clock, t.dataDir.path());
         SettingsStore again(t.storeDir.path());
-        LoadSettings(next, again);
+        LoadSettings(storedRecords(next), again, next.tracer);
         QTEST(QString::fromStdString(next.settings.Latitude), "nextLatitude");
         QTEST(QString::fromStdString(next.settings.Longitude), "nextLongitude");
     }
@@ -497,7 +497,7 @@ private slots:
         QVERIFY(t.messages.shown.empty());
         Context next(t.clock, t.dataDir.path());
         SettingsStore again(t.storeDir.path());
-        LoadSettings(next, again);
+        LoadSettings(storedRecords(next), again, next.tracer);
         QCOMPARE(next.settings.Callsign, "G4ABC-1");
         QCOMPARE(next.settings.Latitude, "49.30.00N");
         QCOMPARE(next.settings.Longitude, "072.45.00W");

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/frmDigiStations.h"
 
-#include "network/DigiFromTable.h"
+#include "network/UpdateDigiFrom.h"
 #include "support/Fakes.h"
 
 #include <QHeaderView>
@@ -81,7 +81,7 @@ private slots:
         fixture = std::make_unique<test::ContextFixture>();
         sender = std::make_unique<test::RecordingSender>();
         monitor = std::make_unique<test::RecordingMonitor>();
-        digiMessages = std::make_unique<DigiMessages>(ctx(), *sender, *monitor);
+        digiMessages = std::make_unique<DigiMessages>(ctx().tracer, ctx().settings, ctx().digiFrom, ctx().clock, *sender, *monitor);
         messages = std::make_unique<test::RecordingMessages>();
         ctx().settings.SubAlias = " QQ0ME-1 ";
         ctx().settings.DigiTxPath = "WIDE2-2 ";
@@ -258,7 +258,7 @@ private slots:
         ctx().digiFrom[0].bDigiFrom = true;
         trigger("menuOptionsReset");
 
-        UpdateDigiFrom(ctx(), "QQ2BB*,WIDE2-2", "");
+        UpdateDigiFrom(ctx().tracer, ctx().digiFrom, ctx().settings, ctx().clock, "QQ2BB*,WIDE2-2", "");
         window->UpdateDigiStationsWindow();
         QCOMPARE(column(0), QStringList{"QQ2BB"});
         QCOMPARE(column(1), QStringList{"1"});

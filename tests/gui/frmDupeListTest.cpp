@@ -42,7 +42,7 @@ class frmDupeListTest : public QObject {
             packet.To = "APRS";
             packet.Via = f.via;
             packet.Data = f.data;
-            UpdateHeardList(ctx(), packet, packet.From, packet.From + packet.To + packet.Data);
+            ctx().repeater.UpdateHeardList(packet, packet.From, packet.From + packet.To + packet.Data);
             fixture->clock.advance(1);
         }
     }
@@ -108,7 +108,7 @@ private slots:
         QCOMPARE(dump(stations(&window)), (QStringList{"A 0 QQ1AB", "  A 1 WIDE1-1", "    A 2 a", "  A 3 WIDE1-1",
                                                        "    A 4 b", "A 5 QQ0NEW", "  A 6 WIDE1-1", "    A 7 n"}));
 
-        ctx().heard.HeardListEmpty = true; // the status window was created again
+        ctx().repeater.forgetHeard(); // the status window was created again
         window.UpdateDupeList();
         QCOMPARE(dump(stations(&window)), QStringList{});
 

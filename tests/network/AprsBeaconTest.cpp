@@ -51,8 +51,8 @@ INSTANTIATE_TEST_SUITE_P(
 struct AprsBeaconTest : ::testing::Test, test::ContextFixture {
     test::RecordingSender sender;
     test::RecordingMonitor monitor;
-    AprsBeacon beacon{ctx, sender};
-    DigiMessages messages{ctx, sender, monitor};
+    AprsBeacon beacon{ctx.tracer, ctx.settings, sender};
+    DigiMessages messages{ctx.tracer, ctx.settings, ctx.digiFrom, ctx.clock, sender, monitor};
 
     AprsBeaconTest()
     {

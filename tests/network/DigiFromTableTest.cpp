@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "network/DigiFromTable.h"
+#include "network/UpdateDigiFrom.h"
 
 #include "support/Fakes.h"
 
@@ -57,7 +57,7 @@ class CreditCases : public DigiFromTableTest, public ::testing::WithParamInterfa
 
 TEST_P(CreditCases, CreditsTheLastStarredRepeater)
 {
-    UpdateDigiFrom(ctx, GetParam().via, "data");
+    UpdateDigiFrom(ctx.tracer, ctx.digiFrom, ctx.settings, ctx.clock, GetParam().via, "data");
     if (!GetParam().credited) {
         EXPECT_EQ(used(), 0);
         return;
@@ -87,10 +87,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(DigiFromTableTest, CountsAgainAndKeepsTheMark)
 {
-    UpdateDigiFrom(ctx, "QQ1AB-1*", "");
+    UpdateDigiFrom(ctx.tracer, ctx.digiFrom, ctx.settings, ctx.clock, "QQ1AB-1*", "");
     ctx.digiFrom[0].bDigiFrom = true;
     clock.advance(65);
-    UpdateDigiFrom(ctx, "QQ1AB-1*,WIDE2-2", "");
+    UpdateDigiFrom(ctx.tracer, ctx.digiFrom, ctx.settings, ctx.clock, "QQ1AB-1*,WIDE2-2", "");
     ASSERT_EQ(used(), 1);
     EXPECT_EQ(ctx.digiFrom[0].DigiHrdTime, 2);
     EXPECT_TRUE(ctx.digiFrom[0].bDigiFrom);
@@ -100,7 +100,7 @@ TEST_F(DigiFromTableTest, CountsAgainAndKeepsTheMark)
 TEST_F(DigiFromTableTest, CaseAndSsidAreDistinct)
 {
     for (const char* via : {"qq1ab*", "QQ1AB*", "QQ1AB-1*", "QQ1AB*"})
-        UpdateDigiFrom(ctx, via, "");
+        UpdateDigiFrom(ctx.tracer, ctx.digiFrom, ctx.settings, ctx.clock, via, "");
     ASSERT_EQ(used(), 3);
     EXPECT_EQ(ctx.digiFrom[0].DigiFrom, "qq1ab");
     EXPECT_EQ(ctx.digiFrom[1].DigiFrom, "QQ1AB");
@@ -111,26 +111,26 @@ TEST_F(DigiFromTableTest, CaseAndSsidAreDistinct)
 TEST_F(DigiFromTableTest, FullTableDropsNewcomersButCountsKnownOnes)
 {
     for (int i = 0; i < TableSize; ++i)
-        UpdateDigiFrom(ctx, "QQ" + std::to_string(i) + "*", "");
+        UpdateDigiFrom(ctx.tracer, ctx.digiFrom, ctx.settings, ctx.clock, "QQ" + std::to_string(i) + "*", "");
     ASSERT_EQ(used(), TableSize);
     EXPECT_EQ(ctx.digiFrom[100].DigiFrom, "QQ100");
 
     const DigiFromTable before = ctx.digiFrom;
     clock.advance(10);
-    UpdateDigiFrom(ctx, "QQ999*", "");
+    UpdateDigiFrom(ctx.tracer, ctx.digiFrom, ctx.settings, ctx.clock, "QQ999*", "");
     for (int i = 0; i < TableSize; ++i)
         EXPECT_EQ(ctx.digiFrom[i].DigiFromLast, before[i].DigiFromLast);
     EXPECT_EQ(errorLogText(), "");
 
-    UpdateDigiFrom(ctx, "QQ100*", "");
+    UpdateDigiFrom(ctx.tracer, ctx.digiFrom, ctx.settings, ctx.clock, "QQ100*", "");
     EXPECT_EQ(ctx.digiFrom[100].DigiHrdTime, 2);
     EXPECT_EQ(ctx.digiFrom[100].DigiFromLast, "2026-12-21 12:00:10");
 }
 
 TEST_F(DigiFromTableTest, FindsExactCallsign)
 {
-    UpdateDigiFrom(ctx, "QQ1AB*", "");
-    UpdateDigiFrom(ctx, "QQ2CD*", "");
+    UpdateDigiFrom(ctx.tracer, ctx.digiFrom, ctx.settings, ctx.clock, "QQ1AB*", "");
+    UpdateDigiFrom(ctx.tracer, ctx.digiFrom, ctx.settings, ctx.clock, "QQ2CD*", "");
     EXPECT_EQ(findDigiFrom(ctx.digiFrom, "QQ2CD"), &ctx.digiFrom[1]);
     EXPECT_EQ(findDigiFrom(ctx.digiFrom, "qq2cd"), nullptr);
     EXPECT_EQ(findDigiFrom(ctx.digiFrom, ""), nullptr); // not the first unused entry

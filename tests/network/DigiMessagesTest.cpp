@@ -17,7 +17,7 @@ const std::string Pos = "{{P51.30.00N,000.10.00W";
 struct DigiMessagesTest : ::testing::Test, test::ContextFixture {
     test::RecordingSender sender;
     test::RecordingMonitor monitor;
-    DigiMessages messages{ctx, sender, monitor};
+    DigiMessages messages{ctx.tracer, ctx.settings, ctx.digiFrom, ctx.clock, sender, monitor};
     Packet packet;
 
     DigiMessagesTest()

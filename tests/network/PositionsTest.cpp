@@ -53,7 +53,7 @@ class StoredReports : public UpdatePosTest, public ::testing::WithParamInterface
 
 TEST_P(StoredReports, StorePosition)
 {
-    UpdatePos(ctx, "QQ1AB-1", GetParam().data);
+    UpdatePos(ctx.tracer, ctx.digiFrom, ctx.clock, "QQ1AB-1", GetParam().data);
     EXPECT_EQ(entry().DigiFromLat, GetParam().lat);
     EXPECT_EQ(entry().DigiFromLon, GetParam().lon);
     EXPECT_EQ(entry().DigiFromLast, "2026-12-21 12:00:30");
@@ -83,7 +83,7 @@ TEST_F(UpdatePosTest, IgnoresOtherReportsAndUnknownStations)
              {"QQ1AB", "=5130.00N/00010.00W-"},
              {"qq1ab-1", "=5130.00N/00010.00W-"},
              {"", "=5130.00N/00010.00W-"}}) {
-        UpdatePos(ctx, from, data);
+        UpdatePos(ctx.tracer, ctx.digiFrom, ctx.clock, from, data);
         EXPECT_TRUE(entry().DigiFromLat.empty()) << from << " " << data;
     }
     EXPECT_EQ(entry().DigiFromLast, "2026-01-01 00:00:00");
@@ -106,7 +106,7 @@ class ShortCompressed : public UpdatePosTest, public ::testing::WithParamInterfa
 TEST_P(ShortCompressed, LogsEachMissingCharacterAndStoresTheResult)
 {
     const ShortCase& c = GetParam();
-    UpdatePos(ctx, "QQ1AB-1", c.data);
+    UpdatePos(ctx.tracer, ctx.digiFrom, ctx.clock, "QQ1AB-1", c.data);
     EXPECT_EQ(entry().DigiFromLat, c.lat);
     EXPECT_EQ(entry().DigiFromLon, c.lon);
     EXPECT_EQ(entry().DigiFromLast, "2026-12-21 12:00:30");

@@ -134,7 +134,7 @@ TEST_P(FindMapTest, FindsDefinitionAndPicture)
     in.file(c.definition, Definition + c.pictureLine + "\n");
     const QString picture = in.file(c.picture);
 
-    const auto map = findMap(in.ctx, in.store, "uk5.inf");
+    const auto map = findMap(in.ctx.errorLog, in.store, "uk5.inf");
     ASSERT_TRUE(map.has_value());
     EXPECT_EQ(map->definition.sTX, -180);
     EXPECT_EQ(map->picture, picture);
@@ -150,18 +150,18 @@ INSTANTIATE_TEST_SUITE_P(Cases, FindMapTest,
 TEST(FindMap, NoMapWithoutInstallationDefinitionOrSafeName)
 {
     Installation none;
-    EXPECT_FALSE(findMap(none.ctx, none.store, "uk5.inf"));
+    EXPECT_FALSE(findMap(none.ctx.errorLog, none.store, "uk5.inf"));
 
     Installation noDefinition;
     noDefinition.name(noDefinition.programDir.path());
     noDefinition.file("Maps/other.inf", Definition + "map\n");
-    EXPECT_FALSE(findMap(noDefinition.ctx, noDefinition.store, "uk5.inf"));
+    EXPECT_FALSE(findMap(noDefinition.ctx.errorLog, noDefinition.store, "uk5.inf"));
 
     Installation climbing;
     climbing.name(climbing.programDir.path());
     climbing.file("Maps/uk5.inf", Definition + "../UIview32.ini\n");
     climbing.file("UIview32.ini");
-    EXPECT_FALSE(findMap(climbing.ctx, climbing.store, "uk5.inf"));
+    EXPECT_FALSE(findMap(climbing.ctx.errorLog, climbing.store, "uk5.inf"));
 }
 
 TEST(MapFrame, StretchesLinearlyBothWays)
@@ -196,7 +196,7 @@ TEST(DemoMap, IsAUsableMapOfTheDemoArea)
 {
     Installation demo;
     demo.name(QStringLiteral(KESTRIN_SOURCE_DIR "/demo/uiview"));
-    const auto map = findMap(demo.ctx, demo.store, "uk5.inf");
+    const auto map = findMap(demo.ctx.errorLog, demo.store, "uk5.inf");
     ASSERT_TRUE(map.has_value());
     EXPECT_TRUE(QFileInfo(map->picture).isFile());
     // The demo station, 51.30.00N 0.10.00W, lies inside.

@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
+#include <vector>
 
 using namespace kestrin;
 
@@ -85,5 +88,38 @@ TEST(StoredRegions, StopAtTheFirstFreeRecord)
     regions[2] = {"52.00.00N", "0.00.00E", "50.00.00N", "0.10.00E", false};
     EXPECT_EQ(storedRegions(regions).size(), 1u);
 }
+
+struct RowsCase {
+    const char* name;
+    std::vector<RegionRecord> records; // from the table's start
+    std::vector<std::string> rows;
+};
+
+class RegionRows : public testing::TestWithParam<RowsCase> {};
+
+TEST_P(RegionRows, ShowEachRecordInUse)
+{
+    RegionTable regions{};
+    std::ranges::copy(GetParam().records, regions.begin());
+    EXPECT_EQ(regionRows(regions), GetParam().rows);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tables, RegionRows,
+    testing::Values(
+        RowsCase{"Empty", {}, {}},
+        RowsCase{"Two",
+                 {{"51.00.00N", "0.00.00E", "50.00.00N", "0.10.00E", true},
+                  {"52.30.00N", "1.20.00W", "52.00.00N", "1.00.00W", false}},
+                 {"(51.00.00N,0.00.00E)-(50.00.00N,0.10.00E)", "(52.30.00N,1.20.00W)-(52.00.00N,1.00.00W)"}},
+        // Rows stop where the records in use do, as the map draws them.
+        RowsCase{"StopAtTheFirstFree",
+                 {{"51.00.00N", "0.00.00E", "50.00.00N", "0.10.00E", false},
+                  {"", "0.00.00E", "50.00.00N", "0.10.00E", false},
+                  {"52.00.00N", "0.00.00E", "50.00.00N", "0.10.00E", false}},
+                 {"(51.00.00N,0.00.00E)-(50.00.00N,0.10.00E)"}},
+        // A hand-edited corner is shown as the file holds it, bytes unchanged.
+        RowsCase{"TextAsStored", {{"51\xB0N", "", "x", "0.10.00E", false}}, {"(51\xB0N,)-(x,0.10.00E)"}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -52,7 +52,7 @@ TEST(ExplainInput, ReadsTheDailyLog)
     test::RecordingSender sender;
     test::RecordingMonitor monitor;
     test::RecordingView view;
-    DigiMessages messages(f.ctx, sender, monitor);
+    DigiMessages messages(f.ctx.tracer, f.ctx.settings, f.ctx.digiFrom, f.ctx.clock, sender, monitor);
     const ViewOptions options;
     FrameHandler handler(f.ctx, sender, messages, view, options);
     DigiSettings& s = f.ctx.settings;

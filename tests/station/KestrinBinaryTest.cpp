@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The built program, run as a user or a script runs it.
 
-#include "FakeEngine.h"
+#include "support/FakeEngine.h"
 
 #include <gtest/gtest.h>
 

@@ -13,6 +13,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <optional>
+
 using namespace kestrin;
 using namespace kestrin::test;
 
@@ -84,7 +86,7 @@ TEST_P(StartupWarnings, SayWhatToChange)
         writeFile(store.fileOf("Peak Systems"), "[UI-View32]\nProgram Folder=" + folder.toStdString() + "\n");
         writeFile(QDir(folder).filePath("UIview32.ini"), c.uiViewIni);
     }
-    LoadSettings(ctx, store);
+    LoadSettings(storedRecords(ctx), store, ctx.tracer);
 
     const std::string file = QFile::encodeName(store.fileOf("Kestrin")).toStdString();
     std::vector<std::string> expected;
@@ -196,7 +198,7 @@ TEST_P(NumericKeyAtStart, TakesItsRangeAndToldOtherwise)
         QTemporaryDir storeDir;
         SettingsStore store(storeDir.path());
         writeFile(store.fileOf("Kestrin"), Station + header + key + "=" + value + "\n");
-        LoadSettings(ctx, store);
+        LoadSettings(storedRecords(ctx), store, ctx.tracer);
         const std::vector<std::string> told = startupWarnings(ctx, store, MessagesFor::Headless);
         if (usable) {
             EXPECT_EQ(told, std::vector<std::string>{}) << key << "=" << value;
@@ -207,7 +209,7 @@ TEST_P(NumericKeyAtStart, TakesItsRangeAndToldOtherwise)
                                                      std::to_string(k.fallback) +
                                                      " is used, and saved in its place at the next save."});
         }
-        ASSERT_TRUE(SaveSettings(ctx, store));
+        ASSERT_TRUE(SaveSettings(storedRecords(ctx), store, ctx.errorLog));
         QFile saved(store.fileOf("Kestrin"));
         ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
         EXPECT_NE(saved.readAll().toStdString().find("\n" + key + "=" + (usable ? value : std::to_string(k.fallback)) +
@@ -219,6 +221,99 @@ TEST_P(NumericKeyAtStart, TakesItsRangeAndToldOtherwise)
 
 INSTANTIATE_TEST_SUITE_P(EveryKey, NumericKeyAtStart, ::testing::ValuesIn(NumericKeys),
                          [](const auto& info) { return std::string(info.param.key); });
+
+struct Told {
+    std::string start; // the text's beginning; "%1" stands for the path of Kestrin.ini
+    UserMessages::Icon icon;
+    std::optional<ExitStatus> stop = {};
+    bool logged = true;
+};
+
+struct ChecksCase {
+    const char* name;
+    MessagesFor reader;
+    std::string kestrinIni; // "%F": a folder of that name instead of the file
+    bool dataWritable;
+    std::vector<Told> expected;
+};
+
+void PrintTo(const ChecksCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class StartupChecksAll : public ::testing::TestWithParam<ChecksCase> {};
+
+// The findings as each start shows them: headless the first that stops is the
+// only one; under the windows they are all told and none stops.
+TEST_P(StartupChecksAll, AreToldInOrderAndStopOnlyHeadless)
+{
+    const ChecksCase& c = GetParam();
+    QTemporaryDir root;
+    writeFile(QDir(root.path()).filePath("plain"), "x");
+    FakeClock clock;
+    Context ctx(clock, QDir(root.path()).filePath(c.dataWritable ? "data" : "plain/data"));
+    QDir().mkpath(ctx.dataDir);
+    SettingsStore store(QDir(root.path()).filePath("store"));
+    if (c.kestrinIni == "%F")
+        ASSERT_TRUE(QDir().mkpath(store.fileOf("Kestrin")));
+    else
+        writeFile(store.fileOf("Kestrin"), c.kestrinIni);
+    LoadSettings(storedRecords(ctx), store, ctx.tracer);
+
+    const std::vector<StartupFinding> found = startupChecks(ctx, store, c.reader);
+    ASSERT_EQ(found.size(), c.expected.size());
+    const std::string file = QFile::encodeName(store.fileOf("Kestrin")).toStdString();
+    for (size_t i = 0; i < found.size(); ++i) {
+        const Told& told = c.expected[i];
+        EXPECT_EQ(found[i].text.rfind(replaced(told.start, "%1", file), 0), 0u) << found[i].text;
+        EXPECT_EQ(found[i].icon, told.icon) << found[i].text;
+        EXPECT_EQ(found[i].stop, told.stop) << found[i].text;
+        EXPECT_EQ(found[i].logged, told.logged) << found[i].text;
+    }
+}
+
+using Icon = UserMessages::Icon;
+const std::string Placeholder = "[Digi]\nCallsign=N0CALL\nLog=True\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Starts, StartupChecksAll,
+    ::testing::Values(
+        ChecksCase{"HeadlessUnreadableIniFirst", MessagesFor::Headless, "%F", false,
+                   {{"%1 is a folder, not a file.", Icon::Critical, FolderUnusable}}},
+        ChecksCase{"HeadlessPlaceholderBeforeTheLogFolder", MessagesFor::Headless, Placeholder, false,
+                   {{"The callsign is still N0CALL.", Icon::Exclamation, CallsignNotSet}}},
+        // The error log lies in the folder that cannot be written.
+        ChecksCase{"HeadlessLogFolderNotLogged", MessagesFor::Headless, Station + "Log=True\n", false,
+                   {{"Cannot write to the folder ", Icon::Critical, FolderUnusable, false}}},
+        ChecksCase{"HeadlessLogFolderUnusedWithoutLog", MessagesFor::Headless, Station, false, {}},
+        ChecksCase{"HeadlessWarningsGoOn", MessagesFor::Headless, "[Digi]\nCallsign=QQ1AB\nLog=True\n", true,
+                   {{"Digipeating is off (", Icon::Exclamation}, {"No port is enabled (", Icon::Exclamation}}},
+        ChecksCase{"WindowsLogFolderAfterTheWarnings", MessagesFor::Windows, Placeholder, false,
+                   {{"Digipeating is off, so", Icon::Exclamation},
+                    {"No port is enabled, so", Icon::Exclamation},
+                    {"Cannot write to the folder ", Icon::Critical}}},
+        ChecksCase{"WindowsUnreadableIniAmongTheNotices", MessagesFor::Windows, "%F", true,
+                   {{"%1 is a folder, not a file.", Icon::Exclamation},
+                    {"Digipeating is off, so", Icon::Exclamation},
+                    {"No port is enabled, so", Icon::Exclamation}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(StartupChecks, TellingShowsEachAndLogsOnlyWhatIsToBeLogged)
+{
+    ContextFixture fixture;
+    RecordingMessages messages;
+    tellAtStart(fixture.ctx, messages, {"first", Icon::Exclamation});
+    tellAtStart(fixture.ctx, messages, {"second", Icon::Critical, FolderUnusable, false});
+
+    ASSERT_EQ(messages.shown.size(), 2u);
+    EXPECT_EQ(messages.shown[0].title, "Kestrin");
+    EXPECT_EQ(messages.shown[0].text, "first");
+    EXPECT_EQ(messages.shown[1].text, "second");
+    EXPECT_EQ(messages.shown[1].icon, Icon::Critical);
+    EXPECT_NE(fixture.errorLogText().find(" Kestrin: first\r\n"), std::string::npos);
+    EXPECT_EQ(fixture.errorLogText().find("second"), std::string::npos);
+}
 
 TEST(StartupChecks, PlaceholderCallsignsInAnyCase)
 {

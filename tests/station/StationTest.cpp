@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "FakeEngine.h"
+#include "support/FakeEngine.h"
 #include "support/Fakes.h"
 #include "support/FileSizeLimit.h"
 
@@ -675,6 +675,37 @@ TEST_F(StationTest, StopWaitsForTheBacklogThenReportsWhatWasNotSent)
     EXPECT_NE(storedText().find("Callsign=QQ1AB"), std::string::npos);
     EXPECT_EQ(station->tcpWinsock.state(), QAbstractSocket::UnconnectedState);
 }
+
+class UnsentAtStop : public StationTest, public ::testing::WithParamInterface<bool> {};
+
+// Headless, the reason for the exit status is told beside it; under the windows
+// it is the error log's alone.
+TEST_P(UnsentAtStop, IsToldOnlyHeadless)
+{
+    StationOptions timing = answeredTiming();
+    timing.headless = GetParam();
+    timing.sendLimitBytes = 64 * 1024 * 1024;
+    timing.stopDrainMs = 100;
+    make(timing).start();
+    ASSERT_TRUE(setUpSent(1));
+    engine.setReading(false);
+    station->send(std::string(32 * 1024 * 1024, 'b'));
+    station->Unload();
+    ASSERT_TRUE(pumpUntil([&] { return !unloads.empty(); }));
+
+    const std::string report = "Stopped with " + std::to_string(station->unsentAtStop()) +
+                               " bytes not sent to the AGW engine, the unregister among them";
+    if (GetParam()) {
+        ASSERT_EQ(messages.shown.size(), 1u);
+        EXPECT_EQ(messages.shown[0].title, "Kestrin");
+        EXPECT_EQ(messages.shown[0].text, report);
+    } else {
+        EXPECT_TRUE(messages.shown.empty());
+    }
+    EXPECT_NE(errorLogText().find(report), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(HeadlessOrWindows, UnsentAtStop, ::testing::Bool());
 
 TEST_F(StationTest, StopWithAnEngineThatReadsSendsEverythingAndTheUnregisterLast)
 {

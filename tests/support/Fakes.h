@@ -4,11 +4,12 @@
 #include "agw/AGW_Code.h"
 #include "agw/FrameSender.h"
 #include "agw/MonitorTrace.h"
-#include "base/Clock.h"
+#include "config/SettingsStore.h"
 #include "digipeater/Context.h"
 #include "base/UserMessages.h"
 #include "digipeater/FrameHandler.h"
-#include "engine/StatusView.h"
+#include "digipeater/StatusView.h"
+#include "support/FakeClock.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -18,13 +19,6 @@
 #include <vector>
 
 namespace kestrin::test {
-
-class FakeClock final : public Clock {
-public:
-    QDateTime time{QDate(2026, 12, 21), QTime(12, 0, 0)};
-    QDateTime now() const override { return time; }
-    void advance(int seconds) { time = time.addSecs(seconds); }
-};
 
 struct SentFrame {
     std::string From, To, Via, Data;
@@ -100,6 +94,12 @@ public:
     void versionReceived(const std::string&) override {}
     void protocolError() override {}
 };
+
+// The context's records that the settings store keeps.
+inline StoredRecords storedRecords(Context& ctx)
+{
+    return {ctx.settings, ctx.rules, ctx.portEnabled, ctx.digiFrom, ctx.regions};
+}
 
 // A fresh context over a fake clock and a temporary data folder.
 struct ContextFixture {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "engine/StrParse.h"
+#include "base/StrParse.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "network/DigiFromTable.h"
+#include "network/UpdateDigiFrom.h"
 
-#include "digipeater/Context.h"
-#include "engine/StrParse.h"
-#include "engine/ViaPath.h"
+#include "base/Clock.h"
+#include "base/StrParse.h"
+#include "base/ViaPath.h"
 
 namespace kestrin {
 
@@ -23,51 +23,24 @@ std::string lastHeardNow(const Clock& clock)
     return clock.now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString();
 }
 
-DigiFromEntry* findDigiFrom(DigiFromTable& table, const std::string& callsign)
+bool UpdateDigiFrom(const Tracer& tracer, DigiFromTable& digiFrom, const DigiSettings& settings, const Clock& clock,
+                    const std::string& Via, const std::string& /*Data*/)
 {
-    if (callsign.empty())
-        return nullptr; // would "find" the first unused entry
-    for (DigiFromEntry& entry : table) {
-        if (entry.DigiFrom == callsign)
-            return &entry;
-    }
-    return nullptr;
-}
-
-void clearDigiFromTable(DigiFromTable& table)
-{
-    for (DigiFromEntry& entry : table) {
-        const std::string last = std::move(entry.DigiFromLast);
-        entry = {};
-        entry.DigiFromLast = last;
-    }
-}
-
-void resetDigiFromCounters(DigiFromTable& table)
-{
-    for (DigiFromEntry& entry : table)
-        entry.DigiHrdTime = 0;
-}
-
-bool UpdateDigiFrom(Context& ctx, const std::string& Via, const std::string& /*Data*/)
-{
-    bool credited = false;
-    traced(ctx.errors, ctx.errorLog, "frmMain", "UpdateDigiFrom", [&] {
+    return tracer.run("UpdateDigiFrom", false, [&] {
         const std::vector<std::string> elements = StrParse(Via, ',');
         auto starred = elements.rbegin();
         for (; starred != elements.rend() && !isMarked(*starred); ++starred) {
             if (isUncreditedWideHop(*starred))
-                return;
+                return false;
         }
         if (starred == elements.rend())
-            return; // heard direct
+            return false; // heard direct
         const std::string candidate = starred->substr(0, starred->size() - 1);
-        const DigiSettings& settings = ctx.settings;
         if (candidate.empty() || candidate == settings.Callsign || candidate == settings.SubAlias
             || isGenericAlias(candidate))
-            return;
+            return false;
 
-        for (DigiFromEntry& entry : ctx.digiFrom) {
+        for (DigiFromEntry& entry : digiFrom) {
             if (entry.DigiFrom == candidate) {
                 ++entry.DigiHrdTime;
             } else if (entry.DigiFrom.empty()) {
@@ -76,13 +49,12 @@ bool UpdateDigiFrom(Context& ctx, const std::string& Via, const std::string& /*D
             } else {
                 continue;
             }
-            entry.DigiFromLast = lastHeardNow(ctx.clock);
-            credited = true;
-            return;
+            entry.DigiFromLast = lastHeardNow(clock);
+            return true;
         }
         // A full table drops new digipeaters without a word.
+        return false;
     });
-    return credited;
 }
 
 } // namespace kestrin

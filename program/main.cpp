@@ -110,23 +110,11 @@ int main(int argc, char* argv[])
 
     // --- The start-up checks: each one line for the user, and in the error log ---
     station.load();
-    if (const std::string problem = settingsStore.readProblem("Kestrin"); !problem.empty()) {
-        tellAtStart(ctx, messages, problem, UserMessages::Icon::Critical);
-        return FolderUnusable;
+    for (const StartupFinding& finding : startupChecks(ctx, settingsStore, MessagesFor::Headless)) {
+        tellAtStart(ctx, messages, finding);
+        if (finding.stop)
+            return *finding.stop;
     }
-    if (isPlaceholderCallsign(ctx.settings.Callsign)) {
-        tellAtStart(ctx, messages, callsignNotSetMessage(ctx.settings.Callsign, settingsStore),
-                    UserMessages::Icon::Exclamation);
-        return CallsignNotSet;
-    }
-    if (ctx.settings.Log) {
-        if (const std::string problem = logFolderProblem(dataFolder.path, MessagesFor::Headless); !problem.empty()) {
-            messages.show("Kestrin", problem, UserMessages::Icon::Critical);
-            return FolderUnusable;
-        }
-    }
-    for (const std::string& warning : startupWarnings(ctx, settingsStore, MessagesFor::Headless))
-        tellAtStart(ctx, messages, warning, UserMessages::Icon::Exclamation);
 
     // --- The headless station ---
     TerminationSignals termination;

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "FakeEngine.h"
+#include "support/FakeEngine.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -1,16 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "config/DigiSettings.h"
+#include "base/DigiSettings.h" // TableSize
 
 #include <array>
 #include <cstdint>
 #include <string>
 
 namespace kestrin {
-
-class Clock;
-struct Context;
 
 // One other digipeater heard as the last repeater of a frame.
 struct DigiFromEntry {
@@ -25,9 +22,6 @@ struct DigiFromEntry {
 
 using DigiFromTable = std::array<DigiFromEntry, TableSize>;
 
-// The current local time as DigiFromLast holds it.
-std::string lastHeardNow(const Clock& clock);
-
 // The first entry holding exactly this callsign; nullptr for none or an empty callsign.
 DigiFromEntry* findDigiFrom(DigiFromTable& table, const std::string& callsign);
 
@@ -35,8 +29,5 @@ DigiFromEntry* findDigiFrom(DigiFromTable& table, const std::string& callsign);
 void clearDigiFromTable(DigiFromTable& table);
 // Sets every entry's count back to 0.
 void resetDigiFromCounters(DigiFromTable& table);
-
-// Credits the last repeater of a heard frame in the table; true when an entry was credited.
-bool UpdateDigiFrom(Context& ctx, const std::string& Via, const std::string& Data);
 
 } // namespace kestrin

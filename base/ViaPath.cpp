@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "engine/ViaPath.h"
+#include "base/ViaPath.h"
 
 #include "base/Text.h"
 

@@ -1,0 +1,269 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "base/DigiFromTable.h"
+#include "base/DigiSettings.h"
+#include "base/RegionTable.h"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace kestrin {
+
+// The numbers a key may hold, as the Setup dialog takes them, and the one used in place of any other.
+struct NumberRange {
+    int64_t low, high, fallback;
+};
+
+// What a stored key holds, and the field of its record that holds it.
+template <class Record>
+struct Flag {
+    bool Record::*member;
+    bool fallback = false;
+};
+
+template <class Record>
+struct Text {
+    std::string Record::*member;
+    const char* fallback = "";
+};
+
+template <class Record, class Int>
+struct Number {
+    Int Record::*member;
+    NumberRange range;
+};
+
+// A number kept as it was typed, as the engine's TCP port is.
+struct NumberText {
+    std::string DigiSettings::*member;
+    NumberRange range;
+};
+
+// Callsigns, stored with commas between them.
+struct CallsignList {
+    std::vector<std::string> DigiSettings::*member;
+};
+
+// When a save writes a key.
+enum class Saved {
+    Always,
+    WhenSet,        // absent until set to other than its default, then kept up to date
+    WithOwnPosition // the station's own position only: one from UI-View32 is read there again at every start
+};
+
+enum class SetBy {
+    SetupDialog, // Ok writes it
+    FileOnly,    // only a hand edit of the file changes it
+};
+
+using SettingFlag = Flag<DigiSettings>;
+using SettingText = Text<DigiSettings>;
+using SettingNumber = Number<DigiSettings, int16_t>;
+
+struct SettingKey {
+    const char* section;
+    const char* key;
+    std::variant<SettingFlag, SettingText, SettingNumber, NumberText, CallsignList> field;
+    Saved saved = Saved::Always;
+    SetBy setBy = SetBy::SetupDialog;
+};
+
+namespace limits {
+constexpr int64_t Int16Min = std::numeric_limits<int16_t>::min();
+constexpr int64_t Int16Max = std::numeric_limits<int16_t>::max();
+constexpr int64_t Int32Max = std::numeric_limits<int32_t>::max();
+} // namespace limits
+
+// Every scalar setting, in the order a save writes them. Loading reads each
+// one's default and range from here, and the Setup dialog checks against the
+// same ranges, so a value Ok writes is read back.
+inline constexpr SettingKey SettingKeys[] = {
+    {"Digi", "Enabled", SettingFlag{&DigiSettings::Enabled}},
+    {"Digi", "IgnoreIgate", SettingFlag{&DigiSettings::IgnoreIgate}},
+    // Below 9 s, late copies through other digipeaters are repeated again.
+    {"Digi", "Dupe", SettingNumber{&DigiSettings::Dupe, {9, 20, 9}}},
+    {"Digi", "Alias", SettingText{&DigiSettings::Alias}},
+    {"Digi", "SubAlias", SettingText{&DigiSettings::SubAlias}},
+    {"Digi", "EnableWide", SettingFlag{&DigiSettings::EnableWide}},
+    {"Digi", "EnableTrace", SettingFlag{&DigiSettings::EnableTrace}},
+    {"Digi", "Callsign", SettingText{&DigiSettings::Callsign, "NOCALL"}},
+    {"Digi", "IPAddress", SettingText{&DigiSettings::IPAddress, "127.0.0.1"}},
+    {"Digi", "IPPort", NumberText{&DigiSettings::IPPort, {1, 65535, 8000}}}, // checked as the TCP port it names
+    {"Digi", "Port", SettingNumber{&DigiSettings::Port, {limits::Int16Min, limits::Int16Max, 0}},
+     Saved::Always, SetBy::FileOnly},
+    {"Digi", "AlwaysDigiMobiles", SettingFlag{&DigiSettings::AlwaysDigiMobiles, true}},
+    {"Digi", "SupressLong", SettingFlag{&DigiSettings::SupressLong}, Saved::Always, SetBy::FileOnly},
+    {"Digi", "Log", SettingFlag{&DigiSettings::Log}},
+    {"Digi", "Buffer", SettingNumber{&DigiSettings::Buffer, {0, limits::Int16Max, 500}}},
+    {"Digi", "RemoteCommandFrom", CallsignList{&DigiSettings::RemoteCommandFrom}},
+    {"Digi", "Latitude", SettingText{&DigiSettings::Latitude}, Saved::WithOwnPosition},
+    {"Digi", "Longitude", SettingText{&DigiSettings::Longitude}, Saved::WithOwnPosition},
+    // From here on, the keys come after the tables in the file.
+    {"Digi", "DigiTxInterval", SettingNumber{&DigiSettings::DigiTxInterval, {10, limits::Int16Max, 10}}},
+    {"Digi", "DigiTxPath", SettingText{&DigiSettings::DigiTxPath}},
+    {"Digi", "DigiTxPort", SettingNumber{&DigiSettings::DigiTxPort, {0, 255, 0}}},
+    {"Digi", "OwnCallInWide", SettingFlag{&DigiSettings::OwnCallInWide}, Saved::WhenSet},
+    // WIDE7-7 is the most a path can ask; 0: any.
+    {"Digi", "MaxHops", SettingNumber{&DigiSettings::MaxHops, {0, 7, 0}}, Saved::WhenSet},
+    {"Digi", "MaxPerSourcePerMinute",
+     SettingNumber{&DigiSettings::MaxPerSourcePerMinute, {0, limits::Int16Max, 0}}, Saved::WhenSet},
+    {"Digi", "BeaconInterval", SettingNumber{&DigiSettings::BeaconInterval, {0, limits::Int16Max, 0}},
+     Saved::WhenSet},
+    {"Digi", "BeaconSymbol", SettingText{&DigiSettings::BeaconSymbol, "/#"}, Saved::WhenSet}, // a digipeater
+    {"Digi", "BeaconComment", SettingText{&DigiSettings::BeaconComment}, Saved::WhenSet},
+    {"Digi", "BeaconPath", SettingText{&DigiSettings::BeaconPath}, Saved::WhenSet},
+};
+
+// Where a key is in its table; a name not there does not compile.
+template <class Row, size_t Size>
+consteval size_t indexOf(const Row (&rows)[Size], std::string_view key)
+{
+    for (size_t n = 0; n < Size; ++n)
+        if (rows[n].key == key)
+            return n;
+    throw "not in the table";
+}
+
+// The keys a file has before the tables, and those after them.
+inline constexpr std::span<const SettingKey> KeysBeforeTables =
+    std::span(SettingKeys).first(indexOf(SettingKeys, "DigiTxInterval"));
+inline constexpr std::span<const SettingKey> KeysAfterTables =
+    std::span(SettingKeys).subspan(indexOf(SettingKeys, "DigiTxInterval"));
+
+// The per-index tables: each column's key is its prefix and the index, "DigiFrom 0" to "DigiFrom 100".
+template <class Record, class Field>
+struct TableColumn {
+    const char* key; // the prefix of its keys
+    Field field;
+};
+
+using DigiFromColumn =
+    TableColumn<DigiFromEntry, std::variant<Text<DigiFromEntry>, Flag<DigiFromEntry>, Number<DigiFromEntry, int32_t>>>;
+using RegionColumn = TableColumn<RegionRecord, std::variant<Text<RegionRecord>, Flag<RegionRecord>>>;
+
+// In the order a save writes them: column by column, the port switches before the last one.
+inline constexpr DigiFromColumn DigiFromColumns[] = {
+    {"DigiFrom", Text<DigiFromEntry>{&DigiFromEntry::DigiFrom}},
+    {"DigiHrdTime", Number<DigiFromEntry, int32_t>{&DigiFromEntry::DigiHrdTime, {0, limits::Int32Max, 0}}},
+    {"bDigiFrom", Flag<DigiFromEntry>{&DigiFromEntry::bDigiFrom}},
+    {"DigiFromLat", Text<DigiFromEntry>{&DigiFromEntry::DigiFromLat}},
+    {"DigiFromLon", Text<DigiFromEntry>{&DigiFromEntry::DigiFromLon}},
+    {"DigiFromLast", Text<DigiFromEntry>{&DigiFromEntry::DigiFromLast}},
+};
+inline constexpr std::span<const DigiFromColumn> DigiFromColumnsBeforePorts =
+    std::span(DigiFromColumns).first(indexOf(DigiFromColumns, "DigiFromLast"));
+inline constexpr std::span<const DigiFromColumn> DigiFromColumnsAfterPorts =
+    std::span(DigiFromColumns).subspan(indexOf(DigiFromColumns, "DigiFromLast"));
+inline constexpr const char* DigiFromSection = "Digi";
+
+// Record by record, each with all its columns.
+inline constexpr RegionColumn RegionColumns[] = {
+    {"RegionStartX", Text<RegionRecord>{&RegionRecord::RegionStartX}},
+    {"RegionStartY", Text<RegionRecord>{&RegionRecord::RegionStartY}},
+    {"RegionEndX", Text<RegionRecord>{&RegionRecord::RegionEndX}},
+    {"RegionEndY", Text<RegionRecord>{&RegionRecord::RegionEndY}},
+    {"RegiondEnabled", Flag<RegionRecord>{&RegionRecord::RegiondEnabled}},
+};
+inline constexpr const char* RegionSection = "Regions";
+
+struct IndexedKey {
+    const char* section;
+    const char* prefix;
+};
+inline constexpr IndexedKey RuleKey{"Rules", "Rule"};
+inline constexpr IndexedKey PortEnabledKey{"Digi", "PortEnabled"};
+constexpr int StoredPorts = 33; // PortEnabled 0..32; the others are memory only
+
+namespace settings_table {
+
+consteval bool keysDiffer()
+{
+    std::vector<std::string_view> keys;
+    for (const SettingKey& setting : SettingKeys)
+        keys.push_back(setting.key);
+    for (const DigiFromColumn& column : DigiFromColumns)
+        keys.push_back(column.key);
+    for (const RegionColumn& column : RegionColumns)
+        keys.push_back(column.key);
+    keys.push_back(RuleKey.prefix);
+    keys.push_back(PortEnabledKey.prefix);
+    std::ranges::sort(keys);
+    return std::ranges::adjacent_find(keys) == keys.end();
+}
+static_assert(keysDiffer(), "a key is named twice");
+
+} // namespace settings_table
+
+// A key that holds a whole number, as the start-up checks tell of it.
+struct NumericKey {
+    const char* section;
+    const char* key; // for a table, the prefix of its keys ("DigiHrdTime 0" to "DigiHrdTime 100")
+    int64_t low, high, fallback;
+    bool table = false;
+};
+
+namespace settings_table {
+
+template <class Field>
+constexpr const NumberRange* rangeOf(const Field& field)
+{
+    return std::visit(
+        [](const auto& kind) -> const NumberRange* {
+            if constexpr (requires { kind.range; })
+                return &kind.range;
+            else
+                return nullptr;
+        },
+        field);
+}
+
+template <class Visit>
+constexpr void forEachNumber(Visit visit)
+{
+    for (const SettingKey& setting : SettingKeys)
+        if (const NumberRange* range = rangeOf(setting.field))
+            visit(NumericKey{setting.section, setting.key, range->low, range->high, range->fallback});
+    for (const DigiFromColumn& column : DigiFromColumns)
+        if (const NumberRange* range = rangeOf(column.field))
+            visit(NumericKey{DigiFromSection, column.key, range->low, range->high, range->fallback, true});
+}
+
+consteval size_t numberCount()
+{
+    size_t count = 0;
+    forEachNumber([&](const NumericKey&) { ++count; });
+    return count;
+}
+
+consteval std::array<NumericKey, numberCount()> numericKeys()
+{
+    std::array<NumericKey, numberCount()> keys{};
+    size_t n = 0;
+    forEachNumber([&](const NumericKey& key) { keys[n++] = key; });
+    return keys;
+}
+
+} // namespace settings_table
+
+// Every key that holds a number, taken from the tables above.
+inline constexpr auto NumericKeys = settings_table::numericKeys();
+
+// The entry of a key; a name not in the table does not compile.
+consteval const NumericKey& numericKey(std::string_view key)
+{
+    for (const NumericKey& entry : NumericKeys)
+        if (std::string_view(entry.key) == key)
+            return entry;
+    throw "not a numeric key";
+}
+
+} // namespace kestrin
