@@ -100,7 +100,12 @@ INSTANTIATE_TEST_SUITE_P(
         // The opt-in options at their off values change nothing.
         PathCase{"OwnCallInWideOff", "STNA*,WIDE2-1", "STNA*,WIDE2*", "", [](DigiSettings& s) { s.OwnCallInWide = false; }},
         PathCase{"MaxHopsOff", "WIDE7-7", "WIDE7-6", "", [](DigiSettings& s) { s.MaxHops = 0; }},
-        PathCase{"RateLimitOff", "WIDE2-2", "WIDE2-1", "", [](DigiSettings& s) { s.MaxPerSourcePerMinute = 0; }}),
+        PathCase{"RateLimitOff", "WIDE2-2", "WIDE2-1", "", [](DigiSettings& s) { s.MaxPerSourcePerMinute = 0; }},
+        PathCase{"DirectOnlyOff", "STNA*,WIDE2-1", "STNA*,WIDE2*", "", [](DigiSettings& s) { s.DirectOnly = false; }},
+        PathCase{"PreemptOff", "CITYA*,CITYB,CITYC,CITYD,CITYE", "CITYA*,CITYB,CITYC,CITYD,CITYE", nothing,
+                 [](DigiSettings& s) { s.Alias = "CITYD"; s.Preempt = "Off"; }},
+        PathCase{"PreemptUnknownIsOff", "CITYA*,CITYB,CITYD", "CITYA*,CITYB,CITYD", nothing,
+                 [](DigiSettings& s) { s.Alias = "CITYD"; s.Preempt = "trace"; }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // OwnCallInWide writes WIDEn-N as Dire Wolf's digipeater does; MaxHops limits the next hop.
@@ -128,6 +133,47 @@ INSTANTIATE_TEST_SUITE_P(
         PathCase{"MaxHopsNotForNames", "RELAY,WIDE7-7", "MYDIGI*,WIDE7-7", "", [](DigiSettings& s) { s.MaxHops = 2; }},
         PathCase{"MaxHopsAfterDisabled", "WIDE7-7", "WIDE7-7", "Ignored - WIDEn-n Disabled",
                  [](DigiSettings& s) { s.MaxHops = 2; s.EnableWide = false; }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+void directOnly(DigiSettings& s)
+{
+    s.DirectOnly = true;
+}
+
+// Preempt with CITYD as the alias, as in Dire Wolf's own cases; its paths mark
+// only the last used element, these mark each one.
+template <const char* Mode>
+void preemptAlias(DigiSettings& s)
+{
+    s.Alias = "CITYD";
+    s.Preempt = Mode;
+}
+constexpr char Trace[] = "Trace", Mark[] = "Mark", Drop[] = "Drop";
+
+// DirectOnly repeats only frames no digipeater has marked; Preempt takes this
+// station's name from later in the path.
+INSTANTIATE_TEST_SUITE_P(
+    Roles, Paths,
+    ::testing::Values(
+        PathCase{"DirectWide11", "WIDE1-1", "WIDE1*", "", directOnly},
+        PathCase{"DirectNamed", "MYDIGI,WIDE2-2", "MYDIGI*,WIDE2-2", "", directOnly},
+        PathCase{"NotDirect", "STNA*,WIDE2-1", "", "Ignored - Not Direct", directOnly},
+        PathCase{"NotDirectLaterMark", "WIDE1,STNA*,WIDE2-1", "", "Ignored - Not Direct", directOnly},
+        PathCase{"DropDireWolf", "CITYA*,CITYB,CITYC,CITYD,CITYE", "MYDIGI*,CITYE", "", preemptAlias<Drop>},
+        PathCase{"MarkDireWolf", "CITYA*,CITYB,CITYC,CITYD,CITYE", "CITYA*,CITYB*,CITYC*,MYDIGI*,CITYE", "",
+                 preemptAlias<Mark>},
+        PathCase{"MarkOwnCall", "CITYA*,CITYB,CITYC,QQ0MY,CITYE", "CITYA*,CITYB*,CITYC*,QQ0MY*,CITYE", "",
+                 preemptAlias<Mark>},
+        PathCase{"TraceDireWolf", "CITYA*,CITYB,CITYC,CITYD,CITYE", "CITYA*,MYDIGI*,CITYE", "", preemptAlias<Trace>},
+        PathCase{"TraceAtLastElement", "CITYA*,CITYB,CITYC,CITYD", "CITYA*,MYDIGI*", "", preemptAlias<Trace>},
+        PathCase{"TraceNothingUsed", "CITYB,CITYC,CITYD", "MYDIGI*", "", preemptAlias<Trace>},
+        PathCase{"TraceTwoUsed", "CITYA*,W9XYZ*,CITYB,CITYC,CITYD", "CITYA*,W9XYZ*,MYDIGI*", "", preemptAlias<Trace>},
+        PathCase{"TraceSubAlias", "CITYB,MYDIGI,WIDE2-2", "MYDIGI*,WIDE2-2", "", preemptAlias<Trace>},
+        PathCase{"NoLaterName", "CITYA*,CITYB,CITYC", "CITYA*,CITYB,CITYC", nothing, preemptAlias<Trace>},
+        PathCase{"NameMustBeWhole", "CITYB,CITY", "CITYB,CITY", nothing, preemptAlias<Drop>},
+        PathCase{"FirstHopStillFirst", "WIDE1-1,CITYD", "WIDE1*,CITYD", "", preemptAlias<Drop>},
+        PathCase{"NotPastDisabledHop", "WIDE2-2,CITYD", "WIDE2-2,CITYD", "Ignored - WIDEn-n Disabled",
+                 [](DigiSettings& s) { preemptAlias<Drop>(s); s.EnableWide = false; }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Each source may be repeated MaxPerSourcePerMinute times at once, one more
