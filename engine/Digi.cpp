@@ -5,6 +5,8 @@
 #include "base/Text.h"
 #include "base/ViaPath.h"
 #include "engine/Rules.h"
+#include "network/Coordinates.h"
+#include "network/Positions.h"
 
 #include <algorithm>
 
@@ -172,7 +174,53 @@ bool preempt(const DigiSettings& s, const DecisionTrace& decisions, std::vector<
     return true;
 }
 
+std::string positionText(const AprsPosition& p)
+{
+    std::string lat, lon;
+    DecodeMicePos(p.latitude, p.longitude, lat, lon);
+    return lat + " " + lon;
+}
+
+// The first region (from 1) holding the point, edges included; 0 when none does.
+// The point is compared in the single precision the corners are read in, so a
+// point typed as a corner is on its edge.
+int regionHolding(const RegionTable& regions, const AprsPosition& p)
+{
+    const float y = static_cast<float>(p.latitude), x = static_cast<float>(p.longitude);
+    int n = 0;
+    for (const RegionRecord& region : regions) {
+        if (region.RegionStartX.empty())
+            break;
+        ++n;
+        float x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+        CalcIntPos(region.RegionStartX + "," + region.RegionStartY, x1, y1);
+        CalcIntPos(region.RegionEndX + "," + region.RegionEndY, x2, y2);
+        if (std::min(y1, y2) <= y && y <= std::max(y1, y2) && std::min(x1, x2) <= x && x <= std::max(x1, x2))
+            return n;
+    }
+    return 0;
+}
+
 } // namespace
+
+bool Repeater::bInRegions(Packet& packet)
+{
+    if (!settings.RegionalDigi)
+        return true;
+    const std::optional<AprsPosition> position = aprsPosition(packet.To, packet.Data);
+    if (!position) {
+        decisions.step([] { return std::string("RegionalDigi: the frame carries no position"); });
+        return true;
+    }
+    const int region = regionHolding(regions, *position);
+    decisions.step([&] {
+        return "RegionalDigi: " + positionText(*position)
+             + (region ? " lies in region " + std::to_string(region) : " lies outside every region");
+    });
+    if (!region)
+        packet.Message = "Ignored - Outside Regions";
+    return region != 0;
+}
 
 // False, with the reason in Message, when the source has used up its repeats of the minute.
 bool Repeater::bRateAllowed(Packet& packet)
@@ -216,6 +264,8 @@ void Repeater::Digi(Packet& packet)
             }
             decisions.step([] { return std::string("DirectOnly: heard direct"); });
         }
+        if (!bInRegions(packet))
+            return;
         // A path naming this station gets past the duplicate and digi-from steps,
         // but only when the frame is not a duplicate.
         const bool duplicate = bCheckDup(packet);

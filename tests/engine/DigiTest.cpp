@@ -176,6 +176,61 @@ INSTANTIATE_TEST_SUITE_P(
                  [](DigiSettings& s) { preemptAlias<Drop>(s); s.EnableWide = false; }}),
     [](const auto& info) { return std::string(info.param.name); });
 
+struct RegionCase {
+    const char* name;
+    std::string to, data, message;
+    bool regional = true;
+};
+
+class Regions : public DigiTest, public ::testing::WithParamInterface<RegionCase> {
+protected:
+    Regions()
+    {
+        // Across the prime meridian, then across the equator, corners in either order.
+        ctx.regions[0] = {"51.40.00N", "0.20.00W", "51.20.00N", "0.10.00E"};
+        ctx.regions[1] = {"1.00.00S", "12.00.00E", "1.00.00N", "10.00.00E"};
+    }
+};
+
+TEST_P(Regions, RepeatOnlyInsideARegion)
+{
+    ctx.settings.RegionalDigi = GetParam().regional;
+    Packet p = frame("WIDE1-1");
+    p.To = GetParam().to;
+    p.Data = GetParam().data;
+    ctx.repeater.Digi(p);
+    EXPECT_EQ(p.Message, GetParam().message);
+    EXPECT_EQ(errorLogText(), "");
+}
+
+const std::string outside = "Ignored - Outside Regions";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Regions,
+    ::testing::Values(RegionCase{"Off", "APRS", "!4000.00N/00500.00W-", "", false},
+                      RegionCase{"WestOfGreenwich", "APRS", "!5130.00N/00005.00W-", ""},
+                      RegionCase{"EastOfGreenwich", "APRS", "=5130.00N/00005.00E-", ""},
+                      RegionCase{"OnTheCorner", "APRS", "!5140.00N/00020.00W-", ""},
+                      RegionCase{"OnTheSouthEdge", "APRS", "!5120.00N/00000.00E-", ""},
+                      RegionCase{"JustNorth", "APRS", "!5140.01N/00005.00W-", outside},
+                      RegionCase{"JustEast", "APRS", "!5130.00N/00010.01E-", outside},
+                      RegionCase{"SouthOfTheEquator", "APRS", "@092345z0030.00S/01100.00E-", ""},
+                      RegionCase{"NorthOfTheEquator", "APRS", "!0030.00N/01100.00E-", ""},
+                      RegionCase{"Compressed", "APRS", "!/5L!!<*e7>7P[", outside},
+                      RegionCase{"MicEInside", "UQSPPP", "`v]\x1c#T>/]", ""}, // 51 30.00 N, 000 05.00 W
+                      RegionCase{"MicEOutside", "TRSP0W", "`c51#T>/]", outside},
+                      RegionCase{"NoPosition", "APRS", ">status", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DigiTest, NoRegionStoredLeavesEveryPositionOutside)
+{
+    ctx.settings.RegionalDigi = true;
+    Packet p = frame("WIDE1-1");
+    p.Data = "!5130.00N/00005.00W-";
+    ctx.repeater.Digi(p);
+    EXPECT_EQ(p.Message, outside);
+}
+
 // Each source may be repeated MaxPerSourcePerMinute times at once, one more
 // each 60 / N seconds; frames not repeated for another reason spend nothing.
 TEST_F(DigiTest, RateLimitPerSource)
