@@ -181,26 +181,6 @@ std::string positionText(const AprsPosition& p)
     return lat + " " + lon;
 }
 
-// The first region (from 1) holding the point, edges included; 0 when none does.
-// The point is compared in the single precision the corners are read in, so a
-// point typed as a corner is on its edge.
-int regionHolding(const RegionTable& regions, const AprsPosition& p)
-{
-    const float y = static_cast<float>(p.latitude), x = static_cast<float>(p.longitude);
-    int n = 0;
-    for (const RegionRecord& region : regions) {
-        if (region.RegionStartX.empty())
-            break;
-        ++n;
-        float x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-        CalcIntPos(region.RegionStartX + "," + region.RegionStartY, x1, y1);
-        CalcIntPos(region.RegionEndX + "," + region.RegionEndY, x2, y2);
-        if (std::min(y1, y2) <= y && y <= std::max(y1, y2) && std::min(x1, x2) <= x && x <= std::max(x1, x2))
-            return n;
-    }
-    return 0;
-}
-
 } // namespace
 
 bool Repeater::bInRegions(Packet& packet)
@@ -212,7 +192,9 @@ bool Repeater::bInRegions(Packet& packet)
         decisions.step([] { return std::string("RegionalDigi: the frame carries no position"); });
         return true;
     }
-    const int region = regionHolding(regions, *position);
+    // Compared in the single precision the corners are read in, so a point typed as a corner is on its edge.
+    const int region = regionHolding(regions, static_cast<float>(position->longitude),
+                                     static_cast<float>(position->latitude));
     decisions.step([&] {
         return "RegionalDigi: " + positionText(*position)
              + (region ? " lies in region " + std::to_string(region) : " lies outside every region");

@@ -9,6 +9,7 @@
 #include <string>
 
 class QCheckBox;
+class QComboBox;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
@@ -54,6 +55,8 @@ private:
     void cmdDelete_Click();
     void lstRules_DblClick();
     void cmdMapEdit_Click();
+    void cmdRegionDelete_Click();
+    void FillRegionsList();
 
     Context& ctx;
     SettingsStore& store; // saved at Ok; where the region editor finds the maps
@@ -88,6 +91,10 @@ private:
     QLineEdit* txtBeaconComment = nullptr;
     QLineEdit* txtBeaconPath = nullptr;
     QListWidget* lstRules = nullptr;
+    QCheckBox* chkDirectOnly = nullptr;
+    QLineEdit* txtViscousDelay = nullptr;
+    QComboBox* cboPreempt = nullptr;
+    QCheckBox* chkRegionEnable = nullptr;
     QListWidget* lstRegions = nullptr;
 };
 
