@@ -29,6 +29,12 @@ bool portEnabled(const Context& ctx, int port)
 
 } // namespace
 
+FrameHandler::FrameHandler(Context& ctx, FrameSender& sender, DigiMessages& messages, StatusView& view,
+                           const ViewOptions& options)
+    : held(ctx.clock), ctx(ctx), sender(sender), messages(messages), view(view), options(options)
+{
+}
+
 void FrameHandler::AGWDecodedPacket(const std::string& From, const std::string& To, const std::string& Via,
                                     const std::string& Data, int, const std::string&, int Port)
 {
@@ -86,7 +92,13 @@ void FrameHandler::AGWDecodedPacket(const std::string& From, const std::string& 
             } else {
                 digiCredited = UpdateDigiFrom(ctx.tracer, ctx.digiFrom, s, ctx.clock, Via, Data);
                 UpdatePos(ctx.tracer, ctx.digiFrom, ctx.clock, From, Data);
-                if (bCheckIgate(ctx.tracer, s, packet))
+                if (!held.empty() && held.cancel(From + To + Data)) {
+                    ctx.decisions.step([] {
+                        return std::string("ViscousDelay: another copy heard while the repeat was held; "
+                                           "the held repeat is dropped");
+                    });
+                    packet.Message = "Ignored - Held Repeat Dropped";
+                } else if (bCheckIgate(ctx.tracer, s, packet))
                     packet.Message = "Ignored - Igate Traffic";
                 else if (!CheckRules(ctx.tracer, ctx.rules, ctx.decisions, packet))
                     packet.Message = "Ignored - Failed Rules";
@@ -95,8 +107,13 @@ void FrameHandler::AGWDecodedPacket(const std::string& From, const std::string& 
             }
         }
         const bool repeated = packet.Message.empty();
+        const bool hold = repeated && s.ViscousDelay > 0;
+        if (hold) {
+            held.hold({From + To + Data, packet.From, packet.To, packet.TxVia, packet.Data, Port, 0}, s.ViscousDelay);
+            ctx.decisions.step([&] { return "ViscousDelay=" + std::to_string(s.ViscousDelay) + ": the repeat is held"; });
+        }
         // A send on a closed connection is reported; the frame is still shown, recorded, logged and trimmed.
-        if (repeated)
+        if (repeated && !hold)
             ctx.tracer.passOver([&] {
                 sender.SendUIFrame(packet.From, packet.To, packet.TxVia, packet.Data, Port, "U");
             });
@@ -107,7 +124,7 @@ void FrameHandler::AGWDecodedPacket(const std::string& From, const std::string& 
         view.addIn(in2);
         view.setPanel(2, panel);
         if (repeated) {
-            stamp(out1, packet.From);
+            stamp(out1, hold ? "Held " + std::to_string(s.ViscousDelay) + " s " + packet.From : packet.From);
             out1.append(">").append(packet.To).append(",").append(packet.TxVia);
             stamp(out2, packet.Data);
         } else {
@@ -137,11 +154,33 @@ void FrameHandler::finish(bool traffic)
     if (ctx.settings.Log)
         ctx.tracer.passOver([&] { appendFrameLog(); });
 
+    trim();
+}
+
+void FrameHandler::trim()
+{
     if (view.inCount() > ctx.settings.Buffer) {
         view.removeFirstIn();
         view.removeFirstIn();
         view.removeFirstOut();
         view.removeFirstOut();
+    }
+}
+
+void FrameHandler::sendDueRepeats()
+{
+    if (held.empty())
+        return;
+    const HeldClock::Hold oneReading(ctx.heldClock);
+    for (const HeldRepeats::Repeat& r : held.takeDue()) {
+        ctx.tracer.passOver([&] { sender.SendUIFrame(r.From, r.To, r.TxVia, r.Data, r.Port, "U"); });
+        // Shown, not logged or recorded again: the log and the heard list took the frame when it came.
+        const std::string time = ctx.clock.now().toString(QStringLiteral("HH:mm:ss ")).toStdString();
+        view.addIn(time + "Held repeat of " + r.From + " To " + r.To + " Port=" + std::to_string(r.Port));
+        view.addIn({});
+        view.addOut(time + r.From + ">" + r.To + "," + r.TxVia);
+        view.addOut(time + r.Data);
+        trim();
     }
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "base/Packet.h"
+#include "digipeater/HeldRepeats.h"
 #include "digipeater/StatusView.h"
 
 #include <cstdint>
@@ -20,19 +21,24 @@ class DigiMessages;
 class FrameHandler {
 public:
     FrameHandler(Context& ctx, FrameSender& sender, DigiMessages& messages, StatusView& view,
-                 const ViewOptions& options)
-        : ctx(ctx), sender(sender), messages(messages), view(view), options(options) {}
+                 const ViewOptions& options);
 
     void AGWDecodedPacket(const std::string& From, const std::string& To, const std::string& Via,
                           const std::string& Data, int Length, const std::string& FrameType, int Port);
 
+    // Sends the held repeats whose ViscousDelay is up, each shown as a row pair of its own.
+    void sendDueRepeats();
+
     Packet packet; // the frame being handled
+    HeldRepeats held;
 
 private:
     // Scrolling, the heard list for traffic, the log and the trim.
     void finish(bool traffic);
     // Appends the frame's line pair to the day's log in the data folder.
     void appendFrameLog();
+    // Trims both lists to the Buffer setting.
+    void trim();
 
     Context& ctx;
     FrameSender& sender;

@@ -87,6 +87,7 @@ Station::Station(Context& ctx, SettingsStore& store, StatusView& view, UserMessa
     engineWatch.setSingleShot(true);
     stopTimer.setInterval(timing.stopDrainMs);
     stopTimer.setSingleShot(true);
+    heldTimer.setInterval(timing.heldCheckMs);
     ctx.logFailures.attach(&postedMessages);
 
     connect(&tmrAGWConnect, &QTimer::timeout, this, &Station::tmrAGWConnect_Timer);
@@ -98,6 +99,7 @@ Station::Station(Context& ctx, SettingsStore& store, StatusView& view, UserMessa
             aprsBeacon.tmrTx_Timer();
     });
     connect(&tmrUtil, &QTimer::timeout, this, &Station::tmrUtil_Timer);
+    connect(&heldTimer, &QTimer::timeout, this, [this] { frameHandler.sendDueRepeats(); });
     connect(&answerTimer, &QTimer::timeout, this, &Station::answerTimer_Timer);
     connect(&reconnectTimer, &QTimer::timeout, this, &Station::bConnectToAGW);
     connect(&engineWatch, &QTimer::timeout, this, &Station::engineWatch_Timer);
@@ -133,6 +135,7 @@ void Station::start()
 {
     tmrTx.start();
     tmrUtil.start();
+    heldTimer.start();
     bConnectToAGW();
 }
 
@@ -176,8 +179,15 @@ void Station::Unload()
         return;
     bClosingDown = true;
     ctx.tracer.run("Form_Unload", [&] {
-        for (QTimer* timer : {&tmrAGWConnect, &tmrTx, &tmrUtil, &answerTimer, &reconnectTimer, &engineWatch})
+        for (QTimer* timer :
+             {&tmrAGWConnect, &tmrTx, &tmrUtil, &answerTimer, &reconnectTimer, &engineWatch, &heldTimer})
             timer->stop();
+        if (const size_t dropped = frameHandler.held.takeAll().size()) {
+            const std::string report = "Stopped with " + std::to_string(dropped) + " held repeats not sent";
+            if (timing.headless)
+                messages.show("Kestrin", report, UserMessages::Icon::Exclamation);
+            ctx.errorLog.HandleError(Failure(Failure::ProtocolError, report));
+        }
         if (bConnected) {
             continueOnFailure(ctx.errorLog, [&] { codec.UnregisterCallsign(ctx.settings.Callsign); });
             pendingAtStop = tcpWinsock.bytesToWrite();

@@ -30,6 +30,7 @@ struct StationOptions {
     int answerWaitMs = 4000;     // each of the port-information and version requests
     int txIntervalMs = 60000;    // tmrTx
     int utilIntervalMs = 2000;   // tmrUtil
+    int heldCheckMs = 100;       // how often held repeats are looked at: the send is this late at most
     // After a failed attempt or a close by the engine; only the user's Disconnect ends the retries.
     int reconnectDelayMs = 10000;
     // Headless, the engine messages name what was tried and what comes next, and
@@ -162,6 +163,7 @@ private:
     QTimer engineWatch;       // the engine's silence, then the wait for its answer
     bool engineAsked = false; // engineWatch is waiting for the answer to an "R"
     QTimer stopTimer;         // the stop's wait for the unsent bytes
+    QTimer heldTimer;         // sends the ViscousDelay repeats whose time is up
     qint64 pendingAtStop = 0; // bytes not yet handed to the system since the stop began
     qint64 unsentBytes = 0;
     bool unloadFinished = false;
