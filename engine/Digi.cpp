@@ -132,9 +132,10 @@ Preempt preemptOf(const std::string& text)
     return Preempt::Off;
 }
 
-// A later unused element naming this station is taken now, and the unused
-// elements before it written off as Dire Wolf's digipeater does: removed
-// (Trace), marked used (Mark), or removed with every element before (Drop).
+// When the next hop is not this station's own name, a later unused element
+// naming it is taken now, ahead of any hop rule, and the unused elements before
+// it written off as Dire Wolf's digipeater does: removed (Trace), marked used
+// (Mark), or removed with every element before (Drop).
 bool preempt(const DigiSettings& s, const DecisionTrace& decisions, std::vector<std::string>& elements, size_t next)
 {
     const Preempt mode = preemptOf(s.Preempt);
@@ -144,6 +145,8 @@ bool preempt(const DigiSettings& s, const DecisionTrace& decisions, std::vector<
     const auto own = [&](const std::string& e) {
         return e == s.Callsign || e == s.SubAlias || std::ranges::find(aliases, e) != aliases.end();
     };
+    if (own(elements[next]))
+        return false;
     size_t at = next + 1;
     while (at < elements.size() && !isMarked(elements[at]) && !own(elements[at]))
         ++at;
@@ -266,9 +269,8 @@ void Repeater::Digi(Packet& packet)
         const auto next = std::find_if(elements.begin(), elements.end(), [](const std::string& e) { return !isMarked(e); });
         if (next != elements.end()) {
             const auto at = static_cast<size_t>(next - elements.begin());
-            rewritten = rewriteNextHop(settings, decisions, packet, elements, at);
-            if (!rewritten && packet.Message.empty())
-                rewritten = preempt(settings, decisions, elements, at);
+            rewritten = preempt(settings, decisions, elements, at)
+                     || rewriteNextHop(settings, decisions, packet, elements, at);
         } else {
             decisions.step([] { return std::string("every element is marked as repeated"); });
         }

@@ -171,9 +171,12 @@ INSTANTIATE_TEST_SUITE_P(
         PathCase{"TraceSubAlias", "CITYB,MYDIGI,WIDE2-2", "MYDIGI*,WIDE2-2", "", preemptAlias<Trace>},
         PathCase{"NoLaterName", "CITYA*,CITYB,CITYC", "CITYA*,CITYB,CITYC", nothing, preemptAlias<Trace>},
         PathCase{"NameMustBeWhole", "CITYB,CITY", "CITYB,CITY", nothing, preemptAlias<Drop>},
-        PathCase{"FirstHopStillFirst", "WIDE1-1,CITYD", "WIDE1*,CITYD", "", preemptAlias<Drop>},
-        PathCase{"NotPastDisabledHop", "WIDE2-2,CITYD", "WIDE2-2,CITYD", "Ignored - WIDEn-n Disabled",
-                 [](DigiSettings& s) { preemptAlias<Drop>(s); s.EnableWide = false; }}),
+        // Ahead of the hop rules, as Dire Wolf's digipeater; but not past this station's own name.
+        PathCase{"AheadOfAHop", "WIDE1-1,STNB,CITYD", "WIDE1-1*,STNB*,MYDIGI*", "", preemptAlias<Mark>},
+        PathCase{"AheadOfADisabledHop", "WIDE2-2,CITYD", "MYDIGI*", "",
+                 [](DigiSettings& s) { preemptAlias<Drop>(s); s.EnableWide = false; }},
+        PathCase{"NotPastOwnName", "CITYD,STNB,MYDIGI", "MYDIGI*,STNB,MYDIGI", "", preemptAlias<Drop>},
+        PathCase{"NoLaterNameLeavesTheHop", "WIDE2-2,STNB", "WIDE2-1,STNB", "", preemptAlias<Drop>}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct RegionCase {
