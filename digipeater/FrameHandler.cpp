@@ -58,6 +58,7 @@ void FrameHandler::AGWDecodedPacket(const std::string& From, const std::string& 
         packet.Summary.assign("From ").append(From).append(" To ").append(To).append(" Port=");
         packet.Summary.append(std::to_string(Port)).append(" Via ").append(Via);
         packet.Data = Data;
+        packet.Received = Data;
         Filter(ctx.tracer, packet);
 
         const bool command = To == s.SubAlias || Data.starts_with("{{");

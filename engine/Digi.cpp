@@ -190,7 +190,7 @@ bool Repeater::bInRegions(Packet& packet)
 {
     if (!settings.RegionalDigi)
         return true;
-    const std::optional<AprsPosition> position = aprsPosition(packet.To, packet.Data);
+    const std::optional<AprsPosition> position = aprsPosition(packet.To, packet.Received);
     if (!position) {
         decisions.step([] { return std::string("RegionalDigi: the frame carries no position"); });
         return true;

@@ -195,6 +195,18 @@ TEST_F(FrameHandlerTest, SecondCopyOverAnotherPathIsADuplicate)
     EXPECT_EQ(sender.frames.size(), 1u);
 }
 
+// Mic-E carries position values in control bytes, which the shown data loses.
+TEST_F(FrameHandlerTest, RegionsReadThePositionAsHeard)
+{
+    ctx.settings.RegionalDigi = true;
+    ctx.regions[0] = {"1.00.00N", "8.00.00E", "1.00.00S", "8.15.00E"}; // 0 30.00 S, 008 15.00 E on its edge
+    hear({.To = "0030P0", .Via = "WIDE1-1", .Data = "`~+\x1c#T>/]"});
+    EXPECT_EQ(sender.frames.size(), 1u);
+    ctx.regions[0].RegionEndY = "8.14.99E";
+    hear({.From = "STNB", .To = "0030P0", .Via = "WIDE1-1", .Data = "`~+\x1c#T>/]"});
+    EXPECT_EQ(view.out[2], "12:00:00 Ignored - Outside Regions");
+}
+
 // ViscousDelay holds the repeat (here 5 s and 1.5 s of jitter) for another digipeater to take.
 class Viscous : public FrameHandlerTest {
 protected:

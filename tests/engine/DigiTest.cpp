@@ -200,7 +200,7 @@ TEST_P(Regions, RepeatOnlyInsideARegion)
     ctx.settings.RegionalDigi = GetParam().regional;
     Packet p = frame("WIDE1-1");
     p.To = GetParam().to;
-    p.Data = GetParam().data;
+    p.Received = GetParam().data;
     ctx.repeater.Digi(p);
     EXPECT_EQ(p.Message, GetParam().message);
     EXPECT_EQ(errorLogText(), "");
@@ -229,7 +229,7 @@ TEST_F(DigiTest, NoRegionStoredLeavesEveryPositionOutside)
 {
     ctx.settings.RegionalDigi = true;
     Packet p = frame("WIDE1-1");
-    p.Data = "!5130.00N/00005.00W-";
+    p.Received = "!5130.00N/00005.00W-";
     ctx.repeater.Digi(p);
     EXPECT_EQ(p.Message, outside);
 }
