@@ -89,6 +89,7 @@ protected:
             emitted += 'r';
             report = r;
         });
+        QObject::connect(link.get(), &Transport::frameReceived, [this] { ++heard; });
         QObject::connect(link.get(), &Transport::attemptFailed, [this] { emitted += 'f'; });
         QObject::connect(link.get(), &Transport::lost, [this](const std::string& why) {
             emitted += 'l';
@@ -213,6 +214,7 @@ protected:
     std::string reason;
     EngineReport report;
     qint64 unsentAtStop = -1;
+    int heard = 0;
 };
 
 TEST_P(Transition, LeadsToItsStateWithItsEffects)
@@ -231,15 +233,23 @@ TEST_P(Transition, LeadsToItsStateWithItsEffects)
 
     fire(c.event);
     ASSERT_TRUE(settlesIn(c.to)) << "in " << static_cast<int>(link->state());
+    std::string sent = c.sent;
+    // An answer is read later: a frame after it, heard, and one sent back show that it was handled.
+    if (c.event == Event::PortsAnswer || c.event == Event::VersionAnswer) {
+        engine.send(rawUiFrame("QQ2CD", "APRS", "after the answer"));
+        ASSERT_TRUE(pumpUntil([&] { return heard > 0; }));
+        link->SendUIFrame("QQ1AB", "APRS", "", "after the answer", 1, "U");
+        sent += 'K';
+    }
     if (c.event == Event::Silence) {
         ASSERT_TRUE(pumpUntil([&] { return kindsSince(before) == "RR"; })) << "a probe at each silence";
-    } else if (!c.sent.empty()) {
-        ASSERT_TRUE(pumpUntil([&] { return kindsSince(before) == c.sent; })) << kindsSince(before);
+    } else if (!sent.empty()) {
+        ASSERT_TRUE(pumpUntil([&] { return kindsSince(before) == sent; })) << kindsSince(before);
     }
 
     EXPECT_EQ(emitted, c.emitted);
     EXPECT_EQ(link->state(), c.to);
-    if (c.sent.empty() && c.event != Event::Silence) {
+    if (sent.empty() && c.event != Event::Silence) {
         EXPECT_EQ(kindsSince(before), "");
     }
     if (!c.reason.empty()) {
