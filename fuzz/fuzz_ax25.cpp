@@ -13,17 +13,20 @@ using namespace kestrin;
 
 namespace {
 
-// Letters and digits only: "-", "," and "*" inside a callsign would read as separators.
+// Letters and digits, then "-" and the SSID's digits if any: a "-", "," or "*"
+// among the callsign characters would read as a separator.
 bool plain(const std::string& call)
 {
-    if (call.empty())
-        return false;
-    const std::string name = call.substr(0, call.find('-'));
+    const size_t dash = call.find('-');
+    const std::string name = call.substr(0, dash);
     for (char c : name) {
         if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')))
             return false;
     }
-    return !name.empty();
+    if (dash == std::string::npos)
+        return !name.empty();
+    const std::string ssid = call.substr(dash + 1);
+    return !name.empty() && !ssid.empty() && ssid.find_first_not_of("0123456789") == std::string::npos;
 }
 
 bool plainVia(const std::string& via)
