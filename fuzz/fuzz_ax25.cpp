@@ -5,6 +5,7 @@
 #include "ax25/Ax25.h"
 #include "errors/EnhancedErrors_Module.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -13,8 +14,8 @@ using namespace kestrin;
 
 namespace {
 
-// Letters and digits, then "-" and the SSID's digits if any: a "-", "," or "*"
-// among the callsign characters would read as a separator.
+// Letters and digits, then "-" and the SSID if any: a "-", "," or "*" among
+// the callsign characters would read as a separator.
 bool plain(const std::string& call)
 {
     const size_t dash = call.find('-');
@@ -25,8 +26,13 @@ bool plain(const std::string& call)
     }
     if (dash == std::string::npos)
         return !name.empty();
+    // As the decoder writes an SSID: 1 to 15, no leading zero.
     const std::string ssid = call.substr(dash + 1);
-    return !name.empty() && !ssid.empty() && ssid.find_first_not_of("0123456789") == std::string::npos;
+    for (int n = 1; n <= 15; ++n) {
+        if (ssid == std::to_string(n))
+            return !name.empty();
+    }
+    return false;
 }
 
 bool plainVia(const std::string& via)
@@ -54,6 +60,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
     const std::string input(reinterpret_cast<const char*>(bytes), size);
     const ax25::Frame decoded = ax25::decodeFrame(input);
     if (decoded.Addresses < 2 || !plain(decoded.To) || !plain(decoded.From) || !plainVia(decoded.Via))
+        return 0;
+    // A blank digipeater reads as no text at all, so the text no longer counts the fields.
+    const auto listed = decoded.Via.empty() ? 0 : std::count(decoded.Via.begin(), decoded.Via.end(), ',') + 1;
+    if (decoded.Addresses != 2 + listed)
         return 0;
 
     std::string again;
