@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "digipeater/FrameHandler.h"
 
-#include "agw/FrameSender.h"
+#include "transport/FrameSender.h"
 #include "digipeater/Context.h"
 #include "engine/Rules.h"
 #include "network/DigiMessages.h"

@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
     CheckingLink link(ctx.errorLog, "fuzz_action_commands");
     CountingListener listener;
     AGW_Code codec(ctx.errorLog, link, listener);
-    DigiMessages messages(ctx, codec, codec);
+    DigiMessages messages(ctx.tracer, ctx.settings, ctx.digiFrom, ctx.clock, codec, codec);
 
     const std::string from = allowed ? "AB1CD" : "ZZ9ZZ";
     Packet packet;

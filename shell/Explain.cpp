@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/Explain.h"
 
-#include "agw/FrameSender.h"
-#include "agw/MonitorTrace.h"
+#include "transport/FrameSender.h"
+#include "transport/MonitorTrace.h"
 #include "base/Clock.h"
 #include "config/IniFile.h"
 #include "config/SettingsStore.h"

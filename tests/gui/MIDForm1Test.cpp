@@ -141,7 +141,7 @@ private slots:
         QPointer<frmMonitor> monitor = main->findChild<frmMonitor*>(QStringLiteral("frmMonitor"));
         QVERIFY(monitor && monitor->isVisible() && monitor->isWindow());
         QCOMPARE(monitor->windowTitle(), QStringLiteral("Monitored Data"));
-        QVERIFY(mnuKiss->isChecked() && station.codec.MonitorOn);
+        QVERIFY(mnuKiss->isChecked() && station.connection.tracing());
         fixture->engine.send(rawUiFrame("QQ2CD", "APRS", ">Monitored"));
         auto* lstMonitor = monitor->findChild<QListWidget*>(QStringLiteral("lstMonitor"));
         QVERIFY(pumpUntil([&] { return lstMonitor->count() > 0; }));
@@ -150,14 +150,14 @@ private slots:
             monitor->close();
         else
             mnuKiss->trigger();
-        QVERIFY(!mnuKiss->isChecked() && !station.codec.MonitorOn);
+        QVERIFY(!mnuKiss->isChecked() && !station.connection.tracing());
         QVERIFY(pumpUntil([&] { return monitor.isNull(); })); // its lines go with it
 
         mnuKiss->trigger(); // one click opens it again
         auto* reopened = main->findChild<frmMonitor*>(QStringLiteral("frmMonitor"));
         QVERIFY(reopened && reopened->isVisible());
         QCOMPARE(reopened->findChild<QListWidget*>(QStringLiteral("lstMonitor"))->count(), 0);
-        QVERIFY(mnuKiss->isChecked() && station.codec.MonitorOn);
+        QVERIFY(mnuKiss->isChecked() && station.connection.tracing());
     }
 
     void controlKeysOfTheStatusWindowShowTheTestWindow_data()

@@ -2,8 +2,8 @@
 #pragma once
 
 #include "agw/AGW_Code.h"
-#include "agw/FrameSender.h"
-#include "agw/MonitorTrace.h"
+#include "transport/FrameSender.h"
+#include "transport/MonitorTrace.h"
 #include "config/SettingsStore.h"
 #include "digipeater/Context.h"
 #include "base/UserMessages.h"
