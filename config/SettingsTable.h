@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -213,15 +214,16 @@ struct NumericKey {
 
 namespace settings_table {
 
+// A copy, not a pointer: the sanitizers' null checks are not constant expressions.
 template <class Field>
-constexpr const NumberRange* rangeOf(const Field& field)
+constexpr std::optional<NumberRange> rangeOf(const Field& field)
 {
     return std::visit(
-        [](const auto& kind) -> const NumberRange* {
+        [](const auto& kind) -> std::optional<NumberRange> {
             if constexpr (requires { kind.range; })
-                return &kind.range;
+                return kind.range;
             else
-                return nullptr;
+                return std::nullopt;
         },
         field);
 }
@@ -230,10 +232,10 @@ template <class Visit>
 constexpr void forEachNumber(Visit visit)
 {
     for (const SettingKey& setting : SettingKeys)
-        if (const NumberRange* range = rangeOf(setting.field))
+        if (const std::optional<NumberRange> range = rangeOf(setting.field))
             visit(NumericKey{setting.section, setting.key, range->low, range->high, range->fallback});
     for (const DigiFromColumn& column : DigiFromColumns)
-        if (const NumberRange* range = rangeOf(column.field))
+        if (const std::optional<NumberRange> range = rangeOf(column.field))
             visit(NumericKey{DigiFromSection, column.key, range->low, range->high, range->fallback, true});
 }
 
