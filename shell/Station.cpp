@@ -69,12 +69,11 @@ void storePortDescriptions(const std::string& PortInfoText, PortDescriptions& de
     std::copy_n(elements.begin() + 1, count, descriptions.begin());
 }
 
-Station::Station(Context& ctx, SettingsStore& store, StatusView& view, UserMessages& messages,
-                 StationOptions timing)
-    : ctx(ctx), store(store), view(view), messages(messages), timing(timing),
+Station::Station(Context& ctx, SettingsStore& store, UserMessages& messages, StationOptions timing)
+    : ctx(ctx), store(store), messages(messages), timing(timing),
       codec(ctx.errorLog, *this, *this), digiMessages(ctx.tracer, ctx.settings, ctx.digiFrom, ctx.clock, codec, codec),
       aprsBeacon(ctx.tracer, ctx.settings, codec),
-      frameHandler(ctx, codec, digiMessages, view, options)
+      frameHandler(ctx, codec, digiMessages), dailyLog(ctx), digiFromEditing(ctx.digiFrom)
 {
     tmrAGWConnect.setInterval(timing.connectTimeoutMs);
     tmrAGWConnect.setSingleShot(true);
@@ -88,6 +87,7 @@ Station::Station(Context& ctx, SettingsStore& store, StatusView& view, UserMessa
     stopTimer.setInterval(timing.stopDrainMs);
     stopTimer.setSingleShot(true);
     ctx.logFailures.attach(&postedMessages);
+    connect(&frameHandler, &FrameHandler::reported, this, [this](const FrameReport& report) { dailyLog.record(report); });
 
     connect(&tmrAGWConnect, &QTimer::timeout, this, &Station::tmrAGWConnect_Timer);
     connect(&tmrTx, &QTimer::timeout, this,
@@ -123,7 +123,7 @@ Station::~Station()
 void Station::load()
 {
     ctx.tracer.run("Form_Load", [&] {
-        view.setPanel(1, "Not Connected to the AGWPE");
+        emit panelChanged(1, "Not Connected to the AGWPE");
         LoadSettings({ctx.settings, ctx.rules, ctx.portEnabled, ctx.digiFrom, ctx.regions}, store, ctx.tracer);
         ctx.repeater.forgetHeard();
     });
@@ -165,8 +165,8 @@ void Station::FileMenuConnect_Click()
         continueOnFailure(ctx.errorLog, [&] { codec.UnregisterCallsign(ctx.settings.Callsign); });
         closeSocket();
         setConnectItem(true, CaptionConnect);
-        view.setPanel(1, "Not Connected to AGW");
-        view.setPanel(3, "");
+        emit panelChanged(1, "Not Connected to AGW");
+        emit panelChanged(3, "");
     });
 }
 
@@ -330,7 +330,7 @@ void Station::tcpWinsock_Connect()
         tmrUtil.start();
         engineAsked = false;
         engineWatch.start(timing.engineSilenceMs);
-        view.setPanel(1, "Connected to " + ctx.settings.IPAddress + " On port " + ctx.settings.IPPort);
+        emit panelChanged(1, "Connected to " + ctx.settings.IPAddress + " On port " + ctx.settings.IPPort);
         // The engine's answers arrive as data events; each one moves the set-up on.
         setUp = SetUp::PortInfo;
         answerTimer.start();
@@ -358,7 +358,7 @@ void Station::requestVersion()
 void Station::finishSetUp(const std::string& VersionText)
 {
     setUp = SetUp::Idle;
-    view.setPanel(3, "AGW Version " + VersionText);
+    emit panelChanged(3, "AGW Version " + VersionText);
     digiMessages.DigiTxCount = 999;
     continueOnFailure(ctx.errorLog, [&] { digiMessages.tmrTx_Timer(); });
     aprsBeacon.connected();
@@ -440,8 +440,8 @@ void Station::connectionLost(const std::string& panelText, Unsent unsent)
     else
         tcpWinsock.abort();
     setConnectItem(true, CaptionConnect);
-    view.setPanel(1, panelText);
-    view.setPanel(3, "");
+    emit panelChanged(1, panelText);
+    emit panelChanged(3, "");
 }
 
 void Station::tcpWinsock_Error(QAbstractSocket::SocketError error)

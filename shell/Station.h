@@ -3,8 +3,9 @@
 
 #include "agw/AGW_Code.h"
 #include "base/DigiSettings.h"
+#include "digipeater/DailyLog.h"
+#include "digipeater/DigiFromEditing.h"
 #include "digipeater/FrameHandler.h"
-#include "digipeater/StatusView.h"
 #include "network/AprsBeacon.h"
 #include "network/DigiMessages.h"
 #include "shell/PostedMessages.h"
@@ -15,6 +16,7 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -57,12 +59,11 @@ std::string settingsNotSavedText(const SettingsStore& store, const std::string& 
 // The station at run time, the logic of the status window: the connection to
 // the engine and its set-up, the timers, and the received frames. The same
 // object runs headless and under the windows.
-class Station final : public QObject, public AgwLink, public AgwListener {
+class Station final : public QObject, public AgwLink, public AgwListener, public RemoteCommands {
     Q_OBJECT
 
 public:
-    Station(Context& ctx, SettingsStore& store, StatusView& view, UserMessages& messages,
-            StationOptions timing = {});
+    Station(Context& ctx, SettingsStore& store, UserMessages& messages, StationOptions timing = {});
     ~Station() override;
 
     // Creation: the settings, an empty heard list, the first status text.
@@ -81,6 +82,23 @@ public:
     void tmrAGWConnect_Timer();
     void tmrUtil_Timer();
 
+    // The menus' verbs.
+    void sendPosition() { digiMessages.SendPos(); }
+    void sendInfo() { digiMessages.SendDigiInfo(); }
+    void requestInfo() { digiMessages.SendRequestInfo(); }
+    void SendRemoteCommand(const std::string& To, RemoteCommand command) override
+    {
+        digiMessages.SendRemoteCommand(To, command);
+    }
+    // "Show Raw Kiss Data": while shown, each monitored frame goes to the lines given.
+    void setMonitorLines(std::function<void(const std::string&)> lines) { codec.monitorLines = std::move(lines); }
+    void showMonitor(bool shown) { codec.ShowMonitor(shown); }
+    bool monitorShown() const { return codec.MonitorOn; }
+
+    // Each received frame's report, and the digi-from table's edits.
+    const FrameHandler& frames() const { return frameHandler; }
+    DigiFromEditing& digiStations() { return digiFromEditing; }
+
     // The File menu's Connect item.
     bool connectItemEnabled() const { return itemEnabled; }
     const QString& connectItemCaption() const { return itemCaption; }
@@ -94,12 +112,12 @@ public:
 
     bool bConnected = false;
     bool bClosingDown = false;
-    ViewOptions options; // the View Options menu's check marks
 
 signals:
     void connectItemChanged(bool enabled, const QString& caption);
     void connecting(const QString& host, const QString& port); // at each connection attempt
     void unloaded(bool saved);
+    void panelChanged(int panel, const std::string& text); // the status bar's panels 1 and 3
 
 private:
     enum class SetUp { Idle, PortInfo, Version };
@@ -132,7 +150,6 @@ private:
 
     Context& ctx;
     SettingsStore& store;
-    StatusView& view;
     UserMessages& messages;
     PostedMessages postedMessages{*this, messages}; // for faults met inside the intake or a frame
     const StationOptions timing;
@@ -145,14 +162,22 @@ private:
     // Since when the engine has been lost or unreachable; invalid while connected.
     QDateTime outageSince;
 
-public: // built from the references above, so declared after them
+public:
+    // The engine connection, built from the references above, so declared after them. It
+    // stays open to the station's tests until it moves behind its own interface.
     QTimer tmrAGWConnect;
     QTimer tmrTx;
     QTimer tmrUtil;
     AGW_Code codec;
+
+private:
     DigiMessages digiMessages;
     AprsBeacon aprsBeacon;
     FrameHandler frameHandler;
+    DailyLog dailyLog;
+    DigiFromEditing digiFromEditing;
+
+public:
     QTcpSocket tcpWinsock;
 
 private:
