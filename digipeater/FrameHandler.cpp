@@ -8,18 +8,9 @@
 #include "network/Positions.h"
 #include "network/UpdateDigiFrom.h"
 
-#include <QDir>
-
 namespace kestrin {
 
 namespace {
-
-std::string column(const std::string& text)
-{
-    std::string cell = text.substr(0, LogColumn);
-    cell.resize(LogColumn, ' ');
-    return cell;
-}
 
 // Ports 1..101 have a PortEnabled entry (AGWPE's 0-based index); others are never repeated.
 bool portEnabled(const Context& ctx, int port)
@@ -43,7 +34,7 @@ void FrameHandler::AGWDecodedPacket(const std::string& From, const std::string& 
         }
         const auto stamp = [this](std::string& line, std::string_view text) { line.assign(time).append(text); };
 
-        // Assigned, not rebuilt: the texts keep their room from frame to frame.
+        Packet& packet = report.packet;
         for (std::string* field : {&packet.Message, &packet.TxVia})
             field->clear();
         packet.From = From;
@@ -52,39 +43,36 @@ void FrameHandler::AGWDecodedPacket(const std::string& From, const std::string& 
         packet.Summary.assign("From ").append(From).append(" To ").append(To).append(" Port=");
         packet.Summary.append(std::to_string(Port)).append(" Via ").append(Via);
         packet.Data = Data;
+        report.port = Port;
+        report.repeated = false;
+        report.heardChanged = false;
         Filter(ctx.tracer, packet);
 
-        const bool command = To == s.SubAlias || Data.starts_with("{{");
-        if (command) {
-            stamp(in1, packet.Summary);
-            stamp(in2, packet.Data);
-            view.addIn(in1);
-            view.addIn(in2);
-            const bool digisReported = messages.ActionCommands(packet, From, To, Data);
-            stamp(out1, packet.Message);
-            out2.clear();
-            view.addOut(out1);
-            view.addOut(out2);
-            if (digisReported)
-                view.UpdateDigiStationsWindow();
-            finish(false);
+        report.command = To == s.SubAlias || Data.starts_with("{{");
+        if (report.command) {
+            report.panel = {};
+            stamp(report.in1, packet.Summary);
+            stamp(report.in2, packet.Data);
+            report.digiFromChanged = messages.ActionCommands(packet, From, To, Data);
+            stamp(report.out1, packet.Message);
+            report.out2.clear();
+            emit reported(report);
             return;
         }
 
         // The decision comes first so that a repeat leaves before anything is shown.
-        const char* panel = nullptr;
-        bool digiCredited = false;
+        report.digiFromChanged = false;
         if (!s.Enabled) {
             packet.Message = "Ignored - Digi Off";
-            panel = "Digi off";
+            report.panel = "Digi off";
         } else {
-            panel = "Digi on";
+            report.panel = "Digi on";
             if (From == s.Callsign) {
                 packet.Message = "Ignored - My Station";
             } else if (!portEnabled(ctx, Port)) {
                 packet.Message = "Ignored - Wrong Port";
             } else {
-                digiCredited = UpdateDigiFrom(ctx.tracer, ctx.digiFrom, s, ctx.clock, Via, Data);
+                report.digiFromChanged = UpdateDigiFrom(ctx.tracer, ctx.digiFrom, s, ctx.clock, Via, Data);
                 UpdatePos(ctx.tracer, ctx.digiFrom, ctx.clock, From, Data);
                 if (bCheckIgate(ctx.tracer, s, packet))
                     packet.Message = "Ignored - Igate Traffic";
@@ -94,69 +82,29 @@ void FrameHandler::AGWDecodedPacket(const std::string& From, const std::string& 
                     ctx.repeater.Digi(packet);
             }
         }
-        const bool repeated = packet.Message.empty();
-        // A send on a closed connection is reported; the frame is still shown, recorded, logged and trimmed.
-        if (repeated)
+        report.repeated = packet.Message.empty();
+        // A send on a closed connection is reported; the frame is still recorded and reported.
+        if (report.repeated)
             ctx.tracer.passOver([&] {
                 sender.SendUIFrame(packet.From, packet.To, packet.TxVia, packet.Data, Port, "U");
             });
 
-        stamp(in1, packet.Summary);
-        stamp(in2, packet.Data);
-        view.addIn(in1);
-        view.addIn(in2);
-        view.setPanel(2, panel);
-        if (repeated) {
-            stamp(out1, packet.From);
-            out1.append(">").append(packet.To).append(",").append(packet.TxVia);
-            stamp(out2, packet.Data);
+        stamp(report.in1, packet.Summary);
+        stamp(report.in2, packet.Data);
+        if (report.repeated) {
+            stamp(report.out1, packet.From);
+            report.out1.append(">").append(packet.To).append(",").append(packet.TxVia);
+            stamp(report.out2, packet.Data);
         } else {
-            stamp(out1, packet.Message);
-            out2.clear();
+            stamp(report.out1, packet.Message);
+            report.out2.clear();
         }
-        view.addOut(out1);
-        view.addOut(out2);
-        if (digiCredited)
-            view.UpdateDigiStationsWindow();
-        finish(true);
-    });
-}
 
-void FrameHandler::finish(bool traffic)
-{
-    if (options.scrollToEnd && !options.freeze)
-        view.selectLast();
-
-    if (traffic) {
         key.assign(packet.From).append(packet.To).append(packet.Data);
         ctx.repeater.UpdateHeardList(packet, packet.From, key);
-        if (options.dupeList)
-            view.UpdateDupeList();
-    }
-
-    if (ctx.settings.Log)
-        ctx.tracer.passOver([&] { appendFrameLog(); });
-
-    if (view.inCount() > ctx.settings.Buffer) {
-        view.removeFirstIn();
-        view.removeFirstIn();
-        view.removeFirstOut();
-        view.removeFirstOut();
-    }
-}
-
-void FrameHandler::appendFrameLog()
-{
-    const QString name = ctx.clock.now().toString(QStringLiteral("ddMMyyyy")) + QStringLiteral(".txt");
-    const QString path = QDir(ctx.dataDir).filePath(name);
-    const std::string lines = column(in1) + column(out1) + "\r\n" + column(in2) + column(out2) + "\r\n";
-    const QString cause = appendWhole(path, lines);
-    if (cause.isEmpty()) {
-        ctx.logFailures.worked(LogFailures::File::DailyLog);
-        return;
-    }
-    ctx.logFailures.failed(LogFailures::File::DailyLog, path, cause);
-    throw Failure(Failure::PathFileAccess, "Path/File access error");
+        report.heardChanged = true;
+        emit reported(report);
+    });
 }
 
 } // namespace kestrin

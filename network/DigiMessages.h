@@ -17,8 +17,16 @@ class Clock;
 class FrameSender;
 class MonitorTrace;
 
+// Remote commands to another digipeater (the Digi Stations window's pop-up menu).
+class RemoteCommands {
+public:
+    enum class RemoteCommand { DigiOff, DigiOn, Shutdown };
+    virtual ~RemoteCommands() = default;
+    virtual void SendRemoteCommand(const std::string& To, RemoteCommand command) = 0;
+};
+
 // The digi-to-digi protocol: beacons, info requests and remote commands.
-class DigiMessages {
+class DigiMessages final : public RemoteCommands {
 public:
     DigiMessages(const Tracer& tracer, DigiSettings& settings, DigiFromTable& digiFrom, const Clock& clock,
                  FrameSender& sender, MonitorTrace& monitor)
@@ -32,9 +40,7 @@ public:
     bool ActionCommands(Packet& packet, std::string From, std::string To, std::string Data);
     void tmrTx_Timer(); // one minute tick of the beacon timer
 
-    enum class RemoteCommand { DigiOff, DigiOn, Shutdown };
-    // Sends a remote command to another digipeater (the Digi Stations window's menu).
-    void SendRemoteCommand(const std::string& To, RemoteCommand command);
+    void SendRemoteCommand(const std::string& To, RemoteCommand command) override;
 
     int16_t DigiTxCount = 0;
     bool ShutdownRequested = false; // the station runtime acts on it

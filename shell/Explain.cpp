@@ -7,6 +7,7 @@
 #include "config/IniFile.h"
 #include "config/SettingsStore.h"
 #include "digipeater/Context.h"
+#include "digipeater/DailyLog.h"
 #include "digipeater/FrameHandler.h"
 #include "engine/DecisionTrace.h"
 #include "network/DigiMessages.h"
@@ -103,7 +104,7 @@ public:
     }
 };
 
-struct Recorder final : FrameSender, MonitorTrace, DecisionListener, RowCountingView {
+struct Recorder final : FrameSender, MonitorTrace, DecisionListener {
     std::vector<std::string> sent, steps;
 
     void SendUIFrame(const std::string& From, const std::string& To, const std::string& Via, const std::string& Data,
@@ -197,13 +198,11 @@ int runExplain(const QString& file, const QString& storeFolder, std::ostream& ou
                "with --store DIR.\n";
     LoadSettings({ctx.settings, ctx.rules, ctx.portEnabled, ctx.digiFrom, ctx.regions}, store, ctx.tracer);
     ctx.repeater.forgetHeard();
-    ctx.settings.Log = false; // a dry run writes no daily log
 
     Recorder recorder;
     ctx.decisions.listen(&recorder);
     DigiMessages messages(ctx.tracer, ctx.settings, ctx.digiFrom, ctx.clock, recorder, recorder);
-    const ViewOptions options;
-    FrameHandler handler(ctx, recorder, messages, recorder, options);
+    FrameHandler handler(ctx, recorder, messages);
 
     for (const ExplainFrame& frame : input.frames) {
         if (frame.time)
@@ -219,8 +218,8 @@ int runExplain(const QString& file, const QString& storeFolder, std::ostream& ou
             << '\n';
         for (const std::string& sent : recorder.sent)
             out << "  sends " << printable(sent) << '\n';
-        if (!handler.packet.Message.empty())
-            out << "  " << printable(handler.packet.Message) << '\n';
+        if (!handler.packet().Message.empty())
+            out << "  " << printable(handler.packet().Message) << '\n';
         else if (recorder.sent.empty())
             out << "  nothing sent, nothing shown\n";
         for (const std::string& step : recorder.steps)

@@ -23,16 +23,17 @@ std::string settingsNotSavedText(const SettingsStore& store, const std::string& 
            errorLog.toStdString() + " has the details.";
 }
 
-Station::Station(Context& ctx, SettingsStore& store, StatusView& view, UserMessages& messages,
-                 StationOptions timing)
-    : ctx(ctx), store(store), view(view), messages(messages), headless(timing.headless),
+Station::Station(Context& ctx, SettingsStore& store, UserMessages& messages, StationOptions timing)
+    : ctx(ctx), store(store), messages(messages), headless(timing.headless),
       connection(ctx.errorLog, ctx.clock, ctx.settings, postedMessages, timing),
       digiMessages(ctx.tracer, ctx.settings, ctx.digiFrom, ctx.clock, connection, connection),
-      aprsBeacon(ctx.tracer, ctx.settings, connection), frameHandler(ctx, connection, digiMessages, view, options)
+      aprsBeacon(ctx.tracer, ctx.settings, connection), frameHandler(ctx, connection, digiMessages), dailyLog(ctx),
+      digiFromEditing(ctx.digiFrom)
 {
     tmrTx.setInterval(timing.txIntervalMs);
     tmrUtil.setInterval(timing.utilIntervalMs);
     ctx.logFailures.attach(&postedMessages);
+    connect(&frameHandler, &FrameHandler::reported, this, [this](const FrameReport& report) { dailyLog.record(report); });
 
     connect(&tmrTx, &QTimer::timeout, this,
             [this] { continueOnFailure(this->ctx.errorLog, [this] { digiMessages.tmrTx_Timer(); }); });
@@ -52,13 +53,17 @@ Station::Station(Context& ctx, SettingsStore& store, StatusView& view, UserMessa
     connect(&transport, &Transport::opened, this, [this] {
         tmrTx.start();
         tmrUtil.start();
-        this->view.setPanel(1, "Connected to " + this->ctx.settings.IPAddress + " On port " + this->ctx.settings.IPPort);
+        emit panelChanged(1, "Connected to " + this->ctx.settings.IPAddress + " On port " + this->ctx.settings.IPPort);
     });
     connect(&transport, &Transport::ready, this, &Station::engineReady);
     connect(&transport, &Transport::frameReceived, this, [this](const ReceivedFrame& f) {
         AGWDecodedPacket(f.From, f.To, f.Via, f.Data, f.Length, f.FrameType, f.Port);
     });
     connect(&transport, &Transport::lost, this, &Station::engineLost);
+    connect(&transport, &Transport::traceLine, this, [this](const std::string& line) {
+        if (monitorLines)
+            monitorLines(line);
+    });
     connect(&transport, &Transport::stopped, this, &Station::finishUnload);
 }
 
@@ -74,7 +79,7 @@ Station::~Station()
 void Station::load()
 {
     ctx.tracer.run("Form_Load", [&] {
-        view.setPanel(1, "Not Connected to the AGWPE");
+        emit panelChanged(1, "Not Connected to the AGWPE");
         LoadSettings({ctx.settings, ctx.rules, ctx.portEnabled, ctx.digiFrom, ctx.regions}, store, ctx.tracer);
         ctx.repeater.forgetHeard();
     });
@@ -106,8 +111,8 @@ void Station::FileMenuConnect_Click()
         }
         transport.disconnectEngine();
         setConnectItem(true, CaptionConnect);
-        view.setPanel(1, "Not Connected to AGW");
-        view.setPanel(3, "");
+        emit panelChanged(1, "Not Connected to AGW");
+        emit panelChanged(3, "");
     });
 }
 
@@ -164,7 +169,7 @@ void Station::AGWDecodedPacket(const std::string& From, const std::string& To, c
 void Station::engineReady(const EngineReport& report)
 {
     storePortDescriptions(report.portInfo, ctx.portDescriptions);
-    view.setPanel(3, report.version ? "AGW Version " + *report.version : std::string());
+    emit panelChanged(3, report.version ? "AGW Version " + *report.version : std::string());
     digiMessages.DigiTxCount = 999;
     continueOnFailure(ctx.errorLog, [&] { digiMessages.tmrTx_Timer(); });
     aprsBeacon.connected();
@@ -176,8 +181,8 @@ void Station::engineLost(const std::string& reason)
     tmrTx.stop();
     tmrUtil.stop();
     setConnectItem(true, CaptionConnect);
-    view.setPanel(1, reason);
-    view.setPanel(3, "");
+    emit panelChanged(1, reason);
+    emit panelChanged(3, "");
 }
 
 void Station::setConnectItem(bool enabled, const QString& caption)

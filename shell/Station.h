@@ -2,8 +2,10 @@
 #pragma once
 
 #include "agw/AgwConnection.h"
+#include "base/DigiSettings.h"
+#include "digipeater/DailyLog.h"
+#include "digipeater/DigiFromEditing.h"
 #include "digipeater/FrameHandler.h"
-#include "digipeater/StatusView.h"
 #include "network/AprsBeacon.h"
 #include "network/DigiMessages.h"
 #include "shell/PostedMessages.h"
@@ -12,6 +14,7 @@
 #include <QString>
 #include <QTimer>
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -35,12 +38,11 @@ std::string settingsNotSavedText(const SettingsStore& store, const std::string& 
 // The station at run time, the logic of the status window: the digipeater
 // behind its engine, the timers, and load and save. The same object runs
 // headless and under the windows.
-class Station final : public QObject {
+class Station final : public QObject, public RemoteCommands {
     Q_OBJECT
 
 public:
-    Station(Context& ctx, SettingsStore& store, StatusView& view, UserMessages& messages,
-            StationOptions timing = {});
+    Station(Context& ctx, SettingsStore& store, UserMessages& messages, StationOptions timing = {});
     ~Station() override;
 
     // Creation: the settings, an empty heard list, the first status text.
@@ -59,6 +61,23 @@ public:
 
     void tmrUtil_Timer();
 
+    // The menus' verbs.
+    void sendPosition() { digiMessages.SendPos(); }
+    void sendInfo() { digiMessages.SendDigiInfo(); }
+    void requestInfo() { digiMessages.SendRequestInfo(); }
+    void SendRemoteCommand(const std::string& To, RemoteCommand command) override
+    {
+        digiMessages.SendRemoteCommand(To, command);
+    }
+    // "Show Raw Kiss Data": while shown, each monitored frame goes to the lines given.
+    void setMonitorLines(std::function<void(const std::string&)> lines) { monitorLines = std::move(lines); }
+    void showMonitor(bool shown) { transport.setTracing(shown); }
+    bool monitorShown() const { return transport.tracing(); }
+
+    // Each received frame's report, and the digi-from table's edits.
+    const FrameHandler& frames() const { return frameHandler; }
+    DigiFromEditing& digiStations() { return digiFromEditing; }
+
     // The File menu's Connect item.
     bool connectItemEnabled() const { return itemEnabled; }
     const QString& connectItemCaption() const { return itemCaption; }
@@ -67,12 +86,12 @@ public:
                           const std::string& Data, int Length, const std::string& FrameType, int Port);
 
     bool bClosingDown = false;
-    ViewOptions options; // the View Options menu's check marks
 
 signals:
     void connectItemChanged(bool enabled, const QString& caption);
     void connecting(const QString& host, const QString& port); // at each connection attempt
     void unloaded(bool saved);
+    void panelChanged(int panel, const std::string& text); // the status bar's panels 1 and 3
 
 private:
     void engineReady(const EngineReport& report);
@@ -82,7 +101,6 @@ private:
 
     Context& ctx;
     SettingsStore& store;
-    StatusView& view;
     UserMessages& messages;
     PostedMessages postedMessages{*this, messages}; // for faults met inside the intake or a frame
     const bool headless; // a stop's unsent bytes are told beside its exit status
@@ -90,14 +108,19 @@ private:
     bool itemEnabled = true;
     QString itemCaption = QStringLiteral("&Connect");
     qint64 unsentBytes = 0;
+    std::function<void(const std::string&)> monitorLines;
 
 public: // built from the references above, so declared after them
     QTimer tmrTx;
     QTimer tmrUtil;
-    AgwConnection connection; // seen through its Transport side only
+    AgwConnection connection; // seen through its Transport side only; open to the station's tests
+
+private:
     DigiMessages digiMessages;
     AprsBeacon aprsBeacon;
     FrameHandler frameHandler;
+    DailyLog dailyLog;
+    DigiFromEditing digiFromEditing;
 
 private:
     Transport& transport = connection;

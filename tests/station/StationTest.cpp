@@ -71,7 +71,10 @@ protected:
 
     Station& make(StationOptions timing = answeredTiming())
     {
-        station = std::make_unique<Station>(ctx, store, view, messages, timing);
+        station = std::make_unique<Station>(ctx, store, messages, timing);
+        view.listen(station->frames());
+        QObject::connect(station.get(), &Station::panelChanged, station.get(),
+                         [this](int panel, const std::string& text) { view.setPanel(panel, text); });
         QObject::connect(station.get(), &Station::connectItemChanged, station.get(),
                          [this](bool enabled, const QString& caption) {
                              items.push_back({enabled, caption.toStdString()});
