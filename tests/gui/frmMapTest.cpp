@@ -4,6 +4,7 @@
 #include "gui/frmDigiSetup.h"
 
 #include "config/SettingsStore.h"
+#include "shell/SettingsEditing.h"
 #include "support/Fakes.h"
 
 #include <QAccessible>
@@ -46,6 +47,7 @@ struct Fixture {
     RecordingMessages messages;
     QTemporaryDir storeDir, programDir;
     SettingsStore store{storeDir.path()};
+    SettingsEditing settings{context.ctx, store};
     std::unique_ptr<frmMap> window;
     QWidget* picInner = nullptr;
     QLabel* panel = nullptr;
@@ -66,7 +68,7 @@ struct Fixture {
 
     void open()
     {
-        window = std::make_unique<frmMap>(ctx(), store, messages);
+        window = std::make_unique<frmMap>(settings, store, ctx().errorLog, messages);
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
         picInner = window->findChild<QWidget*>("picInner");
@@ -297,7 +299,7 @@ private slots:
     void setupMapButtonOpensTheEditorModally()
     {
         Fixture f;
-        frmDigiSetup setup(f.ctx(), f.store, f.messages);
+        frmDigiSetup setup(f.settings, f.store, f.ctx().errorLog, f.messages);
         setup.show();
         QVERIFY(QTest::qWaitForWindowExposed(&setup));
         QString title;
