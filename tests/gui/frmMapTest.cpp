@@ -4,6 +4,7 @@
 #include "gui/frmDigiSetup.h"
 
 #include "config/SettingsStore.h"
+#include "regions/RegionEditing.h"
 #include "shell/SettingsEditing.h"
 #include "support/Fakes.h"
 
@@ -12,6 +13,7 @@
 #include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QListWidget>
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -315,6 +317,30 @@ private slots:
         QTest::mouseClick(setup.findChild<QPushButton*>("cmdMapEdit"), Qt::LeftButton);
         QCOMPARE(title, QString("Setup Regions"));
         QVERIFY(modal);
+    }
+
+    void setupRegionListFollowsARegionAddedInTheEditor()
+    {
+        Fixture f;
+        f.ctx().regions[0] = {"52.00.00N", "1.00.00W", "51.59.00N", "0.59.00W", false};
+        frmDigiSetup setup(f.settings, f.store, f.ctx().errorLog, f.messages);
+        setup.show();
+        auto* regions = setup.findChild<QListWidget*>("lstRegions");
+        QCOMPARE(regions->count(), 1);
+        int rowsWhileOpen = -1;
+        QTimer::singleShot(0, &setup, [&] {
+            if (auto* editor = setup.findChild<frmMap*>()) {
+                QVERIFY(QTest::qWaitForWindowExposed(editor));
+                f.picInner = editor->findChild<QWidget*>("picInner");
+                f.drag({40, 30}, {65, 40});
+                rowsWhileOpen = regions->count();
+                editor->reject();
+            }
+        });
+        setup.findChild<QTabWidget*>("tbsOptions")->setCurrentIndex(4); // Region
+        QTest::mouseClick(setup.findChild<QPushButton*>("cmdMapEdit"), Qt::LeftButton);
+        QCOMPARE(rowsWhileOpen, 2);
+        QCOMPARE(regions->item(1)->text(), QString::fromStdString(regionRows(f.ctx().regions)[1]));
     }
 };
 
