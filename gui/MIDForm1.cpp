@@ -257,7 +257,9 @@ void MIDForm1::FileMenuConnect_Click()
 
 void MIDForm1::menuDigiSetup_Click()
 {
-    frmDigiSetup dialog(ctx, store, messages, this);
+    if (!status)
+        return;
+    frmDigiSetup dialog(status->station().settings(), store, ctx.errorLog, messages, this);
     dialog.exec();
 }
 

@@ -2,14 +2,13 @@
 #include "gui/frmDigiSetup.h"
 
 #include "base/UserMessages.h"
-#include "config/RuleEditing.h"
-#include "config/SettingsStore.h"
-#include "digipeater/Context.h"
+#include "errors/EnhancedErrors_Module.h"
 #include "gui/Metrics.h"
 #include "gui/frmMap.h"
 #include "gui/frmRuleEdit.h"
 #include "regions/RegionEditing.h"
 #include "shell/RowText.h"
+#include "shell/SettingsEditing.h"
 #include "shell/Station.h"
 
 #include <QCheckBox>
@@ -75,8 +74,9 @@ QGroupBox* frame(const char* name, const QString& title, QLayout* layout)
 
 } // namespace
 
-frmDigiSetup::frmDigiSetup(Context& ctx, SettingsStore& store, UserMessages& messages, QWidget* parent)
-    : QDialog(parent), ctx(ctx), store(store), messages(messages)
+frmDigiSetup::frmDigiSetup(SettingsEditing& settings, SettingsStore& store, ErrorLog& errorLog, UserMessages& messages,
+                           QWidget* parent)
+    : QDialog(parent), settings(settings), store(store), errorLog(errorLog), messages(messages)
 {
     setObjectName(QStringLiteral("frmDigiSetup"));
     setWindowTitle(QStringLiteral("Digipeater Setup"));
@@ -122,6 +122,9 @@ frmDigiSetup::frmDigiSetup(Context& ctx, SettingsStore& store, UserMessages& mes
     for (QLineEdit* number : {txtBuff, txtDupe, txtMaxHops, txtMaxPerSourcePerMinute, txtBeaconInterval})
         number->installEventFilter(this);
     fillFromSettings();
+    // The rule editor and the region editor store through the same owner; the lists follow it.
+    connect(&settings, &SettingsEditing::rulesChanged, this, &frmDigiSetup::FillRulesList);
+    connect(&settings, &SettingsEditing::regionsChanged, this, &frmDigiSetup::FillRegionsList);
 
     // The designed size, grown where the system's font needs more room.
     resize(twipsToPixels(this, DialogWidth, DialogHeight).expandedTo(sizeHint()));
@@ -316,7 +319,7 @@ QWidget* frmDigiSetup::regionPage()
 
 void frmDigiSetup::fillFromSettings()
 {
-    const DigiSettings& s = ctx.settings;
+    const DigiSettings& s = settings.settings();
     FillRulesList();
     txtIpAddress->setText(latin1Text(s.IPAddress));
     txtHostPort->setText(latin1Text(s.IPPort));
@@ -351,24 +354,29 @@ void frmDigiSetup::fillFromSettings()
 
     trvAGWPorts->clear();
     for (int i = 0; i < SetupPorts; ++i) {
-        const std::string& description = ctx.portDescriptions[i];
+        const std::string& description = settings.portDescriptions()[i];
         auto* item = new QTreeWidgetItem(trvAGWPorts, {QStringLiteral(" %1").arg(i),
                                                        description.empty() ? QStringLiteral("Unused")
                                                                            : latin1Text(description)});
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
-        item->setCheckState(0, ctx.portEnabled[i] ? Qt::Checked : Qt::Unchecked);
+        item->setCheckState(0, settings.portEnabled()[i] ? Qt::Checked : Qt::Unchecked);
     }
     trvAGWPorts->resizeColumnToContents(0);
 
+    FillRegionsList();
+}
+
+void frmDigiSetup::FillRegionsList()
+{
     lstRegions->clear();
-    for (const std::string& row : regionRows(ctx.regions))
+    for (const std::string& row : regionRows(settings.regions()))
         lstRegions->addItem(latin1Text(row));
 }
 
 void frmDigiSetup::FillRulesList()
 {
     lstRules->clear();
-    for (const std::string& rule : ctx.rules) {
+    for (const std::string& rule : settings.rules()) {
         if (rule.empty())
             break;
         lstRules->addItem(latin1Text(rule));
@@ -421,14 +429,14 @@ void frmDigiSetup::cmdOk_Click()
         showField(refused->field);
         return;
     }
-    applySetup(std::get<SetupApplied>(outcome.result), ctx.settings, ctx.rules, ctx.portEnabled);
+    settings.applySetup(std::get<SetupApplied>(outcome.result));
     // Saved now, not only at the stop: a crash or a power cut must not take the change with it.
     std::string why;
-    if (!SaveSettings({ctx.settings, ctx.rules, ctx.portEnabled, ctx.digiFrom, ctx.regions}, store, ctx.errorLog, &why))
+    if (!settings.save(&why))
         messages.show("Kestrin",
                       settingsNotSavedText(store, why,
                                            "the changes hold only until Kestrin stops, which tries to save them again",
-                                           ctx.errorLog.path()),
+                                           errorLog.path()),
                       UserMessages::Icon::Critical);
     accept();
 }
@@ -448,9 +456,7 @@ void frmDigiSetup::showField(const std::string& objectName)
 
 void frmDigiSetup::editRule()
 {
-    frmRuleEdit editor(ctx.rules, RuleEditIndex, this);
-    editor.exec();
-    FillRulesList();
+    frmRuleEdit(settings, RuleEditIndex, this).exec();
 }
 
 void frmDigiSetup::cmdAdd_Click()
@@ -477,13 +483,12 @@ void frmDigiSetup::cmdDelete_Click()
     const QList<QListWidgetItem*> selected = lstRules->selectedItems();
     if (selected.isEmpty())
         return;
-    deleteRule(ctx.rules, static_cast<size_t>(lstRules->row(selected.first())));
-    FillRulesList();
+    settings.deleteRule(static_cast<size_t>(lstRules->row(selected.first())));
 }
 
 void frmDigiSetup::cmdMapEdit_Click()
 {
-    frmMap(ctx, store, messages, this).exec();
+    frmMap(settings, store, errorLog, messages, this).exec();
 }
 
 void frmDigiSetup::keyPressEvent(QKeyEvent* event)

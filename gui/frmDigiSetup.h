@@ -17,7 +17,8 @@ class QTreeWidget;
 
 namespace kestrin {
 
-struct Context;
+class ErrorLog;
+class SettingsEditing;
 class SettingsStore;
 class UserMessages;
 
@@ -27,7 +28,8 @@ class frmDigiSetup final : public QDialog {
     Q_OBJECT
 
 public:
-    frmDigiSetup(Context& ctx, SettingsStore& store, UserMessages& messages, QWidget* parent = nullptr);
+    frmDigiSetup(SettingsEditing& settings, SettingsStore& store, ErrorLog& errorLog, UserMessages& messages,
+                 QWidget* parent = nullptr);
 
     // The rule the Edit Rule dialog works on; set just before it opens.
     int16_t RuleEditIndex = 0;
@@ -45,6 +47,7 @@ private:
     QWidget* rulesPage();
     QWidget* regionPage();
     void fillFromSettings();
+    void FillRegionsList();
     SetupEntries entries() const;
     void showField(const std::string& objectName);
     void editRule();
@@ -55,8 +58,9 @@ private:
     void lstRules_DblClick();
     void cmdMapEdit_Click();
 
-    Context& ctx;
-    SettingsStore& store; // saved at Ok; where the region editor finds the maps
+    SettingsEditing& settings;
+    SettingsStore& store; // named when it cannot be saved; where the region editor finds the maps
+    ErrorLog& errorLog;
     UserMessages& messages;
 
     QTabWidget* tbsOptions = nullptr;

@@ -2,9 +2,9 @@
 #include "gui/frmMap.h"
 
 #include "base/UserMessages.h"
-#include "digipeater/Context.h"
 #include "gui/Metrics.h"
 #include "regions/RegionEditing.h"
+#include "shell/SettingsEditing.h"
 
 #include <QGuiApplication>
 #include <QLabel>
@@ -41,8 +41,9 @@ const QColor RegionColour(255, 0, 0);
 
 } // namespace
 
-frmMap::frmMap(Context& ctx, SettingsStore& store, UserMessages& messages, QWidget* parent)
-    : QDialog(parent), ctx(ctx), store(store), messages(messages), menuBar(new QMenuBar(this)),
+frmMap::frmMap(SettingsEditing& settings, SettingsStore& store, FailureHandler& failures, UserMessages& messages,
+               QWidget* parent)
+    : QDialog(parent), settings(settings), store(store), failures(failures), messages(messages), menuBar(new QMenuBar(this)),
       picOuter(new QWidget(this)), picInner(new MapPicture(picOuter)), VScroll1(new QScrollBar(Qt::Vertical, this)),
       HScroll1(new QScrollBar(Qt::Horizontal, this)), StatusBar1(new QStatusBar(this)), panel1(new QLabel(StatusBar1))
 {
@@ -82,6 +83,7 @@ frmMap::frmMap(Context& ctx, SettingsStore& store, UserMessages& messages, QWidg
     resize(twipsToPixels(this, 7440, 5205));
     centerOnScreen(*this);
 
+    connect(&settings, &SettingsEditing::regionsChanged, this, &frmMap::DrawRegions);
     LoadMap("uk5.inf");
 }
 
@@ -91,7 +93,7 @@ void frmMap::LoadMap(const std::string& strFile)
 {
     map = QImage();
     frame.reset();
-    if (const auto files = findMap(ctx.errorLog, store, strFile)) {
+    if (const auto files = findMap(failures, store, strFile)) {
         const QImage picture(files->picture);
         frame = MapFrame::of(files->definition, picture.width(), picture.height());
         if (frame)
@@ -112,7 +114,7 @@ void frmMap::DrawRegions()
         painter.setPen(QPen(RegionColour, drawWidth));
         painter.setBrush(RegionColour);
         const QSizeF mark(StartMarkTwips * logicalDpiX() / TwipsPerInch, StartMarkTwips * logicalDpiY() / TwipsPerInch);
-        for (const RegionCorners& c : storedRegions(ctx.regions)) {
+        for (const RegionCorners& c : storedRegions(settings.regions())) {
             const QPointF start = frame->pixel({c.x1, c.y1});
             const QPointF end = frame->pixel({c.x2, c.y2});
             painter.setBrush(Qt::NoBrush);
@@ -184,8 +186,7 @@ void frmMap::picInner_MouseUp(QPointF pixel)
         invertSelection();
     if (!yes)
         return;
-    if (addRegion(ctx.regions, SelStartX, SelStartY, at.x(), at.y()))
-        DrawRegions();
+    settings.addRegion(SelStartX, SelStartY, at.x(), at.y());
 }
 
 bool frmMap::eventFilter(QObject* watched, QEvent* event)

@@ -28,7 +28,7 @@ Station::Station(Context& ctx, SettingsStore& store, UserMessages& messages, Sta
       connection(ctx.errorLog, ctx.clock, ctx.settings, postedMessages, timing),
       digiMessages(ctx.tracer, ctx.settings, ctx.digiFrom, ctx.clock, connection, connection),
       aprsBeacon(ctx.tracer, ctx.settings, connection), frameHandler(ctx, connection, digiMessages), dailyLog(ctx),
-      digiFromEditing(ctx.digiFrom)
+      digiFromEditing(ctx.digiFrom), settingsEditing(ctx, store)
 {
     tmrTx.setInterval(timing.txIntervalMs);
     tmrUtil.setInterval(timing.utilIntervalMs);
@@ -142,8 +142,7 @@ void Station::finishUnload(qint64 unsent)
                 messages.show("Kestrin", report, UserMessages::Icon::Exclamation);
             ctx.errorLog.HandleError(Failure(Failure::ProtocolError, report));
         }
-        saved = SaveSettings({ctx.settings, ctx.rules, ctx.portEnabled, ctx.digiFrom, ctx.regions}, store, ctx.errorLog,
-                             &why);
+        saved = settingsEditing.save(&why);
     });
     if (!saved)
         messages.show("Kestrin",

@@ -9,6 +9,7 @@
 #include "network/AprsBeacon.h"
 #include "network/DigiMessages.h"
 #include "shell/PostedMessages.h"
+#include "shell/SettingsEditing.h"
 
 #include <QObject>
 #include <QString>
@@ -77,6 +78,8 @@ public:
     // Each received frame's report, and the digi-from table's edits.
     const FrameHandler& frames() const { return frameHandler; }
     DigiFromEditing& digiStations() { return digiFromEditing; }
+    // The settings, rules, port switches and regions, and their edits.
+    SettingsEditing& settings() { return settingsEditing; }
 
     // The File menu's Connect item.
     bool connectItemEnabled() const { return itemEnabled; }
@@ -85,7 +88,10 @@ public:
     void AGWDecodedPacket(const std::string& From, const std::string& To, const std::string& Via,
                           const std::string& Data, int Length, const std::string& FrameType, int Port);
 
-    bool bClosingDown = false;
+    // Test seams: the station's own tests look at its timers and drive its connection.
+    const QTimer& txTimerForTests() const { return tmrTx; }
+    const QTimer& utilTimerForTests() const { return tmrUtil; }
+    AgwConnection& connectionForTests() { return connection; }
 
 signals:
     void connectItemChanged(bool enabled, const QString& caption);
@@ -104,25 +110,23 @@ private:
     UserMessages& messages;
     PostedMessages postedMessages{*this, messages}; // for faults met inside the intake or a frame
     const bool headless; // a stop's unsent bytes are told beside its exit status
+    bool bClosingDown = false;
 
     bool itemEnabled = true;
     QString itemCaption = QStringLiteral("&Connect");
     qint64 unsentBytes = 0;
     std::function<void(const std::string&)> monitorLines;
 
-public: // built from the references above, so declared after them
+    // Built from the references above, so declared after them.
     QTimer tmrTx;
     QTimer tmrUtil;
-    AgwConnection connection; // seen through its Transport side only; open to the station's tests
-
-private:
+    AgwConnection connection; // seen through its Transport side only
     DigiMessages digiMessages;
     AprsBeacon aprsBeacon;
     FrameHandler frameHandler;
     DailyLog dailyLog;
     DigiFromEditing digiFromEditing;
-
-private:
+    SettingsEditing settingsEditing;
     Transport& transport = connection;
 };
 

@@ -3,6 +3,7 @@
 
 #include "config/SettingsStore.h"
 #include "gui/frmRuleEdit.h"
+#include "shell/SettingsEditing.h"
 #include "support/Fakes.h"
 
 #include <QCheckBox>
@@ -29,6 +30,7 @@ namespace {
 struct Setup : ContextFixture {
     QTemporaryDir storeDir;
     SettingsStore store{storeDir.path()};
+    SettingsEditing settings{ctx, store};
     RecordingMessages messages;
     std::unique_ptr<frmDigiSetup> dialog;
 
@@ -48,7 +50,7 @@ struct Setup : ContextFixture {
 
     frmDigiSetup& open()
     {
-        dialog = std::make_unique<frmDigiSetup>(ctx, store, messages);
+        dialog = std::make_unique<frmDigiSetup>(settings, store, ctx.errorLog, messages);
         dialog->show();
         return *dialog;
     }
