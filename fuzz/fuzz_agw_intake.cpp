@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
     AGW_Code codec(ctx.errorLog, link, listener);
     codec.ShowMonitor((flags & 0x08) != 0);
     codec.monitorLines = [](const std::string&) {};
-    DigiMessages messages(ctx, codec, codec);
+    DigiMessages messages(ctx.tracer, ctx.settings, ctx.digiFrom, ctx.clock, codec, codec);
     RecordingView view; // held to Buffer rows by the handler
     const ViewOptions options;
     FrameHandler handler(ctx, codec, messages, view, options);

@@ -50,6 +50,7 @@ private:
     void editRule();
 
     void cmdOk_Click();
+    void cmdGenerateKey_Click();
     void cmdAdd_Click();
     void cmdDelete_Click();
     void lstRules_DblClick();
@@ -79,6 +80,7 @@ private:
     QCheckBox* chkTrace = nullptr;
     QLineEdit* txtDupe = nullptr;
     QLineEdit* txtRemoteCommandFrom = nullptr;
+    QLineEdit* txtRemoteCommandKey = nullptr;
     QCheckBox* chkAlwaysDigiMobiles = nullptr;
     QCheckBox* chkOwnCallInWide = nullptr;
     QLineEdit* txtMaxHops = nullptr;
