@@ -54,27 +54,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
     DigiMessages messages(ctx.tracer, ctx.settings, ctx.digiFrom, ctx.clock, codec, codec);
 
     const std::string from = allowed ? "AB1CD" : "ZZ9ZZ";
+    const int64_t minute = clock.utcSeconds() / 60;
     if (proven && body.starts_with("C")) {
         const std::string command = asciiUpper(body.substr(1, body.find(',') - 1));
         body += "," + remoteCommandProof(ctx.settings.RemoteCommandKey, from, ctx.settings.SubAlias, command,
-                                         clock.utcSeconds() / 60 + offset);
+                                         minute + offset);
     }
-    const bool mayObey = allowed && (!keyed || (proven && offset >= -DigiMessages::ProofSlack &&
-                                                offset <= DigiMessages::ProofSlack));
+    // Whether a command may be obeyed when the proof's minute is `late` minutes from the clock's.
+    const auto mayObey = [&](int64_t late) {
+        return allowed && (!keyed || (proven && late >= -DigiMessages::ProofSlack && late <= DigiMessages::ProofSlack));
+    };
 
     Packet first;
     messages.ActionCommands(first, from, ctx.settings.SubAlias, "{{" + body);
+    if (!mayObey(offset) && (obeyed(first) || messages.ShutdownRequested || !ctx.settings.Enabled))
+        fail("fuzz_action_commands", "a command neither allowed nor proven changed the station");
+
     clock.advance(bytes[0] >> 1);
     Packet elsewhere;
     messages.ActionCommands(elsewhere, from, "CQ", "{{" + body);
-    Packet again;
-    messages.ActionCommands(again, from, ctx.settings.SubAlias, "{{" + body);
-
-    if (!mayObey && (obeyed(first) || messages.ShutdownRequested || !ctx.settings.Enabled))
-        fail("fuzz_action_commands", "a command neither allowed nor proven changed the station");
     if (obeyed(elsewhere))
         fail("fuzz_action_commands", "a command for another station was obeyed");
-    if (keyed && obeyed(first) && obeyed(again))
-        fail("fuzz_action_commands", "a proof was obeyed twice");
+
+    Packet again;
+    messages.ActionCommands(again, from, ctx.settings.SubAlias, "{{" + body);
+    if (obeyed(again) && (!mayObey(minute + offset - clock.utcSeconds() / 60) || (keyed && obeyed(first))))
+        fail("fuzz_action_commands", "a command was obeyed out of time, or a proof twice");
     return 0;
 }
