@@ -2,8 +2,8 @@
 // "{{" message bodies through ActionCommands, from an allowed sender to the
 // sub-alias and from anyone else: every answer sent must be a frame that
 // decodes back as one, and only the allowed sender may stop the station.
-// With a key set, only a command carrying a proof made here, for a minute
-// still accepted, may be obeyed, and never a second time.
+// With a key set, only a command carrying a valid proof for a minute still
+// accepted may be obeyed, and never a second time.
 //
 // Input: byte 0 selects the sender (bit 0) and seconds passed (bits 1-7);
 // byte 1 sets the key (bit 0), appends a proof made with it (bit 1) for the
@@ -56,18 +56,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
     const std::string from = allowed ? "AB1CD" : "ZZ9ZZ";
     const int64_t minute = clock.utcSeconds() / 60;
     if (proven && body.starts_with("C")) {
-        const std::string command = asciiUpper(body.substr(1, body.find(',') - 1));
-        body += "," + remoteCommandProof(ctx.settings.RemoteCommandKey, from, ctx.settings.SubAlias, command,
-                                         minute + offset);
+        body += "," + remoteCommandProof(ctx.settings.RemoteCommandKey, from, ctx.settings.SubAlias,
+                                         asciiUpper(body.substr(1, body.find(',') - 1)), minute + offset);
     }
-    // Whether a command may be obeyed when the proof's minute is `late` minutes from the clock's.
-    const auto mayObey = [&](int64_t late) {
-        return allowed && (!keyed || (proven && late >= -DigiMessages::ProofSlack && late <= DigiMessages::ProofSlack));
+    // The fuzzer learns the proof the handler compares with, so an input may carry a valid one of its own:
+    // whether it fits is judged here, from the text, as a peer with the key would make it.
+    const auto comma = body.find(',');
+    const std::string command = body.empty() ? std::string() : asciiUpper(body.substr(1, comma - 1));
+    const std::string argument = comma == std::string::npos ? std::string() : asciiUpper(body.substr(comma + 1));
+    // Whether a command may be obeyed when the clock's minute is `now`.
+    const auto mayObey = [&](int64_t now) {
+        if (!allowed || !keyed)
+            return allowed;
+        for (int64_t m = now - DigiMessages::ProofSlack; m <= now + DigiMessages::ProofSlack; ++m)
+            if (remoteCommandProof(ctx.settings.RemoteCommandKey, from, ctx.settings.SubAlias, command, m) == argument)
+                return true;
+        return false;
     };
 
     Packet first;
     messages.ActionCommands(first, from, ctx.settings.SubAlias, "{{" + body);
-    if (!mayObey(offset) && (obeyed(first) || messages.ShutdownRequested || !ctx.settings.Enabled))
+    if (!mayObey(minute) && (obeyed(first) || messages.ShutdownRequested || !ctx.settings.Enabled))
         fail("fuzz_action_commands", "a command neither allowed nor proven changed the station");
 
     clock.advance(bytes[0] >> 1);
@@ -78,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
 
     Packet again;
     messages.ActionCommands(again, from, ctx.settings.SubAlias, "{{" + body);
-    if (obeyed(again) && (!mayObey(minute + offset - clock.utcSeconds() / 60) || (keyed && obeyed(first))))
+    if (obeyed(again) && (!mayObey(clock.utcSeconds() / 60) || (keyed && obeyed(first))))
         fail("fuzz_action_commands", "a command was obeyed out of time, or a proof twice");
     return 0;
 }
