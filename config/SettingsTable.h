@@ -106,6 +106,7 @@ inline constexpr SettingKey SettingKeys[] = {
     {"Digi", "Log", SettingFlag{&DigiSettings::Log}},
     {"Digi", "Buffer", SettingNumber{&DigiSettings::Buffer, {0, limits::Int16Max, 500}}},
     {"Digi", "RemoteCommandFrom", CallsignList{&DigiSettings::RemoteCommandFrom}},
+    {"Digi", "RemoteCommandKey", SettingText{&DigiSettings::RemoteCommandKey}, Saved::WhenSet},
     {"Digi", "Latitude", SettingText{&DigiSettings::Latitude}, Saved::WithOwnPosition},
     {"Digi", "Longitude", SettingText{&DigiSettings::Longitude}, Saved::WithOwnPosition},
     // From here on, the keys come after the tables in the file.
@@ -181,6 +182,12 @@ struct IndexedKey {
     const char* prefix;
 };
 inline constexpr IndexedKey RuleKey{"Rules", "Rule"};
+// A file that holds a value of this key is written readable by its owner only.
+struct NamedKey {
+    const char* section;
+    const char* key;
+};
+inline constexpr NamedKey SecretKey{"Digi", "RemoteCommandKey"};
 inline constexpr IndexedKey PortEnabledKey{"Digi", "PortEnabled"};
 constexpr int StoredPorts = 33; // PortEnabled 0..32; the others are memory only
 

@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QScreen>
 #include <QTabBar>
 #include <QTabWidget>
@@ -238,7 +239,16 @@ QWidget* frmDigiSetup::basicDigiPage()
     // The longest label: its box gets the frame's whole width below it.
     basic->addWidget(labelFor(QStringLiteral("Remote commands from"), txtRemoteCommandFrom), 6, 0, 1, 2);
     basic->addWidget(txtRemoteCommandFrom, 7, 0, 1, 2);
-    basic->setRowStretch(8, 1);
+    txtRemoteCommandKey = lineEdit("txtRemoteCommandKey");
+    // Dots, and no copy out of the field: the key lets anyone stop the station.
+    txtRemoteCommandKey->setEchoMode(QLineEdit::Password);
+    txtRemoteCommandKey->setToolTip(QStringLiteral("The same key on both stations; empty: no proof asked"));
+    auto* cmdGenerateKey = captioned<QPushButton>("cmdGenerateKey", QStringLiteral("Generate"));
+    connect(cmdGenerateKey, &QPushButton::clicked, this, &frmDigiSetup::cmdGenerateKey_Click);
+    basic->addWidget(labelFor(QStringLiteral("Remote command key"), txtRemoteCommandKey), 8, 0, 1, 2);
+    basic->addWidget(txtRemoteCommandKey, 9, 0);
+    basic->addWidget(cmdGenerateKey, 9, 1);
+    basic->setRowStretch(10, 1);
 
     chkAlwaysDigiMobiles = captioned<QCheckBox>("chkAlwaysDigiMobiles", QStringLiteral("Always Digi mobiles"));
     auto* exceptions = new QVBoxLayout;
@@ -337,6 +347,7 @@ void frmDigiSetup::fillFromSettings()
     for (const std::string& call : s.RemoteCommandFrom)
         senders << latin1Text(call);
     txtRemoteCommandFrom->setText(senders.join(QStringLiteral(", ")));
+    txtRemoteCommandKey->setText(latin1Text(s.RemoteCommandKey));
 
     chkLog->setChecked(s.Log);
     chkEnableDigi->setChecked(s.Enabled);
@@ -373,6 +384,14 @@ void frmDigiSetup::FillRegionsList()
         lstRegions->addItem(latin1Text(row));
 }
 
+void frmDigiSetup::cmdGenerateKey_Click()
+{
+    // 128 bits from the system's source, as hex: typed into the peer's dialog without ambiguity.
+    QByteArray key(16, Qt::Uninitialized);
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(key.data()), key.size() / 4);
+    txtRemoteCommandKey->setText(QString::fromLatin1(key.toHex().toUpper()));
+}
+
 void frmDigiSetup::FillRulesList()
 {
     lstRules->clear();
@@ -401,6 +420,7 @@ SetupEntries frmDigiSetup::entries() const
     e.alias = bytes(txtAlias);
     e.subAlias = bytes(txtSubAlias);
     e.remoteCommandFrom = bytes(txtRemoteCommandFrom);
+    e.remoteCommandKey = bytes(txtRemoteCommandKey);
     e.trace = chkTrace->isChecked();
     e.wide = chkWide->isChecked();
     e.alwaysDigiMobiles = chkAlwaysDigiMobiles->isChecked();

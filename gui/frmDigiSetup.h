@@ -53,6 +53,7 @@ private:
     void editRule();
 
     void cmdOk_Click();
+    void cmdGenerateKey_Click();
     void cmdAdd_Click();
     void cmdDelete_Click();
     void lstRules_DblClick();
@@ -83,6 +84,7 @@ private:
     QCheckBox* chkTrace = nullptr;
     QLineEdit* txtDupe = nullptr;
     QLineEdit* txtRemoteCommandFrom = nullptr;
+    QLineEdit* txtRemoteCommandKey = nullptr;
     QCheckBox* chkAlwaysDigiMobiles = nullptr;
     QCheckBox* chkOwnCallInWide = nullptr;
     QLineEdit* txtMaxHops = nullptr;

@@ -202,6 +202,7 @@ int runExplain(const QString& file, const QString& storeFolder, std::ostream& ou
     Recorder recorder;
     ctx.decisions.listen(&recorder);
     DigiMessages messages(ctx.tracer, ctx.settings, ctx.digiFrom, ctx.clock, recorder, recorder);
+    messages.explainCommands([&recorder](const std::string& why) { recorder.step(why); });
     FrameHandler handler(ctx, recorder, messages);
 
     for (const ExplainFrame& frame : input.frames) {

@@ -261,6 +261,26 @@ private slots:
         QVERIFY(!t.ctx.portEnabled[0] && t.ctx.portEnabled[32]);
     }
 
+    void remoteCommandKeyShowsDotsAndIsGeneratedAndApplied()
+    {
+        Setup t;
+        t.ctx.settings.RemoteCommandKey = "old key";
+        t.open();
+        QLineEdit* key = t.edit("txtRemoteCommandKey");
+        QCOMPARE(key->echoMode(), QLineEdit::Password);
+        QVERIFY(!key->displayText().contains(QStringLiteral("old key")));
+        t.click("cmdGenerateKey");
+        const QString first = key->text();
+        QCOMPARE(first.size(), 32);
+        t.click("cmdGenerateKey");
+        QVERIFY(key->text() != first);
+        t.click("cmdOk");
+        QCOMPARE(t.dialog->result(), int(QDialog::Accepted));
+        QCOMPARE(t.ctx.settings.RemoteCommandKey, key->text().toStdString());
+        for (const auto& shown : t.messages.shown)
+            QVERIFY(shown.text.find(t.ctx.settings.RemoteCommandKey) == std::string::npos);
+    }
+
     void refusalThenCancelChangesNothing()
     {
         Setup t;
