@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "agw/AGW_Code.h"
 
+#include "ax25/Ax25.h"
 #include "base/Text.h"
-#include "base/StrParse.h"
 #include "errors/EnhancedErrors_Module.h"
 
 #include <algorithm>
@@ -18,9 +18,6 @@ constexpr size_t CallToOffset = 18;
 constexpr size_t DataLenOffset = 28;
 constexpr uint32_t MaxDataLen = 65535;
 constexpr int MaxPort = 256; // header byte 0 holds port - 1
-constexpr long MaxSsid = 15;
-constexpr unsigned char RepeatedBit = 0x80;
-constexpr unsigned char LastFieldBit = 0x01;
 
 unsigned char byteAt(std::string_view bytes, size_t index)
 {
@@ -50,66 +47,6 @@ void writeDataLen(std::string& header, uint32_t length)
 {
     for (size_t i = 0; i < 4; ++i)
         header[DataLenOffset + i] = static_cast<char>((length >> (8 * i)) & 0xFF);
-}
-
-// The leading number of the text after an SSID's "-", sign included; 0 when there is none.
-// Saturates well above any SSID, so that a huge number is refused rather than wrapped.
-long leadingNumber(std::string_view text)
-{
-    size_t i = 0;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '-' || text[i] == '+')) {
-        negative = text[i] == '-';
-        ++i;
-    }
-    long value = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
-        value = std::min(value * 10 + (text[i] - '0'), 1000L);
-    return negative ? -value : value;
-}
-
-Failure unencodable(const std::string& address, const std::string& reason)
-{
-    return Failure(Failure::InvalidCall, "Frame not sent: cannot encode the address \"" + address + "\": " + reason);
-}
-
-// One 7-byte address field: six shifted callsign characters and the SSID byte.
-std::string encodeAddress(const std::string& address, unsigned char flags)
-{
-    std::string call = address;
-    long ssid = 0;
-    if (const auto dash = address.find('-'); dash != std::string::npos) {
-        call = address.substr(0, dash);
-        ssid = leadingNumber(std::string_view(address).substr(dash + 1));
-    }
-    if (ssid < 0 || ssid > MaxSsid)
-        throw unencodable(address, "SSID outside 0 to 15");
-    call.resize(6, ' ');
-    std::string field(7, '\0');
-    for (size_t i = 0; i < 6; ++i) {
-        const auto c = static_cast<unsigned char>(call[i]);
-        if (c < 32 || c > 127)
-            throw unencodable(address, "callsign character outside 32 to 127");
-        field[i] = static_cast<char>(c << 1);
-    }
-    field[6] = static_cast<char>((ssid << 1) | flags);
-    return field;
-}
-
-std::string encodeVia(const std::string& Via)
-{
-    std::string fields;
-    if (Via.empty())
-        return fields;
-    for (std::string element : StrParse(Via, ',')) {
-        unsigned char flags = 0;
-        if (!element.empty() && element.back() == '*') {
-            element.pop_back();
-            flags = RepeatedBit;
-        }
-        fields += encodeAddress(element, flags);
-    }
-    return fields;
 }
 
 } // namespace
@@ -220,45 +157,17 @@ void AGW_Code::dispatch()
 
 void AGW_Code::decodeRawFrame()
 {
-    const std::string raw = std::move(frame.Data);
-    frame.Via.clear();
-    std::string field;
-    int address = 1;
-    size_t at = 1; // byte 0 is the port/command byte
-    while (at < raw.size()) {
-        const unsigned char b = byteAt(raw, at++);
-        field += static_cast<char>((b & 0xFE) >> 1);
-        if (field.size() == 7) {
-            const auto s = static_cast<unsigned char>(field.back());
-            field.pop_back();
-            std::string call = trimBlanks(field);
-            if ((s & 0x0F) != 0)
-                call += "-" + std::to_string(s & 0x0F);
-            if (address == 1) {
-                frame.CallTo = call;
-            } else if (address == 2) {
-                frame.CallFrom = call;
-            } else {
-                if ((s & 0x40) != 0)
-                    call += "*";
-                frame.Via += call + ",";
-            }
-            ++address;
-            field.clear();
-        }
-        if ((b & LastFieldBit) != 0)
-            break;
-    }
-    if (!frame.Via.empty())
-        frame.Via.pop_back();
-
-    const unsigned char control = at < raw.size() ? byteAt(raw, at) : 0;
-    if ((control & 0x01) == 0)
-        frame.DataKind = "I";
-    else
-        frame.DataKind = (control & 0x03) == 0x01 ? "S" : "U";
-    frame.PID = at + 1 < raw.size() ? raw.substr(at + 1, 1) : std::string();
-    frame.Data = at + 2 < raw.size() ? raw.substr(at + 2) : std::string();
+    // Byte 0 is the port/command byte; AX.25 follows.
+    const std::string_view raw(frame.Data);
+    const ax25::Frame decoded = ax25::decodeFrame(raw.empty() ? raw : raw.substr(1));
+    if (decoded.Addresses > 0)
+        frame.CallTo = decoded.To;
+    if (decoded.Addresses > 1)
+        frame.CallFrom = decoded.From;
+    frame.Via = decoded.Via;
+    frame.DataKind = decoded.Kind;
+    frame.PID = decoded.PID;
+    frame.Data = decoded.Info;
 }
 
 void AGW_Code::traceShort()
@@ -296,9 +205,7 @@ void AGW_Code::SendUIFrame(const std::string& From, const std::string& To, const
         if (Port < 1 || Port > MaxPort)
             throw Failure(Failure::InvalidCall,
                           "Frame not sent: port " + std::to_string(Port) + " is outside 1 to 256");
-        std::string addresses = encodeAddress(To, 0) + encodeAddress(From, 0) + encodeVia(Via);
-        addresses.back() = static_cast<char>(addresses.back() | LastFieldBit);
-        const std::string data = std::string(1, '\0') + addresses + "\x03\xF0" + Data;
+        const std::string data = std::string(1, '\0') + ax25::encodeUiFrame(From, To, Via, Data);
         if (data.size() > MaxDataLen)
             throw Failure(Failure::Overflow, "Frame not sent: " + std::to_string(data.size()) +
                                                  " data bytes, more than 65535");

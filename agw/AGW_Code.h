@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "agw/FrameSender.h"
-#include "agw/MonitorTrace.h"
+#include "transport/FrameSender.h"
+#include "transport/MonitorTrace.h"
 
 #include <cstdint>
 #include <functional>

@@ -37,6 +37,8 @@ struct DigiSettings {
     // read from UI-View32 is read there again at every start.
     bool OwnPosition = false;
     std::vector<std::string> RemoteCommandFrom; // senders whose remote commands are obeyed; stored comma-separated
+    // Shared with the peers; when set, a remote command is obeyed only with its proof. Never logged or shown.
+    std::string RemoteCommandKey;
 
     // Opt-in options: off while their keys are absent, and absent from the store until set.
     bool OwnCallInWide = false;         // SubAlias* before a used WIDEn-N hop, as Dire Wolf writes it

@@ -194,10 +194,8 @@ struct Station {
     CaptureLink link; // the memory sink the repeats are encoded into
     ForwardingListener forward;
     AGW_Code codec{ctx.errorLog, link, forward};
-    RowCountingView view;
-    ViewOptions options;
     DigiMessages messages{ctx.tracer, ctx.settings, ctx.digiFrom, ctx.clock, codec, codec};
-    FrameHandler handler{ctx, codec, messages, view, options};
+    FrameHandler handler{ctx, codec, messages};
 
     Station()
     {

@@ -4,6 +4,7 @@
 // over a full digi-from table, both, and neither as the baseline. Each burst is
 // frames handled back to back; the windows lay out and paint after a burst.
 // Run: QT_QPA_PLATFORM=offscreen build/bin/kestrin_lists_bench [--frames N] [--bursts N]
+#include "digipeater/DigiFromEditing.h"
 #include "digipeater/FrameHandler.h"
 #include "gui/frmDigiStations.h"
 #include "gui/frmDupeList.h"
@@ -30,23 +31,6 @@ namespace {
 
 constexpr int Stations = 2000;
 
-// The status window's part in the lists: it forwards to the windows that are open.
-class ListsView final : public RowCountingView {
-public:
-    frmDupeList* dupeList = nullptr;
-    frmDigiStations* digiStations = nullptr;
-    void UpdateDupeList() override
-    {
-        if (dupeList)
-            dupeList->UpdateDupeList();
-    }
-    void UpdateDigiStationsWindow() override
-    {
-        if (digiStations && digiStations->bDigiStationsOpen)
-            digiStations->UpdateDigiStationsWindow();
-    }
-};
-
 std::string station(int n)
 {
     return "QQ" + std::to_string(n) + "AB-" + std::to_string(n % 15 + 1);
@@ -65,9 +49,8 @@ struct Bench {
     RecordingMonitor monitor;
     RecordingMessages messages;
     DigiMessages digiMessages{ctx.tracer, ctx.settings, ctx.digiFrom, ctx.clock, sender, monitor};
-    ListsView view;
-    ViewOptions options;
-    FrameHandler handler{ctx, sender, digiMessages, view, options};
+    FrameHandler handler{ctx, sender, digiMessages};
+    DigiFromEditing editing{ctx.digiFrom};
     QMdiArea area;
     int sent = 0;
 
@@ -106,14 +89,12 @@ struct Bench {
         area.resize(1200, 900);
         area.show();
         if (dupeListOpen) {
-            options.dupeList = true;
-            view.dupeList = new frmDupeList(ctx);
-            area.addSubWindow(view.dupeList)->show();
+            auto* dupeList = new frmDupeList(ctx);
+            dupeList->follow(handler);
+            area.addSubWindow(dupeList)->show();
         }
-        if (digiStationsOpen) {
-            view.digiStations = new frmDigiStations(ctx, digiMessages, messages);
-            area.addSubWindow(view.digiStations)->show();
-        }
+        if (digiStationsOpen)
+            area.addSubWindow(new frmDigiStations(ctx.settings, handler, editing, digiMessages, messages))->show();
         QApplication::processEvents();
     }
 

@@ -552,8 +552,11 @@ void SettingsStore::commit()
         QSaveFile file(path);
         // Unbuffered, a write cut short by a full disk shows in its count; through the
         // buffer, commit() would keep the cut file in place of the whole one.
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || file.write(text.data(), size) != size ||
-            !file.commit())
+        // Set on the new file before it takes the old one's place, so the key is never readable by others.
+        const bool secret = !doc.ini.value(SecretKey.section, SecretKey.key).value_or("").empty();
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) ||
+            (secret && !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) ||
+            file.write(text.data(), size) != size || !file.commit())
             throw Failure(Failure::PathFileAccess,
                           "Path/File access error: " + fileName(path) + ": " + file.errorString().toStdString());
         doc.changed = false;

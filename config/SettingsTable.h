@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -105,6 +106,7 @@ inline constexpr SettingKey SettingKeys[] = {
     {"Digi", "Log", SettingFlag{&DigiSettings::Log}},
     {"Digi", "Buffer", SettingNumber{&DigiSettings::Buffer, {0, limits::Int16Max, 500}}},
     {"Digi", "RemoteCommandFrom", CallsignList{&DigiSettings::RemoteCommandFrom}},
+    {"Digi", "RemoteCommandKey", SettingText{&DigiSettings::RemoteCommandKey}, Saved::WhenSet},
     {"Digi", "Latitude", SettingText{&DigiSettings::Latitude}, Saved::WithOwnPosition},
     {"Digi", "Longitude", SettingText{&DigiSettings::Longitude}, Saved::WithOwnPosition},
     // From here on, the keys come after the tables in the file.
@@ -185,6 +187,12 @@ struct IndexedKey {
     const char* prefix;
 };
 inline constexpr IndexedKey RuleKey{"Rules", "Rule"};
+// A file that holds a value of this key is written readable by its owner only.
+struct NamedKey {
+    const char* section;
+    const char* key;
+};
+inline constexpr NamedKey SecretKey{"Digi", "RemoteCommandKey"};
 inline constexpr IndexedKey PortEnabledKey{"Digi", "PortEnabled"};
 constexpr int StoredPorts = 33; // PortEnabled 0..32; the others are memory only
 
@@ -218,15 +226,16 @@ struct NumericKey {
 
 namespace settings_table {
 
+// A copy, not a pointer: the sanitizers' null checks are not constant expressions.
 template <class Field>
-constexpr const NumberRange* rangeOf(const Field& field)
+constexpr std::optional<NumberRange> rangeOf(const Field& field)
 {
     return std::visit(
-        [](const auto& kind) -> const NumberRange* {
+        [](const auto& kind) -> std::optional<NumberRange> {
             if constexpr (requires { kind.range; })
-                return &kind.range;
+                return kind.range;
             else
-                return nullptr;
+                return std::nullopt;
         },
         field);
 }
@@ -235,10 +244,10 @@ template <class Visit>
 constexpr void forEachNumber(Visit visit)
 {
     for (const SettingKey& setting : SettingKeys)
-        if (const NumberRange* range = rangeOf(setting.field))
+        if (const std::optional<NumberRange> range = rangeOf(setting.field))
             visit(NumericKey{setting.section, setting.key, range->low, range->high, range->fallback});
     for (const DigiFromColumn& column : DigiFromColumns)
-        if (const NumberRange* range = rangeOf(column.field))
+        if (const std::optional<NumberRange> range = rangeOf(column.field))
             visit(NumericKey{DigiFromSection, column.key, range->low, range->high, range->fallback, true});
 }
 

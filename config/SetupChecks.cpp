@@ -180,6 +180,7 @@ SetupOutcome checkSetup(const SetupEntries& e)
     a.Alias = asciiUpper(e.alias);
     a.SubAlias = asciiUpper(e.subAlias);
     a.RemoteCommandFrom = callsignList(asciiUpper(e.remoteCommandFrom));
+    a.RemoteCommandKey = e.remoteCommandKey; // as typed: its bytes key the proofs
     a.EnableTrace = e.trace;
     a.EnableWide = e.wide;
     a.AlwaysDigiMobiles = e.alwaysDigiMobiles;

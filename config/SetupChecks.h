@@ -20,7 +20,7 @@ struct SetupEntries {
     std::vector<std::string> rules; // the rows of lstRules
     std::string callsign, latitude, longitude, txInterval, txPort, path, buffer;
     bool log = false, enableDigi = false, ignoreIgate = false;
-    std::string alias, subAlias, remoteCommandFrom;
+    std::string alias, subAlias, remoteCommandFrom, remoteCommandKey;
     bool trace = false, wide = false, alwaysDigiMobiles = false;
     std::string dupe;
     std::array<bool, SetupPorts> ports{};

@@ -1,25 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "digipeater/FrameHandler.h"
 
-#include "agw/FrameSender.h"
+#include "transport/FrameSender.h"
 #include "digipeater/Context.h"
 #include "engine/Rules.h"
 #include "network/DigiMessages.h"
 #include "network/Positions.h"
 #include "network/UpdateDigiFrom.h"
 
-#include <QDir>
-
 namespace kestrin {
 
 namespace {
-
-std::string column(const std::string& text)
-{
-    std::string cell = text.substr(0, LogColumn);
-    cell.resize(LogColumn, ' ');
-    return cell;
-}
 
 // Ports 1..101 have a PortEnabled entry (AGWPE's 0-based index); others are never repeated.
 bool portEnabled(const Context& ctx, int port)
@@ -29,9 +20,8 @@ bool portEnabled(const Context& ctx, int port)
 
 } // namespace
 
-FrameHandler::FrameHandler(Context& ctx, FrameSender& sender, DigiMessages& messages, StatusView& view,
-                           const ViewOptions& options)
-    : held(ctx.clock), ctx(ctx), sender(sender), messages(messages), view(view), options(options)
+FrameHandler::FrameHandler(Context& ctx, FrameSender& sender, DigiMessages& messages)
+    : held(ctx.clock), ctx(ctx), sender(sender), messages(messages)
 {
 }
 
@@ -49,7 +39,7 @@ void FrameHandler::AGWDecodedPacket(const std::string& From, const std::string& 
         }
         const auto stamp = [this](std::string& line, std::string_view text) { line.assign(time).append(text); };
 
-        // Assigned, not rebuilt: the texts keep their room from frame to frame.
+        Packet& packet = report.packet;
         for (std::string* field : {&packet.Message, &packet.TxVia})
             field->clear();
         packet.From = From;
@@ -59,39 +49,36 @@ void FrameHandler::AGWDecodedPacket(const std::string& From, const std::string& 
         packet.Summary.append(std::to_string(Port)).append(" Via ").append(Via);
         packet.Data = Data;
         packet.Received = Data;
+        report.port = Port;
+        report.repeated = false;
+        report.heardChanged = false;
         Filter(ctx.tracer, packet);
 
-        const bool command = To == s.SubAlias || Data.starts_with("{{");
-        if (command) {
-            stamp(in1, packet.Summary);
-            stamp(in2, packet.Data);
-            view.addIn(in1);
-            view.addIn(in2);
-            const bool digisReported = messages.ActionCommands(packet, From, To, Data);
-            stamp(out1, packet.Message);
-            out2.clear();
-            view.addOut(out1);
-            view.addOut(out2);
-            if (digisReported)
-                view.UpdateDigiStationsWindow();
-            finish(false);
+        report.command = To == s.SubAlias || Data.starts_with("{{");
+        if (report.command) {
+            report.panel = {};
+            stamp(report.in1, packet.Summary);
+            stamp(report.in2, packet.Data);
+            report.digiFromChanged = messages.ActionCommands(packet, From, To, Data);
+            stamp(report.out1, packet.Message);
+            report.out2.clear();
+            emit reported(report);
             return;
         }
 
         // The decision comes first so that a repeat leaves before anything is shown.
-        const char* panel = nullptr;
-        bool digiCredited = false;
+        report.digiFromChanged = false;
         if (!s.Enabled) {
             packet.Message = "Ignored - Digi Off";
-            panel = "Digi off";
+            report.panel = "Digi off";
         } else {
-            panel = "Digi on";
+            report.panel = "Digi on";
             if (From == s.Callsign) {
                 packet.Message = "Ignored - My Station";
             } else if (!portEnabled(ctx, Port)) {
                 packet.Message = "Ignored - Wrong Port";
             } else {
-                digiCredited = UpdateDigiFrom(ctx.tracer, ctx.digiFrom, s, ctx.clock, Via, Data);
+                report.digiFromChanged = UpdateDigiFrom(ctx.tracer, ctx.digiFrom, s, ctx.clock, Via, Data);
                 UpdatePos(ctx.tracer, ctx.digiFrom, ctx.clock, From, Data);
                 if (!held.empty() && held.cancel(From + To + Data)) {
                     ctx.decisions.step([] {
@@ -107,65 +94,34 @@ void FrameHandler::AGWDecodedPacket(const std::string& From, const std::string& 
                     ctx.repeater.Digi(packet);
             }
         }
-        const bool repeated = packet.Message.empty();
-        const bool hold = repeated && s.ViscousDelay > 0;
+        report.repeated = packet.Message.empty();
+        const bool hold = report.repeated && s.ViscousDelay > 0;
         if (hold) {
             held.hold({From + To + Data, packet.From, packet.To, packet.TxVia, packet.Data, Port, 0}, s.ViscousDelay);
             ctx.decisions.step([&] { return "ViscousDelay=" + std::to_string(s.ViscousDelay) + ": the repeat is held"; });
         }
-        // A send on a closed connection is reported; the frame is still shown, recorded, logged and trimmed.
-        if (repeated && !hold)
+        // A send on a closed connection is reported; the frame is still recorded and reported.
+        if (report.repeated && !hold)
             ctx.tracer.passOver([&] {
                 sender.SendUIFrame(packet.From, packet.To, packet.TxVia, packet.Data, Port, "U");
             });
 
-        stamp(in1, packet.Summary);
-        stamp(in2, packet.Data);
-        view.addIn(in1);
-        view.addIn(in2);
-        view.setPanel(2, panel);
-        if (repeated) {
-            stamp(out1, hold ? "Held " + std::to_string(s.ViscousDelay) + " s " + packet.From : packet.From);
-            out1.append(">").append(packet.To).append(",").append(packet.TxVia);
-            stamp(out2, packet.Data);
+        stamp(report.in1, packet.Summary);
+        stamp(report.in2, packet.Data);
+        if (report.repeated) {
+            stamp(report.out1, hold ? "Held " + std::to_string(s.ViscousDelay) + " s " + packet.From : packet.From);
+            report.out1.append(">").append(packet.To).append(",").append(packet.TxVia);
+            stamp(report.out2, packet.Data);
         } else {
-            stamp(out1, packet.Message);
-            out2.clear();
+            stamp(report.out1, packet.Message);
+            report.out2.clear();
         }
-        view.addOut(out1);
-        view.addOut(out2);
-        if (digiCredited)
-            view.UpdateDigiStationsWindow();
-        finish(true);
-    });
-}
 
-void FrameHandler::finish(bool traffic)
-{
-    if (options.scrollToEnd && !options.freeze)
-        view.selectLast();
-
-    if (traffic) {
         key.assign(packet.From).append(packet.To).append(packet.Data);
         ctx.repeater.UpdateHeardList(packet, packet.From, key);
-        if (options.dupeList)
-            view.UpdateDupeList();
-    }
-
-    if (ctx.settings.Log)
-        ctx.tracer.passOver([&] { appendFrameLog(); });
-
-    trim();
-}
-
-void FrameHandler::trim()
-{
-    if (view.inCount() > ctx.settings.Buffer) {
-        view.removeFirstIn();
-        view.removeFirstIn();
-        view.removeFirstOut();
-        view.removeFirstOut();
-    }
+        report.heardChanged = true;
+        emit reported(report);
+    });
 }
 
 void FrameHandler::sendDueRepeats()
@@ -173,30 +129,24 @@ void FrameHandler::sendDueRepeats()
     if (held.empty())
         return;
     const HeldClock::Hold oneReading(ctx.heldClock);
-    for (const HeldRepeats::Repeat& r : held.takeDue()) {
-        ctx.tracer.passOver([&] { sender.SendUIFrame(r.From, r.To, r.TxVia, r.Data, r.Port, "U"); });
-        // Shown, not logged or recorded again: the log and the heard list took the frame when it came.
-        const std::string time = ctx.clock.now().toString(QStringLiteral("HH:mm:ss ")).toStdString();
-        view.addIn(time + "Held repeat of " + r.From + " To " + r.To + " Port=" + std::to_string(r.Port));
-        view.addIn({});
-        view.addOut(time + r.From + ">" + r.To + "," + r.TxVia);
-        view.addOut(time + r.Data);
-        trim();
-    }
-}
-
-void FrameHandler::appendFrameLog()
-{
-    const QString name = ctx.clock.now().toString(QStringLiteral("ddMMyyyy")) + QStringLiteral(".txt");
-    const QString path = QDir(ctx.dataDir).filePath(name);
-    const std::string lines = column(in1) + column(out1) + "\r\n" + column(in2) + column(out2) + "\r\n";
-    const QString cause = appendWhole(path, lines);
-    if (cause.isEmpty()) {
-        ctx.logFailures.worked(LogFailures::File::DailyLog);
-        return;
-    }
-    ctx.logFailures.failed(LogFailures::File::DailyLog, path, cause);
-    throw Failure(Failure::PathFileAccess, "Path/File access error");
+    ctx.tracer.run("sendDueRepeats", [&] {
+        for (const HeldRepeats::Repeat& r : held.takeDue()) {
+            ctx.tracer.passOver([&] { sender.SendUIFrame(r.From, r.To, r.TxVia, r.Data, r.Port, "U"); });
+            const std::string time = ctx.clock.now().toString(QStringLiteral("HH:mm:ss ")).toStdString();
+            FrameReport sent;
+            sent.heldRepeat = true;
+            sent.repeated = true;
+            sent.port = r.Port;
+            sent.packet.From = r.From;
+            sent.packet.To = r.To;
+            sent.packet.TxVia = r.TxVia;
+            sent.packet.Data = r.Data;
+            sent.in1 = time + "Held repeat of " + r.From + " To " + r.To + " Port=" + std::to_string(r.Port);
+            sent.out1 = time + r.From + ">" + r.To + "," + r.TxVia;
+            sent.out2 = time + r.Data;
+            emit reported(sent);
+        }
+    });
 }
 
 } // namespace kestrin

@@ -1,52 +1,49 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "base/Packet.h"
+#include "digipeater/FrameReport.h"
 #include "digipeater/HeldRepeats.h"
-#include "digipeater/StatusView.h"
+
+#include <QObject>
 
 #include <cstdint>
 #include <string>
 
 namespace kestrin {
 
-// The width of each of the four cells of a daily-log record (two lines of two cells).
-constexpr size_t LogColumn = 132;
-
 struct Context;
 class FrameSender;
 class DigiMessages;
 
-// The received-frame side of the status window: judges, repeats, shows and logs each frame.
-class FrameHandler {
+// The received-frame side of the station: judges and repeats each frame, keeps
+// the heard list, then reports it. The repeat has left before anyone hears of it.
+class FrameHandler final : public QObject {
+    Q_OBJECT
+
 public:
-    FrameHandler(Context& ctx, FrameSender& sender, DigiMessages& messages, StatusView& view,
-                 const ViewOptions& options);
+    FrameHandler(Context& ctx, FrameSender& sender, DigiMessages& messages);
 
     void AGWDecodedPacket(const std::string& From, const std::string& To, const std::string& Via,
                           const std::string& Data, int Length, const std::string& FrameType, int Port);
 
-    // Sends the held repeats whose ViscousDelay is up, each shown as a row pair of its own.
+    // Sends the held repeats whose ViscousDelay is up, each reported as a held repeat.
     void sendDueRepeats();
 
-    Packet packet; // the frame being handled
+    const Packet& packet() const { return report.packet; } // the frame last handled
     HeldRepeats held;
 
-private:
-    // Scrolling, the heard list for traffic, the log and the trim.
-    void finish(bool traffic);
-    // Appends the frame's line pair to the day's log in the data folder.
-    void appendFrameLog();
-    // Trims both lists to the Buffer setting.
-    void trim();
+signals:
+    // Once per frame, inside its handling: a subscriber's failure is reported as the frame's.
+    // A held repeat's send is reported once more, flagged heldRepeat.
+    void reported(const FrameReport& report);
 
+private:
     Context& ctx;
     FrameSender& sender;
     DigiMessages& messages;
-    StatusView& view;
-    const ViewOptions& options;
-    // The frame's status lines and heard-list key, kept with their room from frame to frame.
-    std::string in1, in2, out1, out2, key;
+    // Assigned, not rebuilt: the texts keep their room from frame to frame.
+    FrameReport report;
+    std::string key;                     // the heard-list key
     std::string time;                    // "HH:mm:ss " of stampSecond
     int64_t stampSecond = INT64_MIN;
 };

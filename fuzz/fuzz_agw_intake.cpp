@@ -41,10 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
     AGW_Code codec(ctx.errorLog, link, listener);
     codec.ShowMonitor((flags & 0x08) != 0);
     codec.monitorLines = [](const std::string&) {};
-    DigiMessages messages(ctx, codec, codec);
-    RecordingView view; // held to Buffer rows by the handler
-    const ViewOptions options;
-    FrameHandler handler(ctx, codec, messages, view, options);
+    DigiMessages messages(ctx.tracer, ctx.settings, ctx.digiFrom, ctx.clock, codec, codec);
+    FrameHandler handler(ctx, codec, messages);
     listener.handler = &handler;
 
     size_t at = 0;

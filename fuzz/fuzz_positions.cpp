@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
     UpdatePos(ctx.tracer, ctx.digiFrom, ctx.clock, "AB1CD", texts[0]);
     RecordingSender sender;
     RecordingMonitor monitor;
-    DigiMessages messages(ctx, sender, monitor);
+    DigiMessages messages(ctx.tracer, ctx.settings, ctx.digiFrom, ctx.clock, sender, monitor);
     Packet packet;
     messages.ActionCommands(packet, "EF2GH", "CQ", "{{P" + texts[0]);
 

@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
         Context exact(clock, dataDir.path());
         exact.rules[0] = "+" + packet.From;
         exact.rules[1] = "-*";
-        if (!CheckRules(exact, packet))
+        if (!CheckRules(exact.tracer, exact.rules, exact.decisions, packet))
             fail("fuzz_rules", "a rule naming the callsign exactly did not accept it");
     }
     return 0;

@@ -152,13 +152,14 @@ QRect MIDForm1::statusWindowRect() const
 void MIDForm1::createStatusWindow()
 {
     status = new frmMain(ctx, store, messages, timing);
-    Station& station = status->station;
-    station.options = {menuOptionsScroll->isChecked(), mnuViewFreeze->isChecked(), ViewMenuDupeList->isChecked()};
-    station.codec.monitorLines = [this](const std::string& line) {
+    Station& station = status->station();
+    status->menuOptionsScroll_Click(menuOptionsScroll->isChecked());
+    status->ViewMenuFreeze(mnuViewFreeze->isChecked());
+    station.setMonitorLines([this](const std::string& line) {
         if (monitor)
             monitor->AddMonitorLine(line);
-    };
-    station.codec.ShowMonitor(mnuKiss->isChecked());
+    });
+    station.showMonitor(mnuKiss->isChecked());
     connect(&station, &Station::connectItemChanged, FileMenuConnect, [this](bool enabled, const QString& caption) {
         FileMenuConnect->setEnabled(enabled);
         FileMenuConnect->setText(caption);
@@ -166,14 +167,6 @@ void MIDForm1::createStatusWindow()
     // Queued: the station is deleted here, so not while it is still emitting.
     connect(&station, &Station::unloaded, this, &MIDForm1::statusWindowUnloaded, Qt::QueuedConnection);
     connect(status, &frmMain::testWindowRequested, this, &MIDForm1::showTestWindow);
-    connect(status, &frmMain::dupeListChanged, this, [this] {
-        if (dupeList)
-            dupeList->UpdateDupeList();
-    });
-    connect(status, &frmMain::digiStationsChanged, this, [this] {
-        if (digiStations && digiStations->bDigiStationsOpen)
-            digiStations->UpdateDigiStationsWindow();
-    });
 
     // No close button and no system menu with its Close command: it cannot be closed on its own.
     statusSubWindow = mdiArea->addSubWindow(status, Qt::SubWindow | Qt::CustomizeWindowHint |
@@ -187,18 +180,20 @@ void MIDForm1::createStatusWindow()
     updateStatusActions();
 
     station.load();
+    if (dupeList) // left open through a remote shutdown
+        dupeList->follow(station.frames());
     if (isPlaceholderCallsign(ctx.settings.Callsign))
         menuDigiSetup_Click();
     if (!status || closing) // the program may have been told to end while the dialog was open
         return;
     for (const StartupFinding& finding : startupChecks(ctx, store, MessagesFor::Windows))
         tellAtStart(ctx, messages, finding);
-    status->station.start();
+    status->station().start();
 }
 
 void MIDForm1::statusWindowUnloaded(bool saved)
 {
-    lastStop = stopStatus(saved, status ? status->station.unsentAtStop() : 0);
+    lastStop = stopStatus(saved, status ? status->station().unsentAtStop() : 0);
     // Its remote commands go out through the station that is going.
     if (digiStations)
         digiStations->parentWidget()->close();
@@ -236,7 +231,7 @@ void MIDForm1::closeEvent(QCloseEvent* event)
     closing = true;
     updateStatusActions();
     closeChildren();
-    status->station.Unload();
+    status->station().Unload();
 }
 
 void MIDForm1::closeChildren()
@@ -255,14 +250,16 @@ void MIDForm1::showTestWindow()
 void MIDForm1::FileMenuConnect_Click()
 {
     if (status)
-        status->station.FileMenuConnect_Click();
+        status->station().FileMenuConnect_Click();
     else
         createStatusWindow(); // after a remote shutdown: a new status window loads the settings and connects
 }
 
 void MIDForm1::menuDigiSetup_Click()
 {
-    frmDigiSetup dialog(ctx, store, messages, this);
+    if (!status)
+        return;
+    frmDigiSetup dialog(status->station().settings(), store, ctx.errorLog, messages, this);
     dialog.exec();
 }
 
@@ -287,7 +284,7 @@ void MIDForm1::mnuKiss_Click(bool checked)
         monitor->close();
     }
     if (status)
-        status->station.codec.ShowMonitor(checked);
+        status->station().showMonitor(checked);
 }
 
 void MIDForm1::mnuViewFreeze_Click(bool checked)
@@ -305,7 +302,8 @@ void MIDForm1::ViewMenuDigiStations_Click(bool checked)
     }
     if (digiStations || !status)
         return;
-    digiStations = new frmDigiStations(ctx, status->station.digiMessages, messages);
+    Station& station = status->station();
+    digiStations = new frmDigiStations(ctx.settings, station.frames(), station.digiStations(), station, messages);
     connect(digiStations, &frmDigiStations::unloaded, this, [this] {
         const QSignalBlocker quiet(ViewMenuDigiStations);
         ViewMenuDigiStations->setChecked(false);
@@ -317,8 +315,6 @@ void MIDForm1::ViewMenuDigiStations_Click(bool checked)
 
 void MIDForm1::ViewMenuDupeList_Click(bool checked)
 {
-    if (status)
-        status->station.options.dupeList = checked;
     if (!checked) {
         if (dupeList)
             dupeList->parentWidget()->close();
@@ -327,11 +323,11 @@ void MIDForm1::ViewMenuDupeList_Click(bool checked)
     if (dupeList)
         return;
     dupeList = new frmDupeList(ctx);
+    if (status)
+        dupeList->follow(status->station().frames());
     connect(dupeList, &frmDupeList::unloaded, this, [this] {
         const QSignalBlocker quiet(ViewMenuDupeList);
         ViewMenuDupeList->setChecked(false);
-        if (status)
-            status->station.options.dupeList = false;
     });
     QMdiSubWindow* sub = mdiArea->addSubWindow(dupeList);
     sub->setAttribute(Qt::WA_DeleteOnClose);
@@ -341,19 +337,19 @@ void MIDForm1::ViewMenuDupeList_Click(bool checked)
 void MIDForm1::mnuActionsSendDigiPos_Click()
 {
     if (status)
-        status->station.digiMessages.SendPos();
+        status->station().sendPosition();
 }
 
 void MIDForm1::mnuActionsSendDigiInfo_Click()
 {
     if (status)
-        status->station.digiMessages.SendDigiInfo();
+        status->station().sendInfo();
 }
 
 void MIDForm1::mnuRequest_Click()
 {
     if (status)
-        status->station.digiMessages.SendRequestInfo();
+        status->station().requestInfo();
 }
 
 void MIDForm1::helpabout_Click()

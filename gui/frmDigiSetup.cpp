@@ -2,14 +2,13 @@
 #include "gui/frmDigiSetup.h"
 
 #include "base/UserMessages.h"
-#include "config/RuleEditing.h"
-#include "config/SettingsStore.h"
-#include "digipeater/Context.h"
+#include "errors/EnhancedErrors_Module.h"
 #include "gui/Metrics.h"
 #include "gui/frmMap.h"
 #include "gui/frmRuleEdit.h"
 #include "regions/RegionEditing.h"
 #include "shell/RowText.h"
+#include "shell/SettingsEditing.h"
 #include "shell/Station.h"
 
 #include <QCheckBox>
@@ -22,6 +21,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QScreen>
 #include <QTabBar>
 #include <QTabWidget>
@@ -76,8 +76,9 @@ QGroupBox* frame(const char* name, const QString& title, QLayout* layout)
 
 } // namespace
 
-frmDigiSetup::frmDigiSetup(Context& ctx, SettingsStore& store, UserMessages& messages, QWidget* parent)
-    : QDialog(parent), ctx(ctx), store(store), messages(messages)
+frmDigiSetup::frmDigiSetup(SettingsEditing& settings, SettingsStore& store, ErrorLog& errorLog, UserMessages& messages,
+                           QWidget* parent)
+    : QDialog(parent), settings(settings), store(store), errorLog(errorLog), messages(messages)
 {
     setObjectName(QStringLiteral("frmDigiSetup"));
     setWindowTitle(QStringLiteral("Digipeater Setup"));
@@ -124,6 +125,9 @@ frmDigiSetup::frmDigiSetup(Context& ctx, SettingsStore& store, UserMessages& mes
          {txtBuff, txtDupe, txtMaxHops, txtMaxPerSourcePerMinute, txtBeaconInterval, txtViscousDelay})
         number->installEventFilter(this);
     fillFromSettings();
+    // The rule editor and the region editor store through the same owner; the lists follow it.
+    connect(&settings, &SettingsEditing::rulesChanged, this, &frmDigiSetup::FillRulesList);
+    connect(&settings, &SettingsEditing::regionsChanged, this, &frmDigiSetup::FillRegionsList);
 
     // The designed size, grown where the system's font needs more room.
     resize(twipsToPixels(this, DialogWidth, DialogHeight).expandedTo(sizeHint()));
@@ -237,7 +241,16 @@ QWidget* frmDigiSetup::basicDigiPage()
     // The longest label: its box gets the frame's whole width below it.
     basic->addWidget(labelFor(QStringLiteral("Remote commands from"), txtRemoteCommandFrom), 6, 0, 1, 2);
     basic->addWidget(txtRemoteCommandFrom, 7, 0, 1, 2);
-    basic->setRowStretch(8, 1);
+    txtRemoteCommandKey = lineEdit("txtRemoteCommandKey");
+    // Dots, and no copy out of the field: the key lets anyone stop the station.
+    txtRemoteCommandKey->setEchoMode(QLineEdit::Password);
+    txtRemoteCommandKey->setToolTip(QStringLiteral("The same key on both stations; empty: no proof asked"));
+    auto* cmdGenerateKey = captioned<QPushButton>("cmdGenerateKey", QStringLiteral("Generate"));
+    connect(cmdGenerateKey, &QPushButton::clicked, this, &frmDigiSetup::cmdGenerateKey_Click);
+    basic->addWidget(labelFor(QStringLiteral("Remote command key"), txtRemoteCommandKey), 8, 0, 1, 2);
+    basic->addWidget(txtRemoteCommandKey, 9, 0);
+    basic->addWidget(cmdGenerateKey, 9, 1);
+    basic->setRowStretch(10, 1);
 
     chkAlwaysDigiMobiles = captioned<QCheckBox>("chkAlwaysDigiMobiles", QStringLiteral("Always Digi mobiles"));
     auto* exceptions = new QVBoxLayout;
@@ -345,7 +358,7 @@ QWidget* frmDigiSetup::regionPage()
 
 void frmDigiSetup::fillFromSettings()
 {
-    const DigiSettings& s = ctx.settings;
+    const DigiSettings& s = settings.settings();
     FillRulesList();
     txtIpAddress->setText(latin1Text(s.IPAddress));
     txtHostPort->setText(latin1Text(s.IPPort));
@@ -363,6 +376,7 @@ void frmDigiSetup::fillFromSettings()
     for (const std::string& call : s.RemoteCommandFrom)
         senders << latin1Text(call);
     txtRemoteCommandFrom->setText(senders.join(QStringLiteral(", ")));
+    txtRemoteCommandKey->setText(latin1Text(s.RemoteCommandKey));
 
     chkLog->setChecked(s.Log);
     chkEnableDigi->setChecked(s.Enabled);
@@ -384,12 +398,12 @@ void frmDigiSetup::fillFromSettings()
 
     trvAGWPorts->clear();
     for (int i = 0; i < SetupPorts; ++i) {
-        const std::string& description = ctx.portDescriptions[i];
+        const std::string& description = settings.portDescriptions()[i];
         auto* item = new QTreeWidgetItem(trvAGWPorts, {QStringLiteral(" %1").arg(i),
                                                        description.empty() ? QStringLiteral("Unused")
                                                                            : latin1Text(description)});
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
-        item->setCheckState(0, ctx.portEnabled[i] ? Qt::Checked : Qt::Unchecked);
+        item->setCheckState(0, settings.portEnabled()[i] ? Qt::Checked : Qt::Unchecked);
     }
     trvAGWPorts->resizeColumnToContents(0);
 
@@ -399,14 +413,22 @@ void frmDigiSetup::fillFromSettings()
 void frmDigiSetup::FillRegionsList()
 {
     lstRegions->clear();
-    for (const std::string& row : regionRows(ctx.regions))
+    for (const std::string& row : regionRows(settings.regions()))
         lstRegions->addItem(latin1Text(row));
+}
+
+void frmDigiSetup::cmdGenerateKey_Click()
+{
+    // 128 bits from the system's source, as hex: typed into the peer's dialog without ambiguity.
+    QByteArray key(16, Qt::Uninitialized);
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(key.data()), key.size() / 4);
+    txtRemoteCommandKey->setText(QString::fromLatin1(key.toHex().toUpper()));
 }
 
 void frmDigiSetup::FillRulesList()
 {
     lstRules->clear();
-    for (const std::string& rule : ctx.rules) {
+    for (const std::string& rule : settings.rules()) {
         if (rule.empty())
             break;
         lstRules->addItem(latin1Text(rule));
@@ -431,6 +453,7 @@ SetupEntries frmDigiSetup::entries() const
     e.alias = bytes(txtAlias);
     e.subAlias = bytes(txtSubAlias);
     e.remoteCommandFrom = bytes(txtRemoteCommandFrom);
+    e.remoteCommandKey = bytes(txtRemoteCommandKey);
     e.trace = chkTrace->isChecked();
     e.wide = chkWide->isChecked();
     e.alwaysDigiMobiles = chkAlwaysDigiMobiles->isChecked();
@@ -464,7 +487,7 @@ void frmDigiSetup::cmdOk_Click()
         return;
     }
     const auto& applied = std::get<SetupApplied>(outcome.result);
-    if (applied.RegionalDigi && regionRows(ctx.regions).empty()
+    if (applied.RegionalDigi && regionRows(settings.regions()).empty()
         && !messages.ask("Kestrin",
                          "Regional Digi is enabled, but no region is stored: no frame with a position "
                          "will be repeated.\r\nDo you wish to go on?",
@@ -472,14 +495,14 @@ void frmDigiSetup::cmdOk_Click()
         showField("chkRegionEnable");
         return;
     }
-    applySetup(applied, ctx.settings, ctx.rules, ctx.portEnabled);
+    settings.applySetup(applied);
     // Saved now, not only at the stop: a crash or a power cut must not take the change with it.
     std::string why;
-    if (!SaveSettings({ctx.settings, ctx.rules, ctx.portEnabled, ctx.digiFrom, ctx.regions}, store, ctx.errorLog, &why))
+    if (!settings.save(&why))
         messages.show("Kestrin",
                       settingsNotSavedText(store, why,
                                            "the changes hold only until Kestrin stops, which tries to save them again",
-                                           ctx.errorLog.path()),
+                                           errorLog.path()),
                       UserMessages::Icon::Critical);
     accept();
 }
@@ -499,9 +522,7 @@ void frmDigiSetup::showField(const std::string& objectName)
 
 void frmDigiSetup::editRule()
 {
-    frmRuleEdit editor(ctx.rules, RuleEditIndex, this);
-    editor.exec();
-    FillRulesList();
+    frmRuleEdit(settings, RuleEditIndex, this).exec();
 }
 
 void frmDigiSetup::cmdAdd_Click()
@@ -528,13 +549,12 @@ void frmDigiSetup::cmdDelete_Click()
     const QList<QListWidgetItem*> selected = lstRules->selectedItems();
     if (selected.isEmpty())
         return;
-    deleteRule(ctx.rules, static_cast<size_t>(lstRules->row(selected.first())));
-    FillRulesList();
+    settings.deleteRule(static_cast<size_t>(lstRules->row(selected.first())));
 }
 
 void frmDigiSetup::cmdMapEdit_Click()
 {
-    frmMap(ctx, store, messages, this).exec();
+    frmMap(settings, store, errorLog, messages, this).exec();
 }
 
 void frmDigiSetup::cmdRegionDelete_Click()
@@ -544,8 +564,7 @@ void frmDigiSetup::cmdRegionDelete_Click()
         return;
     if (!messages.ask("Kestrin", "Are you sure you wish to delete this region.", UserMessages::Icon::Question))
         return;
-    deleteRegion(ctx.regions, static_cast<size_t>(lstRegions->row(selected.first())));
-    FillRegionsList();
+    settings.deleteRegion(static_cast<size_t>(lstRegions->row(selected.first()))); // the list follows
 }
 
 void frmDigiSetup::keyPressEvent(QKeyEvent* event)

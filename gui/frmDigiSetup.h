@@ -18,7 +18,8 @@ class QTreeWidget;
 
 namespace kestrin {
 
-struct Context;
+class ErrorLog;
+class SettingsEditing;
 class SettingsStore;
 class UserMessages;
 
@@ -28,7 +29,8 @@ class frmDigiSetup final : public QDialog {
     Q_OBJECT
 
 public:
-    frmDigiSetup(Context& ctx, SettingsStore& store, UserMessages& messages, QWidget* parent = nullptr);
+    frmDigiSetup(SettingsEditing& settings, SettingsStore& store, ErrorLog& errorLog, UserMessages& messages,
+                 QWidget* parent = nullptr);
 
     // The rule the Edit Rule dialog works on; set just before it opens.
     int16_t RuleEditIndex = 0;
@@ -46,20 +48,22 @@ private:
     QWidget* rulesPage();
     QWidget* regionPage();
     void fillFromSettings();
+    void FillRegionsList();
     SetupEntries entries() const;
     void showField(const std::string& objectName);
     void editRule();
 
     void cmdOk_Click();
+    void cmdGenerateKey_Click();
     void cmdAdd_Click();
     void cmdDelete_Click();
     void lstRules_DblClick();
     void cmdMapEdit_Click();
     void cmdRegionDelete_Click();
-    void FillRegionsList();
 
-    Context& ctx;
-    SettingsStore& store; // saved at Ok; where the region editor finds the maps
+    SettingsEditing& settings;
+    SettingsStore& store; // named when it cannot be saved; where the region editor finds the maps
+    ErrorLog& errorLog;
     UserMessages& messages;
 
     QTabWidget* tbsOptions = nullptr;
@@ -82,6 +86,7 @@ private:
     QCheckBox* chkTrace = nullptr;
     QLineEdit* txtDupe = nullptr;
     QLineEdit* txtRemoteCommandFrom = nullptr;
+    QLineEdit* txtRemoteCommandKey = nullptr;
     QCheckBox* chkAlwaysDigiMobiles = nullptr;
     QCheckBox* chkOwnCallInWide = nullptr;
     QLineEdit* txtMaxHops = nullptr;

@@ -2,65 +2,34 @@
 #include "gui/frmDigiStations.h"
 
 #include "base/UserMessages.h"
-#include "digipeater/Context.h"
+#include "digipeater/DigiFromEditing.h"
+#include "digipeater/FrameHandler.h"
+#include "gui/DigiStationsModel.h"
 #include "gui/Metrics.h"
-#include "network/Coordinates.h"
 #include "shell/RowText.h"
 
 #include <QCloseEvent>
 #include <QHeaderView>
 #include <QMdiSubWindow>
 #include <QMenu>
-#include <QPointer>
 #include <QMenuBar>
-#include <QTreeWidget>
+#include <QPointer>
+#include <QSortFilterProxyModel>
+#include <QTreeView>
 #include <QVBoxLayout>
-
-#include <cmath>
-#include <optional>
 
 namespace kestrin {
 
 namespace {
 
-enum Column { StationColumn, HeardColumn, LatitudeColumn, LongitudeColumn, DistanceColumn, BearingColumn,
-              LastHeardColumn, DigiingFromColumn, ColumnCount };
-
 const char* const DeleteTitle = "Delete Digi Stations";
-
-// Whole units, rounded down.
-QString wholeText(float value)
-{
-    return QString::number(std::floor(value), 'f', 0);
-}
-
-// The counts and whole numbers compare as numbers, every other column as text.
-class StationRow final : public QTreeWidgetItem {
-public:
-    using QTreeWidgetItem::QTreeWidgetItem;
-
-    bool operator<(const QTreeWidgetItem& other) const override
-    {
-        const int column = treeWidget()->sortColumn();
-        if (column != HeardColumn && column != DistanceColumn && column != BearingColumn)
-            return QTreeWidgetItem::operator<(other);
-        return number(text(column)) < number(other.text(column));
-    }
-
-private:
-    // An empty cell sorts before every number.
-    static std::optional<qlonglong> number(const QString& text)
-    {
-        bool ok = false;
-        const qlonglong value = text.toLongLong(&ok);
-        return ok ? std::optional(value) : std::nullopt;
-    }
-};
 
 } // namespace
 
-frmDigiStations::frmDigiStations(Context& ctx, DigiMessages& digiMessages, UserMessages& messages, QWidget* parent)
-    : QWidget(parent), ctx(ctx), digiMessages(digiMessages), messages(messages)
+frmDigiStations::frmDigiStations(const DigiSettings& settings, const FrameHandler& frames, DigiFromEditing& digiFrom,
+                                 RemoteCommands& remote, UserMessages& messages, QWidget* parent)
+    : QWidget(parent), digiFrom(digiFrom), remote(remote), messages(messages),
+      stations(new DigiStationsModel(settings, digiFrom, this)), sorted(new QSortFilterProxyModel(this))
 {
     setObjectName(QStringLiteral("frmDigiStations"));
     setWindowTitle(QStringLiteral("Digi Stations"));
@@ -80,11 +49,11 @@ frmDigiStations::frmDigiStations(Context& ctx, DigiMessages& digiMessages, UserM
     const struct {
         const char* name;
         const char* caption;
-        DigiMessages::RemoteCommand command;
+        RemoteCommands::RemoteCommand command;
     } remoteItems[] = {
-        {"mnuRemoteDigiOff", "Turn Digi Off", DigiMessages::RemoteCommand::DigiOff},
-        {"mnuRemoteDigiOn", "Trun Digi On", DigiMessages::RemoteCommand::DigiOn},
-        {"mnuRemoteDigiShutdown", "Shutdown Digi", DigiMessages::RemoteCommand::Shutdown},
+        {"mnuRemoteDigiOff", "Turn Digi Off", RemoteCommands::RemoteCommand::DigiOff},
+        {"mnuRemoteDigiOn", "Trun Digi On", RemoteCommands::RemoteCommand::DigiOn},
+        {"mnuRemoteDigiShutdown", "Shutdown Digi", RemoteCommands::RemoteCommand::Shutdown},
     };
     for (const auto& item : remoteItems) {
         QAction* action = mnuRightClick->addAction(QString::fromLatin1(item.caption));
@@ -92,24 +61,24 @@ frmDigiStations::frmDigiStations(Context& ctx, DigiMessages& digiMessages, UserM
         connect(action, &QAction::triggered, this, [this, command = item.command] { sendRemoteCommand(command); });
     }
 
-    lvDigiStations = new QTreeWidget(this);
+    // Sorted on a header click only; until then the rows keep the table's order.
+    sorted->setSourceModel(stations);
+    sorted->setSortRole(DigiStationsModel::SortRole);
+    lvDigiStations = new QTreeView(this);
     lvDigiStations->setObjectName(QStringLiteral("lvDigiStations"));
     lvDigiStations->setAccessibleName(QStringLiteral("Digi Stations"));
+    lvDigiStations->setModel(sorted);
     lvDigiStations->setRootIsDecorated(false);
     lvDigiStations->setUniformRowHeights(true);
     lvDigiStations->setAllColumnsShowFocus(true);
     lvDigiStations->setSelectionMode(QAbstractItemView::SingleSelection);
-    lvDigiStations->setHeaderLabels({QStringLiteral("Station"), QStringLiteral("Heard"), QStringLiteral("Latitude"),
-                                     QStringLiteral("Longitude"), QStringLiteral("Distance"), QStringLiteral("Bearing"),
-                                     QStringLiteral("Last Heard"), QStringLiteral("Digiing from")});
-    const int widthsTwips[ColumnCount] = {1400, 800, 1200, 1300, 1000, 1000, 2500, 3000};
-    for (int column = 0; column < ColumnCount; ++column)
+    const int widthsTwips[DigiStationsModel::ColumnCount] = {1400, 800, 1200, 1300, 1000, 1000, 2500, 3000};
+    for (int column = 0; column < DigiStationsModel::ColumnCount; ++column)
         lvDigiStations->setColumnWidth(column, twipsToPixelsX(this, widthsTwips[column]));
     QHeaderView* header = lvDigiStations->header();
     header->setSectionsClickable(true);
     header->setSortIndicatorShown(false); // until the first click sorts
     connect(header, &QHeaderView::sectionClicked, this, &frmDigiStations::lvDigiStations_ColumnClick);
-    connect(lvDigiStations, &QTreeWidget::itemChanged, this, &frmDigiStations::lvDigiStations_ItemCheck);
     lvDigiStations->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(lvDigiStations, &QWidget::customContextMenuRequested, this, &frmDigiStations::lvDigiStations_MouseUp);
 
@@ -119,8 +88,12 @@ frmDigiStations::frmDigiStations(Context& ctx, DigiMessages& digiMessages, UserM
     layout->setMenuBar(menuBar);
     layout->addWidget(lvDigiStations);
 
+    connect(&frames, &FrameHandler::reported, this, [this](const FrameReport& report) {
+        if (report.digiFromChanged)
+            UpdateDigiStationsWindow();
+    });
+    connect(&digiFrom, &DigiFromEditing::changed, this, &frmDigiStations::UpdateDigiStationsWindow);
     bDigiStationsOpen = true;
-    UpdateDigiStationsWindow();
 }
 
 QSize frmDigiStations::sizeHint() const
@@ -130,82 +103,17 @@ QSize frmDigiStations::sizeHint() const
 
 void frmDigiStations::UpdateDigiStationsWindow()
 {
-    refreshing = true;
-    const DigiSettings& settings = ctx.settings;
-    const bool stationPlaced = !settings.Latitude.empty() && !settings.Longitude.empty();
-    const bool stationMoved = settings.Latitude != shownLatitude || settings.Longitude != shownLongitude;
-    shownLatitude = settings.Latitude;
-    shownLongitude = settings.Longitude;
-    size_t used = 0;
-    while (used < ctx.digiFrom.size() && !ctx.digiFrom[used].DigiFrom.empty())
-        ++used;
-
-    // The rows stay and only cells that changed are written: on a busy channel this runs for
-    // every frame, and rows that stay also keep the selection a pop-up command needs.
-    bool changed = rowOf.size() != used;
-    while (rowOf.size() > used) {
-        delete rowOf.back();
-        rowOf.pop_back();
-    }
-    const auto cell = [&changed](QTreeWidgetItem& row, int column, const QString& text) {
-        if (row.text(column) != text) {
-            row.setText(column, text);
-            changed = true;
-        }
-    };
-    for (size_t i = 0; i < used; ++i) {
-        if (i == rowOf.size()) {
-            auto* row = new StationRow;
-            row->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
-            lvDigiStations->addTopLevelItem(row);
-            rowOf.push_back(row);
-        }
-        QTreeWidgetItem& row = *rowOf[i];
-        const DigiFromEntry& entry = ctx.digiFrom[i];
-        cell(row, StationColumn, latin1Text(entry.DigiFrom));
-        const Qt::CheckState checked = entry.bDigiFrom ? Qt::Checked : Qt::Unchecked;
-        if (row.data(StationColumn, Qt::CheckStateRole).isNull() || row.checkState(StationColumn) != checked)
-            row.setCheckState(StationColumn, checked);
-        cell(row, HeardColumn, QString::number(entry.DigiHrdTime));
-        const QString latitude = latin1Text(entry.DigiFromLat);
-        const QString longitude = latin1Text(entry.DigiFromLon);
-        // Distance and bearing are worked out again only when a position they come from changed.
-        if (stationMoved || row.text(LatitudeColumn) != latitude || row.text(LongitudeColumn) != longitude) {
-            cell(row, LatitudeColumn, latitude);
-            cell(row, LongitudeColumn, longitude);
-            QString distance;
-            QString bearing;
-            if (stationPlaced && !entry.DigiFromLat.empty() && !entry.DigiFromLon.empty()) {
-                const DistanceAndBearing toStation =
-                    CalcDistToStation(settings, entry.DigiFromLat, entry.DigiFromLon);
-                distance = wholeText(toStation.distance);
-                bearing = wholeText(toStation.bearing);
-            }
-            cell(row, DistanceColumn, distance);
-            cell(row, BearingColumn, bearing);
-        }
-        cell(row, LastHeardColumn, latin1Text(entry.DigiFromLast));
-        cell(row, DigiingFromColumn, latin1Text(entry.DigiingFrom));
-    }
-    if (changed && sortColumn >= 0)
-        lvDigiStations->sortItems(sortColumn, sortOrder);
-    refreshing = false;
+    if (bDigiStationsOpen)
+        stations->refresh();
 }
 
 void frmDigiStations::lvDigiStations_ColumnClick(int column)
 {
-    sortColumn = column;
     sortOrder = sortOrder == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
-    lvDigiStations->header()->setSortIndicatorShown(true);
-    lvDigiStations->sortItems(sortColumn, sortOrder);
-}
-
-void frmDigiStations::lvDigiStations_ItemCheck(QTreeWidgetItem* item, int column)
-{
-    if (refreshing || column != StationColumn)
-        return;
-    if (DigiFromEntry* entry = findDigiFrom(ctx.digiFrom, latin1Bytes(item->text(StationColumn))))
-        entry->bDigiFrom = item->checkState(StationColumn) == Qt::Checked;
+    QHeaderView* header = lvDigiStations->header();
+    header->setSortIndicatorShown(true);
+    header->setSortIndicator(column, sortOrder);
+    sorted->sort(column, sortOrder);
 }
 
 void frmDigiStations::lvDigiStations_MouseUp(const QPoint& position)
@@ -213,12 +121,12 @@ void frmDigiStations::lvDigiStations_MouseUp(const QPoint& position)
     mnuRightClick->popup(lvDigiStations->viewport()->mapToGlobal(position));
 }
 
-void frmDigiStations::sendRemoteCommand(DigiMessages::RemoteCommand command)
+void frmDigiStations::sendRemoteCommand(RemoteCommands::RemoteCommand command)
 {
-    const QList<QTreeWidgetItem*> selected = lvDigiStations->selectedItems();
+    const QModelIndexList selected = lvDigiStations->selectionModel()->selectedRows(DigiStationsModel::StationColumn);
     if (selected.isEmpty())
         return;
-    digiMessages.SendRemoteCommand(latin1Bytes(selected.first()->text(StationColumn)), command);
+    remote.SendRemoteCommand(latin1Bytes(selected.first().data().toString()), command);
 }
 
 void frmDigiStations::menuOptionsReset_Click()
@@ -231,8 +139,7 @@ void frmDigiStations::menuOptionsReset_Click()
                       UserMessages::Icon::Question) ||
         !self)
         return;
-    clearDigiFromTable(ctx.digiFrom);
-    UpdateDigiStationsWindow();
+    digiFrom.clearAll();
 }
 
 void frmDigiStations::menuOptionsResetCounters_Click()
@@ -242,8 +149,7 @@ void frmDigiStations::menuOptionsResetCounters_Click()
                       UserMessages::Icon::Question) ||
         !self)
         return;
-    resetDigiFromCounters(ctx.digiFrom);
-    UpdateDigiStationsWindow();
+    digiFrom.resetCounters();
 }
 
 bool frmDigiStations::event(QEvent* event)

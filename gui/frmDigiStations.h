@@ -5,28 +5,31 @@
 
 #include <QWidget>
 
-#include <vector>
-
 class QMenu;
-class QTreeWidget;
-class QTreeWidgetItem;
+class QSortFilterProxyModel;
+class QTreeView;
 
 namespace kestrin {
 
-struct Context;
+struct DigiSettings;
+class DigiFromEditing;
+class DigiStationsModel;
+class FrameHandler;
 class UserMessages;
 
 // "Digi Stations": the digi-from table as a list. The row check boxes choose
 // the digipeaters repeated through; the Options menu clears the table or its
 // counters; the pop-up menu sends remote commands to the selected digipeater.
+// It follows the frames that change the table and the table's edits.
 // The main window puts it in an MDI sub-window and deletes it on close.
 class frmDigiStations final : public QWidget {
     Q_OBJECT
 
 public:
-    frmDigiStations(Context& ctx, DigiMessages& digiMessages, UserMessages& messages, QWidget* parent = nullptr);
+    frmDigiStations(const DigiSettings& settings, const FrameHandler& frames, DigiFromEditing& digiFrom,
+                    RemoteCommands& remote, UserMessages& messages, QWidget* parent = nullptr);
 
-    // Refills the list from the table.
+    // Shows the table as it is now.
     void UpdateDigiStationsWindow();
 
     bool bDigiStationsOpen = false;
@@ -43,24 +46,21 @@ protected:
 
 private:
     void lvDigiStations_ColumnClick(int column);
-    void lvDigiStations_ItemCheck(QTreeWidgetItem* item, int column);
     void lvDigiStations_MouseUp(const QPoint& position);
     void menuOptionsReset_Click();
     void menuOptionsResetCounters_Click();
-    void sendRemoteCommand(DigiMessages::RemoteCommand command);
+    void sendRemoteCommand(RemoteCommands::RemoteCommand command);
     void followSubWindowActivation();
 
-    Context& ctx;
-    DigiMessages& digiMessages;
+    DigiFromEditing& digiFrom;
+    RemoteCommands& remote;
     UserMessages& messages;
 
-    QTreeWidget* lvDigiStations;
+    DigiStationsModel* stations;
+    QSortFilterProxyModel* sorted;
+    QTreeView* lvDigiStations;
     QMenu* mnuRightClick;
-    int sortColumn = -1; // unsorted until a header is clicked
     Qt::SortOrder sortOrder = Qt::DescendingOrder; // the first click flips it to ascending
-    bool refreshing = false; // check states set by a refresh are not the user's
-    std::vector<QTreeWidgetItem*> rowOf; // the row of each used table entry, in table order
-    std::string shownLatitude, shownLongitude; // the station's position the distances were worked out from
 };
 
 } // namespace kestrin

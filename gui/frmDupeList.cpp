@@ -2,6 +2,7 @@
 #include "gui/frmDupeList.h"
 
 #include "digipeater/Context.h"
+#include "digipeater/FrameHandler.h"
 #include "gui/HeardListModel.h"
 #include "gui/Metrics.h"
 #include "gui/SplitterHost.h"
@@ -49,6 +50,16 @@ QSize frmDupeList::sizeHint() const
 
 void frmDupeList::UpdateDupeList()
 {
+    stations->refresh();
+}
+
+void frmDupeList::follow(const FrameHandler& frames)
+{
+    disconnect(following);
+    following = connect(&frames, &FrameHandler::reported, this, [this](const FrameReport& report) {
+        if (report.heardChanged)
+            stations->refresh();
+    });
     stations->refresh();
 }
 

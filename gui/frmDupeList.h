@@ -9,12 +9,12 @@ class QTreeWidget;
 namespace kestrin {
 
 struct Context;
+class FrameHandler;
 class HeardListModel;
 
 // "Dupe List": every station heard and, under each, the distinct frames
 // recorded for it, their via paths and data. The main window puts it in an MDI
-// sub-window, deletes it on close, and calls UpdateDupeList while its "Dupe
-// List" item is checked.
+// sub-window, deletes it on close, and has it follow the station's frames.
 class frmDupeList final : public QWidget {
     Q_OBJECT
 
@@ -23,6 +23,8 @@ public:
 
     // Rebuilds the tree from the heard list.
     void UpdateDupeList();
+    // From now on the tree follows each frame the handler records, and only its frames.
+    void follow(const FrameHandler& frames);
 
     QSize sizeHint() const override;
 
@@ -39,6 +41,7 @@ private:
     QWidget* Splitter1;
     QTreeView* trvStations;
     QTreeWidget* lsvDetails;
+    QMetaObject::Connection following;
     bool loaded = true;
 };
 

@@ -35,7 +35,7 @@ QListWidget* rowList(QWidget* parent, const char* name, const QString& label)
 
 frmMain::frmMain(Context& ctx, SettingsStore& store, UserMessages& messages, StationOptions timing,
                  QWidget* parent)
-    : QWidget(parent), station(ctx, store, *this, messages, timing), ctx(ctx),
+    : QWidget(parent), owned(ctx, store, messages, timing), ctx(ctx),
       lstIn(rowList(this, "lstIn", QStringLiteral("Heard"))),
       lstOut(rowList(this, "lstOut", QStringLiteral("Outcome"))), Splitter1(createSplitter(this, ctx.errorLog)),
       StatusBar1(new QStatusBar(this))
@@ -61,6 +61,8 @@ frmMain::frmMain(Context& ctx, SettingsStore& store, UserMessages& messages, Sta
         StatusBar1->addWidget(panels[i], i == 0 ? 2 : 1);
     }
 
+    connect(&owned.frames(), &FrameHandler::reported, this, &frmMain::showFrame);
+    connect(&owned, &Station::panelChanged, this, &frmMain::setPanel);
     connect(lstIn->verticalScrollBar(), &QScrollBar::valueChanged, this, &frmMain::lstIn_Scroll);
     connect(lstOut->verticalScrollBar(), &QScrollBar::valueChanged, this, &frmMain::lstOut_Scroll);
 
@@ -72,29 +74,22 @@ frmMain::frmMain(Context& ctx, SettingsStore& store, UserMessages& messages, Sta
     }
 }
 
-void frmMain::addIn(const std::string& line)
+void frmMain::showFrame(const FrameReport& report)
 {
-    lstIn->addItem(rowText(line));
-}
-
-void frmMain::addOut(const std::string& line)
-{
-    lstOut->addItem(rowText(line));
-}
-
-int frmMain::inCount() const
-{
-    return lstIn->count();
-}
-
-void frmMain::removeFirstIn()
-{
-    delete lstIn->takeItem(0);
-}
-
-void frmMain::removeFirstOut()
-{
-    delete lstOut->takeItem(0);
+    lstIn->addItem(rowText(report.in1));
+    lstIn->addItem(rowText(report.in2));
+    if (!report.panel.empty())
+        panels[1]->setText(rowText(std::string(report.panel)));
+    lstOut->addItem(rowText(report.out1));
+    lstOut->addItem(rowText(report.out2));
+    if (scrollToEnd && !freeze)
+        selectLast();
+    if (lstIn->count() > ctx.settings.Buffer) {
+        for (QListWidget* list : {lstIn, lstOut}) {
+            delete list->takeItem(0);
+            delete list->takeItem(0);
+        }
+    }
 }
 
 void frmMain::selectLast()
@@ -109,26 +104,16 @@ void frmMain::setPanel(int panel, const std::string& text)
         panels[panel - 1]->setText(rowText(text));
 }
 
-void frmMain::UpdateDupeList()
-{
-    emit dupeListChanged();
-}
-
-void frmMain::UpdateDigiStationsWindow()
-{
-    emit digiStationsChanged();
-}
-
 void frmMain::menuOptionsScroll_Click(bool checked)
 {
-    station.options.scrollToEnd = checked;
+    scrollToEnd = checked;
     if (checked && lstIn->count() > 0)
         selectLast();
 }
 
 void frmMain::ViewMenuFreeze(bool checked)
 {
-    station.options.freeze = checked;
+    freeze = checked;
 }
 
 void frmMain::resizeEvent(QResizeEvent* event)

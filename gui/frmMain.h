@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "digipeater/StatusView.h"
 #include "shell/Station.h"
 
 #include <QWidget>
@@ -19,33 +18,22 @@ class UserMessages;
 // "Digipeater Status": the view of the station. What was heard (lstIn) and
 // what was done with it (lstOut), row for row, over a three-panel status bar.
 // It cannot be closed on its own; it goes when its station has unloaded.
-class frmMain final : public QWidget, public StatusView {
+class frmMain final : public QWidget {
     Q_OBJECT
 
 public:
     frmMain(Context& ctx, SettingsStore& store, UserMessages& messages, StationOptions timing = {},
             QWidget* parent = nullptr);
 
-    void addIn(const std::string& line) override;
-    void addOut(const std::string& line) override;
-    int inCount() const override;
-    void removeFirstIn() override;
-    void removeFirstOut() override;
-    void selectLast() override;
-    void setPanel(int panel, const std::string& text) override;
-    void UpdateDupeList() override;
-    void UpdateDigiStationsWindow() override;
+    Station& station() { return owned; }
+
+    void setPanel(int panel, const std::string& text); // 1..3
 
     // The View Options menu's check marks.
     void menuOptionsScroll_Click(bool checked);
     void ViewMenuFreeze(bool checked);
 
-
-    Station station;
-
 signals:
-    void dupeListChanged();
-    void digiStationsChanged();
     void testWindowRequested(); // Ctrl+T or Ctrl+S
 
 protected:
@@ -53,10 +41,14 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // Both lists get the frame's rows, follow the end unless frozen, and keep to Buffer rows.
+    void showFrame(const FrameReport& report);
+    void selectLast();
     void lstIn_Scroll(int firstVisibleRow);
     void lstOut_Scroll(int firstVisibleRow);
     void follow(QListWidget* list, int firstVisibleRow);
 
+    Station owned; // it lives and dies with the window
     Context& ctx;
     QListWidget* lstIn;
     QListWidget* lstOut;
@@ -64,6 +56,8 @@ private:
     QStatusBar* StatusBar1;
     QLabel* panels[3];
     bool following = false; // one list is being moved after the other
+    bool scrollToEnd = true;  // "Scroll to end of list"
+    bool freeze = false;      // "&Freeze"
 };
 
 } // namespace kestrin

@@ -2,10 +2,10 @@
 #include "gui/frmMap.h"
 
 #include "base/UserMessages.h"
-#include "digipeater/Context.h"
 #include "gui/Metrics.h"
 #include "network/Coordinates.h"
 #include "regions/RegionEditing.h"
+#include "shell/SettingsEditing.h"
 
 #include <QGuiApplication>
 #include <QLabel>
@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace kestrin {
 
@@ -42,8 +43,9 @@ const QColor RegionColour(255, 0, 0);
 
 } // namespace
 
-frmMap::frmMap(Context& ctx, SettingsStore& store, UserMessages& messages, QWidget* parent)
-    : QDialog(parent), ctx(ctx), store(store), messages(messages), menuBar(new QMenuBar(this)),
+frmMap::frmMap(SettingsEditing& settings, SettingsStore& store, FailureHandler& failures, UserMessages& messages,
+               QWidget* parent)
+    : QDialog(parent), settings(settings), store(store), failures(failures), messages(messages), menuBar(new QMenuBar(this)),
       picOuter(new QWidget(this)), picInner(new MapPicture(picOuter)), VScroll1(new QScrollBar(Qt::Vertical, this)),
       HScroll1(new QScrollBar(Qt::Horizontal, this)), StatusBar1(new QStatusBar(this)), panel1(new QLabel(StatusBar1))
 {
@@ -83,6 +85,7 @@ frmMap::frmMap(Context& ctx, SettingsStore& store, UserMessages& messages, QWidg
     resize(twipsToPixels(this, 7440, 5205));
     centerOnScreen(*this);
 
+    connect(&settings, &SettingsEditing::regionsChanged, this, &frmMap::DrawRegions);
     LoadMap("uk5.inf");
 }
 
@@ -92,7 +95,7 @@ void frmMap::LoadMap(const std::string& strFile)
 {
     map = QImage();
     frame.reset();
-    if (const auto files = findMap(ctx.errorLog, store, strFile)) {
+    if (const auto files = findMap(failures, store, strFile)) {
         const QImage picture(files->picture);
         frame = MapFrame::of(files->definition, picture.width(), picture.height());
         if (frame)
@@ -114,7 +117,7 @@ void frmMap::DrawRegions()
         painter.setBrush(RegionColour);
         const QSizeF mark(StartMarkTwips * logicalDpiX() / TwipsPerInch, StartMarkTwips * logicalDpiY() / TwipsPerInch);
         int n = 0;
-        for (const RegionCorners& c : storedRegions(ctx.regions)) {
+        for (const RegionCorners& c : storedRegions(settings.regions())) {
             const QPointF start = frame->pixel({c.x1, c.y1});
             const QPointF end = frame->pixel({c.x2, c.y2});
             painter.setBrush(++n == selectedRegion ? QBrush(RegionColour, Qt::BDiagPattern) : QBrush(Qt::NoBrush));
@@ -180,7 +183,7 @@ void frmMap::picInner_MouseUp(QPointF pixel)
     const QPointF at = frame->position(pixel);
     if (wholeMinutes(at.x()) == SelStartX || wholeMinutes(at.y()) == SelStartY) {
         // A click picks the region under it, for Delete.
-        const int picked = regionHolding(ctx.regions, static_cast<float>(at.x()), static_cast<float>(at.y()));
+        const int picked = regionHolding(settings.regions(), static_cast<float>(at.x()), static_cast<float>(at.y()));
         if (picked != selectedRegion) {
             selectedRegion = picked;
             DrawRegions();
@@ -193,8 +196,7 @@ void frmMap::picInner_MouseUp(QPointF pixel)
         invertSelection();
     if (!yes)
         return;
-    if (addRegion(ctx.regions, SelStartX, SelStartY, at.x(), at.y()))
-        DrawRegions();
+    settings.addRegion(SelStartX, SelStartY, at.x(), at.y());
 }
 
 bool frmMap::eventFilter(QObject* watched, QEvent* event)
@@ -243,9 +245,8 @@ void frmMap::keyPressEvent(QKeyEvent* event)
     }
     if (!messages.ask("Delete Region", "Are you sure you wish to delete this region.", UserMessages::Icon::Question))
         return;
-    deleteRegion(ctx.regions, static_cast<size_t>(selectedRegion - 1));
-    selectedRegion = 0;
-    DrawRegions();
+    const auto row = static_cast<size_t>(std::exchange(selectedRegion, 0) - 1);
+    settings.deleteRegion(row); // redrawn on its announcement, with nothing picked
 }
 
 void frmMap::resizeEvent(QResizeEvent* event)

@@ -17,7 +17,8 @@ class QStatusBar;
 
 namespace kestrin {
 
-struct Context;
+class FailureHandler;
+class SettingsEditing;
 class SettingsStore;
 class UserMessages;
 class MapPicture;
@@ -28,7 +29,8 @@ class frmMap final : public QDialog {
     Q_OBJECT
 
 public:
-    frmMap(Context& ctx, SettingsStore& store, UserMessages& messages, QWidget* parent = nullptr);
+    frmMap(SettingsEditing& settings, SettingsStore& store, FailureHandler& failures, UserMessages& messages,
+           QWidget* parent = nullptr);
     ~frmMap() override;
 
     void LoadMap(const std::string& strFile);
@@ -48,8 +50,9 @@ private:
     // Inverts the outline from the anchor to (SelEndX, SelEndY); a second call restores the picture.
     void invertSelection();
 
-    Context& ctx;
-    SettingsStore& store;
+    SettingsEditing& settings;
+    SettingsStore& store; // where the maps are found
+    FailureHandler& failures;
     UserMessages& messages;
 
     QMenuBar* menuBar;

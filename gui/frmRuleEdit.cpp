@@ -2,6 +2,7 @@
 #include "gui/frmRuleEdit.h"
 
 #include "gui/Metrics.h"
+#include "shell/SettingsEditing.h"
 #include "shell/RowText.h"
 
 #include <QHBoxLayout>
@@ -26,15 +27,15 @@ QPushButton* button(const char* name, const QString& caption)
 
 } // namespace
 
-frmRuleEdit::frmRuleEdit(RuleTable& rules, int16_t RuleEditIndex, QWidget* parent)
+frmRuleEdit::frmRuleEdit(SettingsEditing& settings, int16_t RuleEditIndex, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                           Qt::MSWindowsFixedSizeDialogHint),
-      rules(rules), RuleEditIndex(RuleEditIndex)
+      settings(settings), RuleEditIndex(RuleEditIndex)
 {
     setObjectName(QStringLiteral("frmRuleEdit"));
     setWindowTitle(QStringLiteral("Edit Rule"));
 
-    txtRule = new QLineEdit(latin1Text(rules.at(RuleEditIndex)));
+    txtRule = new QLineEdit(latin1Text(settings.rules().at(static_cast<size_t>(RuleEditIndex))));
     txtRule->setObjectName(QStringLiteral("txtRule"));
     txtRule->setAccessibleName(QStringLiteral("Rule"));
 
@@ -64,7 +65,7 @@ frmRuleEdit::frmRuleEdit(RuleTable& rules, int16_t RuleEditIndex, QWidget* paren
 
 void frmRuleEdit::cmdOk_Click()
 {
-    rules.at(RuleEditIndex) = latin1Bytes(txtRule->text());
+    settings.setRule(static_cast<size_t>(RuleEditIndex), latin1Bytes(txtRule->text()));
     accept();
 }
 

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "base/DigiSettings.h"
-
 #include <QDialog>
 
 #include <cstdint>
@@ -11,17 +9,19 @@ class QLineEdit;
 
 namespace kestrin {
 
-// "Edit Rule": edits one entry of the live rule table.
+class SettingsEditing;
+
+// "Edit Rule": edits one entry of the live rule table; Ok stores it.
 class frmRuleEdit final : public QDialog {
     Q_OBJECT
 
 public:
-    frmRuleEdit(RuleTable& rules, int16_t RuleEditIndex, QWidget* parent = nullptr);
+    frmRuleEdit(SettingsEditing& settings, int16_t RuleEditIndex, QWidget* parent = nullptr);
 
 private:
     void cmdOk_Click();
 
-    RuleTable& rules;
+    SettingsEditing& settings;
     int16_t RuleEditIndex;
     QLineEdit* txtRule = nullptr;
 };

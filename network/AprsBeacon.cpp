@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "network/AprsBeacon.h"
 
-#include "agw/FrameSender.h"
+#include "transport/FrameSender.h"
 #include "base/Text.h"
 #include "network/Coordinates.h"
 

@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "network/DigiMessages.h"
 
-#include "agw/FrameSender.h"
-#include "agw/MonitorTrace.h"
+#include "transport/FrameSender.h"
+#include "transport/MonitorTrace.h"
 #include "base/Clock.h"
 #include "base/Text.h"
 #include "network/Coordinates.h"
 #include "network/UpdateDigiFrom.h"
+
+#include <QByteArray>
+#include <QMessageAuthenticationCode>
 
 #include <algorithm>
 #include <limits>
@@ -16,8 +19,28 @@ namespace kestrin {
 namespace {
 
 constexpr const char* BeaconDestination = "CQ";
+constexpr int ProofDigits = 16;
+
+QByteArray bytesOf(const std::string& text)
+{
+    return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+int64_t minuteOf(const Clock& clock)
+{
+    return clock.utcSeconds() / 60;
+}
 
 } // namespace
+
+std::string remoteCommandProof(const std::string& key, const std::string& source, const std::string& dest,
+                               const std::string& command, int64_t minute)
+{
+    const std::string message = source + ">" + dest + ":" + command + ":" + std::to_string(minute);
+    const QByteArray mac =
+        QMessageAuthenticationCode::hash(bytesOf(message), bytesOf(key), QCryptographicHash::Sha256);
+    return mac.toHex().left(ProofDigits).toUpper().toStdString();
+}
 
 void DigiMessages::send(const std::string& To, const std::string& Via, const std::string& Data)
 {
@@ -55,9 +78,14 @@ void DigiMessages::SendDigiInfo()
 void DigiMessages::SendRemoteCommand(const std::string& To, RemoteCommand command)
 {
     tracer.passOver([&] {
-        const char* data = command == RemoteCommand::DigiOff  ? "{{CDIGI OFF"
-                           : command == RemoteCommand::DigiOn ? "{{CDIGI ON"
-                                                              : "{{CSHUTDOWN";
+        const std::string name = command == RemoteCommand::DigiOff  ? "DIGI OFF"
+                                 : command == RemoteCommand::DigiOn ? "DIGI ON"
+                                                                    : "SHUTDOWN";
+        std::string data = "{{C" + name;
+        // The proof follows the comma, where a station without the key ignores it.
+        if (!settings.RemoteCommandKey.empty())
+            data += "," + remoteCommandProof(settings.RemoteCommandKey, trimBlanks(settings.SubAlias), To, name,
+                                             minuteOf(clock));
         send(To, settings.DigiTxPath, data);
     });
 }
@@ -78,10 +106,66 @@ void DigiMessages::tmrTx_Timer()
     });
 }
 
-bool DigiMessages::bRemoteCommandAllowed(const std::string& From, const std::string& To) const
+bool DigiMessages::bRemoteCommandAllowed(Packet& packet, const std::string& From, const std::string& To,
+                                         const std::string& command, const std::string& argument)
 {
+    const auto tell = [&](const std::string& text) {
+        if (explain)
+            explain(command + " from " + From + ": " + text);
+    };
+    // A command for another digipeater is none of this station's business.
+    if (To != settings.SubAlias) {
+        tell("addressed to " + To + ", not to " + settings.SubAlias + ", so ignored");
+        return false;
+    }
     const auto& allowed = settings.RemoteCommandFrom;
-    return To == settings.SubAlias && std::find(allowed.begin(), allowed.end(), From) != allowed.end();
+    const bool listed = std::find(allowed.begin(), allowed.end(), From) != allowed.end();
+    if (settings.RemoteCommandKey.empty()) {
+        tell(listed ? "in RemoteCommandFrom, obeyed (no RemoteCommandKey, so no proof asked)"
+                    : "not in RemoteCommandFrom, so ignored");
+        return listed;
+    }
+    const int64_t minute = minuteOf(clock);
+    std::string why = listed ? refusalOf(From, To, command, argument, minute) : "not in RemoteCommandFrom";
+    if (why.empty()) {
+        std::erase_if(usedProofs, [&](const auto& used) { return used.second <= minute - ProofMemory; });
+        usedProofs.emplace(argument, minute);
+        tell("in RemoteCommandFrom, proof valid, obeyed");
+        return true;
+    }
+    packet.Message = "Digi Command - Refused from " + From;
+    tell("refused: " + why);
+    logRefusal(From, command, why, minute);
+    return false;
+}
+
+std::string DigiMessages::refusalOf(const std::string& From, const std::string& To, const std::string& command,
+                                    const std::string& proof, int64_t minute) const
+{
+    if (proof.empty())
+        return "no proof";
+    if (proof.size() != ProofDigits)
+        return "the proof is not " + std::to_string(ProofDigits) + " hexadecimal digits";
+    // Within the memory a proof of any minute still accepted is found, so a replay is caught.
+    static_assert(ProofMemory > 2 * ProofSlack, "a proof must be remembered while it is accepted");
+    if (usedProofs.contains(proof))
+        return "the proof was used before";
+    for (int64_t m = minute - ProofSlack; m <= minute + ProofSlack; ++m)
+        if (remoteCommandProof(settings.RemoteCommandKey, From, To, command, m) == proof)
+            return {};
+    return "the proof fits neither the key, the command, this station nor the minute (within " +
+           std::to_string(ProofSlack) + " minutes)";
+}
+
+void DigiMessages::logRefusal(const std::string& From, const std::string& command, const std::string& why,
+                              int64_t minute)
+{
+    // Once per sender per minute, so that a flood of forged commands cannot fill the disk.
+    std::erase_if(refusalLogged, [&](const auto& logged) { return logged.second < minute; });
+    if (!refusalLogged.emplace(From, minute).second)
+        return;
+    tracer.handler().HandleError(
+        Failure(Failure::InvalidCall, "Remote command " + command + " from " + From + " refused: " + why));
 }
 
 void DigiMessages::answerInfoRequest(const std::string& From)
@@ -114,7 +198,7 @@ bool DigiMessages::ActionCommands(Packet& packet, std::string From, std::string 
             if (command == "REQINFO") {
                 answerInfoRequest(From);
             } else if (command == "DIGI OFF" || command == "DIGI ON") {
-                if (!bRemoteCommandAllowed(From, To))
+                if (!bRemoteCommandAllowed(packet, From, To, command, argument))
                     return;
                 const bool on = command == "DIGI ON";
                 settings.Enabled = on;
@@ -122,7 +206,7 @@ bool DigiMessages::ActionCommands(Packet& packet, std::string From, std::string 
                 DigiTxCount = 9999; // announce the new state now
                 tmrTx_Timer();
             } else if (command == "SHUTDOWN") {
-                if (!bRemoteCommandAllowed(From, To))
+                if (!bRemoteCommandAllowed(packet, From, To, command, argument))
                     return;
                 ShutdownRequested = true;
                 packet.Message = "Digi Command - Digi shutdown by " + From;

@@ -9,6 +9,8 @@
 #include <QDateTime>
 
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <string>
 
 namespace kestrin {
@@ -17,8 +19,23 @@ class Clock;
 class FrameSender;
 class MonitorTrace;
 
+// Remote commands to another digipeater (the Digi Stations window's pop-up menu).
+class RemoteCommands {
+public:
+    enum class RemoteCommand { DigiOff, DigiOn, Shutdown };
+    virtual ~RemoteCommands() = default;
+    virtual void SendRemoteCommand(const std::string& To, RemoteCommand command) = 0;
+};
+
+// The proof a remote command carries when the stations share a key, so that
+// any program can speak it: the first 16 hexadecimal digits, upper case, of
+// HMAC-SHA256 over "SOURCE>DEST:COMMAND:MINUTE", keyed with the key's bytes.
+// MINUTE counts whole minutes since 1970-01-01 00:00 UTC.
+std::string remoteCommandProof(const std::string& key, const std::string& source, const std::string& dest,
+                               const std::string& command, int64_t minute);
+
 // The digi-to-digi protocol: beacons, info requests and remote commands.
-class DigiMessages {
+class DigiMessages final : public RemoteCommands {
 public:
     DigiMessages(const Tracer& tracer, DigiSettings& settings, DigiFromTable& digiFrom, const Clock& clock,
                  FrameSender& sender, MonitorTrace& monitor)
@@ -32,18 +49,26 @@ public:
     bool ActionCommands(Packet& packet, std::string From, std::string To, std::string Data);
     void tmrTx_Timer(); // one minute tick of the beacon timer
 
-    enum class RemoteCommand { DigiOff, DigiOn, Shutdown };
-    // Sends a remote command to another digipeater (the Digi Stations window's menu).
-    void SendRemoteCommand(const std::string& To, RemoteCommand command);
+    void SendRemoteCommand(const std::string& To, RemoteCommand command) override;
+
+    // Hears why each remote command was obeyed or refused (kestrin --explain).
+    void explainCommands(std::function<void(const std::string&)> listener) { explain = std::move(listener); }
 
     int16_t DigiTxCount = 0;
     bool ShutdownRequested = false; // the station runtime acts on it
 
     static constexpr int InfoAnswerInterval = 30; // seconds between two answered REQINFO
+    static constexpr int ProofSlack = 2;          // minutes a proof may be early or late, for clocks apart
+    static constexpr int ProofMemory = 5;         // minutes a used proof is remembered
 
 private:
     void send(const std::string& To, const std::string& Via, const std::string& Data);
-    bool bRemoteCommandAllowed(const std::string& From, const std::string& To) const;
+    bool bRemoteCommandAllowed(Packet& packet, const std::string& From, const std::string& To,
+                               const std::string& command, const std::string& argument);
+    // Why a keyed command is not to be obeyed; empty when it is.
+    std::string refusalOf(const std::string& From, const std::string& To, const std::string& command,
+                          const std::string& proof, int64_t minute) const;
+    void logRefusal(const std::string& From, const std::string& command, const std::string& why, int64_t minute);
     void answerInfoRequest(const std::string& From);
 
     const Tracer& tracer;
@@ -53,6 +78,9 @@ private:
     FrameSender& sender;
     MonitorTrace& monitor;
     QDateTime lastInfoAnswer; // REQINFO rate limit
+    std::map<std::string, int64_t> usedProofs;   // proof, its minute of use
+    std::map<std::string, int64_t> refusalLogged; // sender, the minute its last refusal was logged
+    std::function<void(const std::string&)> explain;
 };
 
 } // namespace kestrin

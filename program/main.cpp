@@ -106,7 +106,8 @@ int main(int argc, char* argv[])
     HeadlessView view(std::cout);
     StationOptions timing;
     timing.headless = true;
-    Station station(ctx, settingsStore, view, messages, timing);
+    Station station(ctx, settingsStore, messages, timing);
+    view.follow(station);
 
     // --- The start-up checks: each one line for the user, and in the error log ---
     station.load();

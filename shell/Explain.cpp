@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/Explain.h"
 
-#include "agw/FrameSender.h"
-#include "agw/MonitorTrace.h"
+#include "transport/FrameSender.h"
+#include "transport/MonitorTrace.h"
 #include "base/Clock.h"
 #include "config/IniFile.h"
 #include "config/SettingsStore.h"
 #include "digipeater/Context.h"
+#include "digipeater/DailyLog.h"
 #include "digipeater/FrameHandler.h"
 #include "engine/DecisionTrace.h"
 #include "network/DigiMessages.h"
@@ -103,7 +104,7 @@ public:
     }
 };
 
-struct Recorder final : FrameSender, MonitorTrace, DecisionListener, RowCountingView {
+struct Recorder final : FrameSender, MonitorTrace, DecisionListener {
     std::vector<std::string> sent, steps;
 
     void SendUIFrame(const std::string& From, const std::string& To, const std::string& Via, const std::string& Data,
@@ -197,13 +198,12 @@ int runExplain(const QString& file, const QString& storeFolder, std::ostream& ou
                "with --store DIR.\n";
     LoadSettings({ctx.settings, ctx.rules, ctx.portEnabled, ctx.digiFrom, ctx.regions}, store, ctx.tracer);
     ctx.repeater.forgetHeard();
-    ctx.settings.Log = false; // a dry run writes no daily log
 
     Recorder recorder;
     ctx.decisions.listen(&recorder);
     DigiMessages messages(ctx.tracer, ctx.settings, ctx.digiFrom, ctx.clock, recorder, recorder);
-    const ViewOptions options;
-    FrameHandler handler(ctx, recorder, messages, recorder, options);
+    messages.explainCommands([&recorder](const std::string& why) { recorder.step(why); });
+    FrameHandler handler(ctx, recorder, messages);
     // The longest hold: a copy the dry run finds within it may come after the repeat on air.
     handler.held.jitterMs = [] { return HeldRepeats::MaxJitterMs; };
 
@@ -225,10 +225,10 @@ int runExplain(const QString& file, const QString& storeFolder, std::ostream& ou
             << '\n';
         for (const std::string& sent : recorder.sent)
             out << "  sends " << printable(sent) << '\n';
-        if (!handler.packet.Message.empty())
-            out << "  " << printable(handler.packet.Message) << '\n';
+        if (!handler.packet().Message.empty())
+            out << "  " << printable(handler.packet().Message) << '\n';
         else if (recorder.sent.empty() && ctx.settings.ViscousDelay > 0)
-            out << "  held " << ctx.settings.ViscousDelay << " s: " << printable(handler.packet.TxVia) << '\n';
+            out << "  held " << ctx.settings.ViscousDelay << " s: " << printable(handler.packet().TxVia) << '\n';
         else if (recorder.sent.empty())
             out << "  nothing sent, nothing shown\n";
         for (const std::string& step : recorder.steps)

@@ -2,6 +2,7 @@
 #include "shell/HeadlessView.h"
 
 #include "shell/RowText.h"
+#include "shell/Station.h"
 
 #include <QAbstractEventDispatcher>
 
@@ -10,24 +11,25 @@ namespace kestrin {
 HeadlessView::HeadlessView(std::ostream& out) : out(out)
 {
     if (auto* loop = QAbstractEventDispatcher::instance())
-        QObject::connect(loop, &QAbstractEventDispatcher::aboutToBlock, &flushing, [this] { this->out.flush(); });
+        QObject::connect(loop, &QAbstractEventDispatcher::aboutToBlock, &following, [this] { this->out.flush(); });
 }
 
-void HeadlessView::addIn(const std::string& line)
+void HeadlessView::follow(const Station& station)
 {
-    ++inRows;
-    print("[in] ", line);
+    QObject::connect(&station.frames(), &FrameHandler::reported, &following,
+                     [this](const FrameReport& report) { show(report); });
+    QObject::connect(&station, &Station::panelChanged, &following,
+                     [this](int panel, const std::string& text) { setPanel(panel, text); });
 }
 
-void HeadlessView::addOut(const std::string& line)
+void HeadlessView::show(const FrameReport& report)
 {
-    print("[out] ", line);
-}
-
-void HeadlessView::removeFirstIn()
-{
-    if (inRows > 0)
-        --inRows;
+    print("[in] ", report.in1);
+    print("[in] ", report.in2);
+    if (!report.panel.empty())
+        setPanel(2, std::string(report.panel));
+    print("[out] ", report.out1);
+    print("[out] ", report.out2);
 }
 
 void HeadlessView::setPanel(int panel, const std::string& text)

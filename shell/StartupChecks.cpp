@@ -122,6 +122,14 @@ std::vector<std::string> startupWarnings(const Context& ctx, const SettingsStore
                         (windows ? std::string("To send them: ") + SetupDigi + "General: enter Latitude and Longitude"
                                  : "Set Latitude and Longitude" + inDigiOf(store)) +
                         ", in the form 51.30.00N and 000.10.00W.");
+    // The key proves remote commands; anyone who can read it can shut the station down.
+    const QFileInfo file(store.fileOf("Kestrin"));
+    if (!s.RemoteCommandKey.empty() && file.exists() &&
+        (file.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther)))
+        lines.push_back(local(file.filePath()) +
+                        " holds the remote command key and other users of this machine can read it. It is made "
+                        "readable by its owner only at the next save; to do it now: chmod 600 " +
+                        local(file.filePath()) + ".");
     return lines;
 }
 

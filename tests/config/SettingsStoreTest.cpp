@@ -843,3 +843,32 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
+
+// A file holding the remote command key is readable by its owner only; any other keeps its mode.
+struct ModeCase {
+    const char* name;
+    std::string key;
+    QFileDevice::Permissions after;
+};
+
+class SavedMode : public Store, public ::testing::WithParamInterface<ModeCase> {};
+
+TEST_P(SavedMode, FollowsTheKey)
+{
+    constexpr auto Shared = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                            QFileDevice::ReadOther;
+    writeFile(kestrinIni(), "[Digi]\nCallsign=QQ1AB\n");
+    ASSERT_TRUE(QFile::setPermissions(kestrinIni(), Shared));
+    load();
+    ctx.settings.RemoteCommandKey = GetParam().key;
+    ASSERT_TRUE(save());
+    const auto mode = QFile::permissions(kestrinIni()) & (Shared | QFileDevice::WriteGroup | QFileDevice::WriteOther);
+    EXPECT_EQ(mode, GetParam().after);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SavedMode,
+                         ::testing::Values(ModeCase{"WithKey", "k3y", QFileDevice::ReadOwner | QFileDevice::WriteOwner},
+                                           ModeCase{"WithoutKey", "",
+                                                    QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                        QFileDevice::ReadGroup | QFileDevice::ReadOther}),
+                         [](const auto& info) { return std::string(info.param.name); });

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "digipeater/FrameHandler.h"
 
+#include "digipeater/DailyLog.h"
 #include "network/DigiMessages.h"
 #include "support/Fakes.h"
 #include "support/FileSizeLimit.h"
@@ -40,6 +41,9 @@ protected:
         s.RemoteCommandFrom = {"QQ7OP"};
         ctx.rules[0] = "+*";
         ctx.portEnabled[0] = true;
+        view.listen(handler);
+        QObject::connect(&handler, &FrameHandler::reported, &handler,
+                         [this](const FrameReport& report) { dailyLog.record(report); });
     }
 
     void hear(const Heard& f)
@@ -65,9 +69,9 @@ protected:
     test::RecordingSender sender;
     test::RecordingMonitor monitor;
     DigiMessages messages{ctx.tracer, ctx.settings, ctx.digiFrom, ctx.clock, sender, monitor};
+    FrameHandler handler{ctx, sender, messages};
+    DailyLog dailyLog{ctx};
     test::RecordingView view;
-    ViewOptions options;
-    FrameHandler handler{ctx, sender, messages, view, options};
 };
 
 TEST_F(FrameHandlerTest, RepeatedFrameIsShownSentAndRecorded)
@@ -86,7 +90,9 @@ TEST_F(FrameHandlerTest, RepeatedFrameIsShownSentAndRecorded)
     ASSERT_EQ(ctx.repeater.heard().entries().size(), 1u);
     EXPECT_EQ(ctx.repeater.heard().entries()[0].Key, "STNAAPRShello");
     EXPECT_EQ(ctx.digiFrom[0].DigiHrdTime, 1); // the last repeater was credited
-    EXPECT_EQ(view.selections, 1);
+    ASSERT_EQ(view.reports.size(), 1u);
+    EXPECT_TRUE(view.reports[0].repeated);
+    EXPECT_EQ(view.reports[0].packet.TxVia, "STNB*,WIDE2-1");
     EXPECT_EQ(errorLogText(), "");
 }
 
@@ -101,11 +107,29 @@ TEST_F(FrameHandlerTest, RepeatLeavesBeforeTheLinesAreShown)
             linesAtSend = view->in.size() + view->out.size();
         }
     } watching;
-    watching.view = &view;
-    FrameHandler sendingFirst{ctx, watching, messages, view, options};
+    test::RecordingView first, second;
+    watching.view = &first;
+    FrameHandler sendingFirst{ctx, watching, messages};
+    first.listen(sendingFirst);
+    second.listen(sendingFirst);
+    size_t secondAtFirst = 0;
+    QObject::connect(&sendingFirst, &FrameHandler::reported, &sendingFirst,
+                     [&](const FrameReport&) { secondAtFirst = second.reports.size(); });
+
     sendingFirst.AGWDecodedPacket("STNA", "APRS", "WIDE2-2", "hello", 5, "U", 1);
     EXPECT_EQ(watching.linesAtSend, 0u);
-    EXPECT_EQ(view.in.size() + view.out.size(), 4u);
+    EXPECT_EQ(first.in.size() + first.out.size(), 4u);
+    sendingFirst.AGWDecodedPacket("STNB", "APRS", "WIDE2-2", "{{CDIGIS,x", 10, "U", 1);
+    sendingFirst.AGWDecodedPacket("STNC", "APRS", "WIDE2-2", "third", 5, "U", 1);
+    EXPECT_EQ(watching.linesAtSend, 4u * 2); // the third repeat left before its report
+
+    // Every subscriber sees every frame, in the order heard, each one in turn.
+    ASSERT_EQ(second.reports.size(), 3u);
+    EXPECT_EQ(first.in, second.in);
+    EXPECT_EQ(first.out, second.out);
+    EXPECT_EQ(second.reports[1].packet.From, "STNB");
+    EXPECT_TRUE(second.reports[1].command);
+    EXPECT_EQ(secondAtFirst, 3u); // connected last, told last
 }
 
 struct OutcomeCase {
@@ -240,6 +264,9 @@ TEST_F(Viscous, HeldRepeatLeavesWhenTheTimeIsUp)
     EXPECT_EQ(view.in[2], "12:00:06 Held repeat of STNA To APRS Port=1");
     EXPECT_EQ(view.out[2], "12:00:06 STNA>APRS,WIDE2-1");
     EXPECT_EQ(view.out[3], "12:00:06 hello");
+    ASSERT_EQ(view.reports.size(), 2u);
+    EXPECT_TRUE(view.reports[1].heldRepeat); // the daily log and the heard list's window pass it by
+    EXPECT_FALSE(view.reports[1].heardChanged);
     EXPECT_EQ(ctx.repeater.heard().entries().size(), 1u);
     const std::string log = logFile("21122026.txt");
     EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 2);
@@ -298,15 +325,13 @@ class CommandFrames : public FrameHandlerTest, public ::testing::WithParamInterf
 TEST_P(CommandFrames, GoToActionCommandsOnly)
 {
     ctx.settings.Enabled = GetParam().enabled;
-    options.dupeList = true;
     ctx.digiFrom[0].DigiFrom = "QQ7OP";
     hear(GetParam().frame);
 
     EXPECT_EQ(view.out, (std::deque<std::string>{"12:00:00 " + GetParam().shown, ""}));
     EXPECT_TRUE(ctx.repeater.heard().isEmpty());
-    EXPECT_EQ(view.dupeListUpdates, 0);
+    EXPECT_EQ(view.count(&FrameReport::heardChanged), 0);
     EXPECT_EQ(view.panels[2], "");
-    EXPECT_EQ(view.selections, 1);
     EXPECT_EQ(ctx.digiFrom[1].DigiFrom, ""); // no digi-from bookkeeping
     for (const SentFrame& f : sender.frames)
         EXPECT_EQ(f.From, "MYDIGI"); // only the protocol's own answers, never a repeat
@@ -337,13 +362,11 @@ TEST_F(FrameHandlerTest, CommandsSeeTheDataAsReceived)
 
 TEST_F(FrameHandlerTest, DupeListFollowsTheHeardList)
 {
-    options.dupeList = true;
     hear({});
     hear({.From = "QQ0MY"});
-    EXPECT_EQ(view.dupeListUpdates, 2);
-    options.dupeList = false;
-    hear({});
-    EXPECT_EQ(view.dupeListUpdates, 2);
+    EXPECT_EQ(view.count(&FrameReport::heardChanged), 2);
+    hear({.From = "QQ7OP", .Data = "{{CDIGIS,Enabled - "});
+    EXPECT_EQ(view.count(&FrameReport::heardChanged), 2);
 }
 
 TEST_F(FrameHandlerTest, DigiStationsWindowFollowsWhatItShows)
@@ -361,59 +384,8 @@ TEST_F(FrameHandlerTest, DigiStationsWindowFollowsWhatItShows)
     };
     for (const auto& step : steps) {
         hear(step.frame);
-        EXPECT_EQ(view.digiStationsUpdates, step.updates) << step.frame.Via << step.frame.Data;
+        EXPECT_EQ(view.count(&FrameReport::digiFromChanged), step.updates) << step.frame.Via << step.frame.Data;
     }
-}
-
-struct ScrollCase {
-    bool scrollToEnd, freeze;
-    int selections;
-};
-
-class Scrolling : public FrameHandlerTest, public ::testing::WithParamInterface<ScrollCase> {};
-
-TEST_P(Scrolling, SelectsTheLastLinesUnlessFrozen)
-{
-    options.scrollToEnd = GetParam().scrollToEnd;
-    options.freeze = GetParam().freeze;
-    hear({});
-    hear({.From = "STNB"});
-    EXPECT_EQ(view.selections, GetParam().selections);
-    EXPECT_EQ(view.in.size(), 4u); // lines keep coming while frozen
-}
-
-INSTANTIATE_TEST_SUITE_P(Options, Scrolling,
-                         ::testing::Values(ScrollCase{true, false, 2}, ScrollCase{true, true, 0},
-                                           ScrollCase{false, false, 0}, ScrollCase{false, true, 0}));
-
-struct TrimCase {
-    int buffer, frames;
-    size_t rows;
-};
-
-class Trimming : public FrameHandlerTest, public ::testing::WithParamInterface<TrimCase> {};
-
-TEST_P(Trimming, RemovesOneFramesWorthOverTheBuffer)
-{
-    ctx.settings.Buffer = static_cast<int16_t>(GetParam().buffer);
-    for (int i = 0; i < GetParam().frames; ++i)
-        hear({.Data = "frame " + std::to_string(i)});
-    EXPECT_EQ(view.in.size(), GetParam().rows);
-    EXPECT_EQ(view.out.size(), GetParam().rows);
-}
-
-INSTANTIATE_TEST_SUITE_P(Buffers, Trimming,
-                         ::testing::Values(TrimCase{500, 250, 500}, TrimCase{500, 251, 500}, TrimCase{0, 3, 0},
-                                           TrimCase{5, 10, 4}));
-
-TEST_F(FrameHandlerTest, TrimKeepsTheNewestFrames)
-{
-    ctx.settings.Buffer = 500;
-    for (int i = 1; i <= 251; ++i)
-        hear({.From = "STN" + std::to_string(i), .Data = "frame " + std::to_string(i)});
-    EXPECT_EQ(view.in.front(), "12:00:00 From STN2 To APRS Port=1 Via WIDE2-2");
-    EXPECT_EQ(view.out.front(), "12:00:00 STN2>APRS,WIDE2-1");
-    EXPECT_EQ(view.in.back(), "12:00:00 frame 251");
 }
 
 TEST_F(FrameHandlerTest, DailyLogHoldsTwoLinesOf264Characters)
@@ -461,10 +433,9 @@ struct LogFailureCase {
 
 class LogFailures : public FrameHandlerTest, public ::testing::WithParamInterface<LogFailureCase> {};
 
-TEST_P(LogFailures, AreReportedAndTheFrameStillGoesOutAndIsTrimmed)
+TEST_P(LogFailures, AreReportedAndTheFrameStillGoesOutAndIsShown)
 {
     ctx.settings.Log = true;
-    ctx.settings.Buffer = 0;
     GetParam().block(ctx, dataDir.path());
 
     EXPECT_NO_THROW(hear({}));
@@ -472,8 +443,8 @@ TEST_P(LogFailures, AreReportedAndTheFrameStillGoesOutAndIsTrimmed)
     EXPECT_NE(log.find("Entry frmMain | AGWDecodedPacket"), std::string::npos) << log;
     EXPECT_NE(log.find("Path/File access error"), std::string::npos) << log;
     EXPECT_EQ(sender.frames.size(), 1u);
-    EXPECT_TRUE(view.in.empty());
-    EXPECT_TRUE(view.out.empty());
+    EXPECT_EQ(view.in.size(), 2u);
+    EXPECT_EQ(view.out.size(), 2u);
     EXPECT_TRUE(ctx.errors.records().empty());
 }
 
@@ -536,12 +507,11 @@ TEST_F(FrameHandlerTest, FullDiskKeepsWholeRecordsAndTellsAgainOnlyAfterAWriteWo
 TEST_F(FrameHandlerTest, FailedSendIsReportedAndTheFrameStillRecorded)
 {
     sender.failing = true;
-    options.dupeList = true;
     EXPECT_NO_THROW(hear({}));
     EXPECT_EQ(view.out[0], "12:00:00 STNA>APRS,WIDE2-1");
     EXPECT_NE(errorLogText().find("Connection is not open"), std::string::npos);
     EXPECT_EQ(ctx.repeater.heard().entries().size(), 1u);
-    EXPECT_EQ(view.dupeListUpdates, 1);
+    EXPECT_EQ(view.count(&FrameReport::heardChanged), 1);
 }
 
 } // namespace

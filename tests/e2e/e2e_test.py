@@ -20,6 +20,8 @@ import argparse
 import collections
 import datetime
 import glob
+import hashlib
+import hmac
 import os
 import shutil
 import socket
@@ -39,6 +41,17 @@ POSITION = ("5130.00N", "00010.00W")
 BEACON_POS = "[0L] QQ0DG-1>CQ,WIDE2-2:{{P51.30.00N,000.10.00W"
 MARKER = "QQ0TST>TEST:end of run"
 MARKER_SENT = "[0L] " + MARKER
+
+
+KEY = "e2e shared key"
+
+
+def proof(source, dest, command, minute=None):
+    """The remote command proof, made here as any other program would make it."""
+    if minute is None:
+        minute = int(time.time()) // 60
+    message = "%s>%s:%s:%d" % (source, dest, command, minute)
+    return hmac.new(KEY.encode("latin-1"), message.encode("latin-1"), hashlib.sha256).hexdigest()[:16].upper()
 
 
 def digi_settings(**changes):
@@ -155,6 +168,21 @@ SCENARIOS = [
         heard("QQ5JK>APRS,WIDE2-2:>While off", "Ignored - Digi Off"),
         heard("QQ9OP-7>QQ0DG-1,WIDE2-2:{{Cdigi on", "Digi Command - Digi Enabled by QQ9OP-7"),
         repeated("QQ5JK-1>APRS,WIDE2-2:>On again", "[0L] QQ5JK-1>APRS,WIDE2-1:>On again"),
+    ]),
+    # With a shared key only a proven command is obeyed, and only once.
+    Scenario("remote_keyed", position=POSITION,
+             digi=digi_settings(RemoteCommandFrom="QQ9OP", RemoteCommandKey=KEY),
+             beacons=[BEACON_POS, "[0L] QQ0DG-1>CQ,WIDE2-2:{{CDIGIS,Enabled -<0x20>",
+                      BEACON_POS, "[0L] QQ0DG-1>CQ,WIDE2-2:{{CDIGIS,Disabled -<0x20>"],
+             saved={"RemoteCommandKey": KEY},
+             cases=[
+        heard("QQ9OP>QQ0DG-1,WIDE2-2:{{CDIGI OFF", "Digi Command - Refused from QQ9OP"),
+        heard("QQ9OP>QQ0DG-1,WIDE2-2:{{CDIGI OFF,0123456789ABCDEF", "Digi Command - Refused from QQ9OP"),
+        heard("QQ9OP>QQ0DG-1,WIDE2-2:{{CDIGI OFF," + proof("QQ9OP", "QQ0DG-1", "DIGI OFF"),
+              "Digi Command - Digi Disabled by QQ9OP"),
+        heard("QQ5JK>APRS,WIDE2-2:>While off", "Ignored - Digi Off"),
+        heard("QQ9OP>QQ0DG-1,WIDE2-2:{{CDIGI OFF," + proof("QQ9OP", "QQ0DG-1", "DIGI OFF"),
+              "Digi Command - Refused from QQ9OP"),
     ]),
     # Buffer is not in the store before: written back, it shows the save ran.
     Scenario("shutdown", ends_itself=True, digi=digi_settings(RemoteCommandFrom="QQ9OP"),
@@ -346,6 +374,15 @@ def run(scenario, binary, workdir):
             # The start-up messages are logged too; failures are the reports.
             # A close by the engine is reported as a loss, the reconnection as a notice.
             failures = [line for line in logged.splitlines() if "Error N\xb0" in line]
+            # A refused remote command is reported as well, with its sender and reason, never the key.
+            refusals = [line for line in failures if "Remote command DIGI OFF from QQ9OP refused: " in line]
+            if "RemoteCommandKey" in scenario.digi:
+                if not refusals or KEY in logged:
+                    problems.append("the refusals are not logged, or the key is:\n" + logged)
+                mode = os.stat(os.path.join(store, "Kestrin.ini")).st_mode & 0o777
+                if mode != 0o600:
+                    problems.append("Kestrin.ini holding the key has mode %o, expected 600" % mode)
+            failures = [line for line in failures if line not in refusals]
             if scenario.reconnect:
                 losses = [line for line in failures if "closed the connection; connecting again in 10 s" in line]
                 if len(losses) != 1 or logged.count(" is connected again, after ") != 1:

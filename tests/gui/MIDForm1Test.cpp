@@ -85,7 +85,7 @@ private slots:
         fixture->ctx.settings.Buffer = 123; // a change of this run, saved at the end
 
         bool childrenOpenAtUnload = true;
-        connect(&status->station, &Station::unloaded, this,
+        connect(&status->station(), &Station::unloaded, this,
                 [&] { childrenOpenAtUnload = test->isVisible() || (monitor && monitor->isVisible()); });
         item("mnuExit")->trigger();
         QVERIFY(main->isVisible()); // not before the station has unloaded
@@ -103,7 +103,8 @@ private slots:
     {
         start();
         fixture->ctx.settings.Buffer = 77;
-        main->statusWindow()->station.digiMessages.ShutdownRequested = true; // as a SHUTDOWN command sets it
+        fixture->ctx.settings.RemoteCommandFrom = {"QQ7OP"};
+        main->statusWindow()->station().AGWDecodedPacket("QQ7OP", "QQ1AB-1", "", "{{CSHUTDOWN", 11, "U", 1);
 
         QVERIFY(pumpUntil([&] { return main->statusWindow() == nullptr; }));
         QVERIFY(main->isVisible());
@@ -134,14 +135,14 @@ private slots:
     {
         QFETCH(bool, byCloseBox);
         start();
-        Station& station = main->statusWindow()->station;
+        Station& station = main->statusWindow()->station();
         QAction* mnuKiss = item("mnuKiss");
 
         mnuKiss->trigger();
         QPointer<frmMonitor> monitor = main->findChild<frmMonitor*>(QStringLiteral("frmMonitor"));
         QVERIFY(monitor && monitor->isVisible() && monitor->isWindow());
         QCOMPARE(monitor->windowTitle(), QStringLiteral("Monitored Data"));
-        QVERIFY(mnuKiss->isChecked() && station.codec.MonitorOn);
+        QVERIFY(mnuKiss->isChecked() && station.monitorShown());
         fixture->engine.send(rawUiFrame("QQ2CD", "APRS", ">Monitored"));
         auto* lstMonitor = monitor->findChild<QListWidget*>(QStringLiteral("lstMonitor"));
         QVERIFY(pumpUntil([&] { return lstMonitor->count() > 0; }));
@@ -150,14 +151,14 @@ private slots:
             monitor->close();
         else
             mnuKiss->trigger();
-        QVERIFY(!mnuKiss->isChecked() && !station.codec.MonitorOn);
+        QVERIFY(!mnuKiss->isChecked() && !station.monitorShown());
         QVERIFY(pumpUntil([&] { return monitor.isNull(); })); // its lines go with it
 
         mnuKiss->trigger(); // one click opens it again
         auto* reopened = main->findChild<frmMonitor*>(QStringLiteral("frmMonitor"));
         QVERIFY(reopened && reopened->isVisible());
         QCOMPARE(reopened->findChild<QListWidget*>(QStringLiteral("lstMonitor"))->count(), 0);
-        QVERIFY(mnuKiss->isChecked() && station.codec.MonitorOn);
+        QVERIFY(mnuKiss->isChecked() && station.monitorShown());
     }
 
     void controlKeysOfTheStatusWindowShowTheTestWindow_data()
@@ -192,7 +193,7 @@ private slots:
         timing.connectTimeoutMs = 500;
         timing.reconnectDelayMs = 20;
         start(timing);
-        Station& station = main->statusWindow()->station;
+        Station& station = main->statusWindow()->station();
         int attempts = 0;
         connect(&station, &Station::connecting, this, [&] { ++attempts; });
         auto* connection = main->statusWindow()->findChild<QLabel*>(QStringLiteral("Panel1"));

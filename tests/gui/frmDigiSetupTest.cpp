@@ -3,6 +3,7 @@
 
 #include "config/SettingsStore.h"
 #include "gui/frmRuleEdit.h"
+#include "shell/SettingsEditing.h"
 #include "support/Fakes.h"
 
 #include <QCheckBox>
@@ -30,6 +31,7 @@ namespace {
 struct Setup : ContextFixture {
     QTemporaryDir storeDir;
     SettingsStore store{storeDir.path()};
+    SettingsEditing settings{ctx, store};
     RecordingMessages messages;
     std::unique_ptr<frmDigiSetup> dialog;
 
@@ -49,7 +51,7 @@ struct Setup : ContextFixture {
 
     frmDigiSetup& open()
     {
-        dialog = std::make_unique<frmDigiSetup>(ctx, store, messages);
+        dialog = std::make_unique<frmDigiSetup>(settings, store, ctx.errorLog, messages);
         dialog->show();
         return *dialog;
     }
@@ -341,6 +343,26 @@ private slots:
         QVERIFY(s.Log && s.Enabled && s.IgnoreIgate && s.EnableTrace && s.EnableWide);
         QVERIFY(!s.AlwaysDigiMobiles);
         QVERIFY(!t.ctx.portEnabled[0] && t.ctx.portEnabled[32]);
+    }
+
+    void remoteCommandKeyShowsDotsAndIsGeneratedAndApplied()
+    {
+        Setup t;
+        t.ctx.settings.RemoteCommandKey = "old key";
+        t.open();
+        QLineEdit* key = t.edit("txtRemoteCommandKey");
+        QCOMPARE(key->echoMode(), QLineEdit::Password);
+        QVERIFY(!key->displayText().contains(QStringLiteral("old key")));
+        t.click("cmdGenerateKey");
+        const QString first = key->text();
+        QCOMPARE(first.size(), 32);
+        t.click("cmdGenerateKey");
+        QVERIFY(key->text() != first);
+        t.click("cmdOk");
+        QCOMPARE(t.dialog->result(), int(QDialog::Accepted));
+        QCOMPARE(t.ctx.settings.RemoteCommandKey, key->text().toStdString());
+        for (const auto& shown : t.messages.shown)
+            QVERIFY(shown.text.find(t.ctx.settings.RemoteCommandKey) == std::string::npos);
     }
 
     void refusalThenCancelChangesNothing()

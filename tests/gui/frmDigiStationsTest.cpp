@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/frmDigiStations.h"
 
+#include "digipeater/DigiFromEditing.h"
 #include "network/UpdateDigiFrom.h"
 #include "support/Fakes.h"
 
@@ -10,7 +11,7 @@
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include <memory>
 
@@ -25,10 +26,16 @@ class frmDigiStationsTest : public QObject {
     std::unique_ptr<test::RecordingMonitor> monitor;
     std::unique_ptr<DigiMessages> digiMessages;
     std::unique_ptr<test::RecordingMessages> messages;
+    std::unique_ptr<FrameHandler> frames;
+    std::unique_ptr<DigiFromEditing> editing;
     std::unique_ptr<frmDigiStations> window;
 
     Context& ctx() { return fixture->ctx; }
-    QTreeWidget* list() { return window->findChild<QTreeWidget*>(QStringLiteral("lvDigiStations")); }
+    QTreeView* list() { return window->findChild<QTreeView*>(QStringLiteral("lvDigiStations")); }
+    QAbstractItemModel* rows() { return list()->model(); }
+    QString cell(int row, int column) { return rows()->index(row, column).data().toString(); }
+    Qt::CheckState checkState(int row) { return rows()->index(row, 0).data(Qt::CheckStateRole).value<Qt::CheckState>(); }
+    void setCheckState(int row, Qt::CheckState state) { rows()->setData(rows()->index(row, 0), state, Qt::CheckStateRole); }
 
     void addDigi(size_t index, const char* call, int heard, const char* lat = "", const char* lon = "")
     {
@@ -41,7 +48,7 @@ class frmDigiStationsTest : public QObject {
 
     void open()
     {
-        window = std::make_unique<frmDigiStations>(ctx(), *digiMessages, *messages);
+        window = std::make_unique<frmDigiStations>(ctx().settings, *frames, *editing, *digiMessages, *messages);
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     }
@@ -49,8 +56,8 @@ class frmDigiStationsTest : public QObject {
     QStringList column(int c)
     {
         QStringList texts;
-        for (int row = 0; row < list()->topLevelItemCount(); ++row)
-            texts << list()->topLevelItem(row)->text(c);
+        for (int row = 0; row < rows()->rowCount(); ++row)
+            texts << cell(row, c);
         return texts;
     }
 
@@ -83,6 +90,8 @@ private slots:
         monitor = std::make_unique<test::RecordingMonitor>();
         digiMessages = std::make_unique<DigiMessages>(ctx().tracer, ctx().settings, ctx().digiFrom, ctx().clock, *sender, *monitor);
         messages = std::make_unique<test::RecordingMessages>();
+        frames = std::make_unique<FrameHandler>(ctx(), *sender, *digiMessages);
+        editing = std::make_unique<DigiFromEditing>(ctx().digiFrom);
         ctx().settings.SubAlias = " QQ0ME-1 ";
         ctx().settings.DigiTxPath = "WIDE2-2 ";
         ctx().settings.DigiTxPort = 1;
@@ -94,9 +103,9 @@ private slots:
     {
         open();
         QCOMPARE(window->windowTitle(), QStringLiteral("Digi Stations"));
-        QCOMPARE(list()->columnCount(), 8);
-        QCOMPARE(list()->headerItem()->text(7), QStringLiteral("Digiing from"));
-        QCOMPARE(list()->topLevelItemCount(), 0);
+        QCOMPARE(rows()->columnCount(), 8);
+        QCOMPARE(rows()->headerData(7, Qt::Horizontal).toString(), QStringLiteral("Digiing from"));
+        QCOMPARE(rows()->rowCount(), 0);
         for (const char* name : {"mnuRemoteDigiOff", "mnuRemoteDigiOn", "mnuRemoteDigiShutdown"})
             trigger(name);
         QVERIFY(sender->frames.empty());
@@ -130,17 +139,16 @@ private slots:
         ctx().digiFrom[0].DigiingFrom = "ENABLED - ,QQ9ZZ";
         open();
 
-        QCOMPARE(list()->topLevelItemCount(), 1);
-        const QTreeWidgetItem* row = list()->topLevelItem(0);
-        QCOMPARE(row->text(0), QStringLiteral("QQ1AB-1"));
-        QCOMPARE(row->checkState(0), Qt::Checked);
-        QCOMPARE(row->text(1), QStringLiteral("42"));
-        QCOMPARE(row->text(2), digiLat);
-        QCOMPARE(row->text(3), digiLon);
-        QTEST(row->text(4), "distance");
-        QTEST(row->text(5), "bearing");
-        QCOMPARE(row->text(6), QStringLiteral("2026-12-21 12:00:00"));
-        QCOMPARE(row->text(7), QStringLiteral("ENABLED - ,QQ9ZZ"));
+        QCOMPARE(rows()->rowCount(), 1);
+        QCOMPARE(cell(0, 0), QStringLiteral("QQ1AB-1"));
+        QCOMPARE(checkState(0), Qt::Checked);
+        QCOMPARE(cell(0, 1), QStringLiteral("42"));
+        QCOMPARE(cell(0, 2), digiLat);
+        QCOMPARE(cell(0, 3), digiLon);
+        QTEST(cell(0, 4), "distance");
+        QTEST(cell(0, 5), "bearing");
+        QCOMPARE(cell(0, 6), QStringLiteral("2026-12-21 12:00:00"));
+        QCOMPARE(cell(0, 7), QStringLiteral("ENABLED - ,QQ9ZZ"));
     }
 
     // A refresh rewrites only what changed; distances follow either position moving.
@@ -150,18 +158,18 @@ private slots:
         ctx().settings.Longitude = "000.10.00W";
         addDigi(0, "QQ1AB-1", 1);
         open();
-        QCOMPARE(list()->topLevelItem(0)->text(4), QString());
+        QCOMPARE(cell(0, 4), QString());
 
         addDigi(0, "QQ1AB-1", 2, "5130.00N", "00010.00W");
         addDigi(1, "QQ2CD-1", 1);
         window->UpdateDigiStationsWindow();
         QCOMPARE(column(1), (QStringList{"2", "1"}));
-        QCOMPARE(list()->topLevelItem(0)->text(4), QStringLiteral("0"));
+        QCOMPARE(cell(0, 4), QStringLiteral("0"));
 
         ctx().settings.Latitude = "52.30.00N";
         window->UpdateDigiStationsWindow();
-        QCOMPARE(list()->topLevelItem(0)->text(4), QStringLiteral("111"));
-        QCOMPARE(list()->topLevelItem(0)->text(5), QStringLiteral("180"));
+        QCOMPARE(cell(0, 4), QStringLiteral("111"));
+        QCOMPARE(cell(0, 5), QStringLiteral("180"));
 
         ctx().digiFrom[1] = {};
         window->UpdateDigiStationsWindow();
@@ -201,14 +209,14 @@ private slots:
         openWithThree();
         clickHeader(1);
         clickHeader(1); // Heard, descending
-        QCOMPARE(list()->topLevelItem(0)->text(0), QStringLiteral("QQ3CC"));
+        QCOMPARE(cell(0, 0), QStringLiteral("QQ3CC"));
 
-        list()->topLevelItem(0)->setCheckState(0, Qt::Checked);
+        setCheckState(0, Qt::Checked);
         QVERIFY(ctx().digiFrom[2].bDigiFrom);
         QVERIFY(!ctx().digiFrom[0].bDigiFrom);
         QVERIFY(!ctx().digiFrom[1].bDigiFrom);
 
-        list()->topLevelItem(0)->setCheckState(0, Qt::Unchecked);
+        setCheckState(0, Qt::Unchecked);
         QVERIFY(!ctx().digiFrom[2].bDigiFrom);
     }
 
@@ -262,7 +270,7 @@ private slots:
         window->UpdateDigiStationsWindow();
         QCOMPARE(column(0), QStringList{"QQ2BB"});
         QCOMPARE(column(1), QStringList{"1"});
-        QCOMPARE(list()->topLevelItem(0)->checkState(0), Qt::Unchecked);
+        QCOMPARE(checkState(0), Qt::Unchecked);
     }
 
     void remoteCommandsGoToTheSelectedRow_data()
@@ -283,13 +291,40 @@ private slots:
         QTEST(action->text(), "caption");
         QCOMPARE(window->findChild<QMenu*>(QStringLiteral("mnuRightClick"))->actions().contains(action), true);
 
-        list()->setCurrentItem(list()->topLevelItem(1));
+        list()->setCurrentIndex(rows()->index(1, 0));
         window->UpdateDigiStationsWindow(); // a frame heard meanwhile
         action->trigger();
 
         QFETCH(QString, data);
         QCOMPARE(sender->frames,
                  (std::vector<SentFrame>{{"QQ0ME-1", "QQ2BB", "WIDE2-2 ", data.toStdString(), 2, "U"}}));
+    }
+
+    // The frames that change the table refresh it, and the others leave it; the
+    // selected digipeater stays selected however the rows move.
+    void framesAndEditsRefreshByTheReport()
+    {
+        openWithThree();
+        ctx().settings.Enabled = true;
+        ctx().settings.Callsign = "QQ0ME";
+        ctx().portEnabled[0] = true;
+        ctx().rules[0] = "+*";
+        clickHeader(1);
+        clickHeader(1); // Heard, descending: QQ3CC 10, QQ2BB 9, QQ1AA 5
+        list()->setCurrentIndex(rows()->index(1, 0));
+
+        for (int n = 0; n < 6; ++n)
+            frames->AGWDecodedPacket("QQ5EE", "APRS", "QQ1AA*,WIDE2-2", "frame " + std::to_string(n), 7, "U", 1);
+        QCOMPARE(column(0), (QStringList{"QQ1AA", "QQ3CC", "QQ2BB"}));
+        QCOMPARE(column(1), (QStringList{"11", "10", "9"}));
+        QCOMPARE(list()->selectionModel()->selectedRows().first().data().toString(), QStringLiteral("QQ2BB"));
+
+        QSignalSpy refreshes(rows(), &QAbstractItemModel::dataChanged);
+        frames->AGWDecodedPacket("QQ5EE", "APRS", "WIDE2-2", "direct", 6, "U", 1);
+        QCOMPARE(refreshes.count(), 0);
+        editing->resetCounters();
+        QVERIFY(refreshes.count() > 0);
+        QCOMPARE(column(1), (QStringList{"0", "0", "0"}));
     }
 
     void activationRefreshes()
@@ -305,7 +340,7 @@ private slots:
         area.setActiveSubWindow(other);
 
         addDigi(0, "QQ1AA", 1);
-        QCOMPARE(list()->topLevelItemCount(), 0);
+        QCOMPARE(rows()->rowCount(), 0);
         area.setActiveSubWindow(sub);
         QCOMPARE(column(0), QStringList{"QQ1AA"});
 

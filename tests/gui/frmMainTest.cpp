@@ -24,7 +24,7 @@ private slots:
     {
         fixture = std::make_unique<WindowFixture>();
         window = std::make_unique<frmMain>(fixture->ctx, fixture->store, fixture->messages);
-        window->station.load(); // Buffer 500 from the store
+        window->station().load(); // Buffer 500 from the store
         window->resize(600, 300);
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
@@ -82,6 +82,30 @@ private slots:
         hear(6);
         QCOMPARE(lstIn->currentRow(), lstIn->count() - 1);
         QCOMPARE(lstOut->currentRow(), lstOut->count() - 1);
+    }
+
+    void followsTheEndUnlessFrozen_data()
+    {
+        QTest::addColumn<bool>("scrollToEnd");
+        QTest::addColumn<bool>("freeze");
+        QTest::addColumn<bool>("selected");
+        QTest::newRow("following") << true << false << true;
+        QTest::newRow("frozen") << true << true << false;
+        QTest::newRow("not following") << false << false << false;
+        QTest::newRow("not following, frozen") << false << true << false;
+    }
+
+    void followsTheEndUnlessFrozen()
+    {
+        QFETCH(bool, scrollToEnd);
+        QFETCH(bool, freeze);
+        QFETCH(bool, selected);
+        window->menuOptionsScroll_Click(scrollToEnd);
+        window->ViewMenuFreeze(freeze);
+        hear(1);
+        hear(2);
+        QCOMPARE(lstIn->count(), 4); // rows keep coming while frozen
+        QCOMPARE(lstIn->currentRow() == 3 && lstOut->currentRow() == 3, selected);
     }
 
     void statusPanelsReadOutTheirText_data()
@@ -154,7 +178,7 @@ private:
     void hear(int n)
     {
         const std::string data = "frame " + std::to_string(n);
-        window->station.AGWDecodedPacket("QQ2CD", "APRS", "WIDE1-1", data, static_cast<int>(data.size()), "U", 1);
+        window->station().AGWDecodedPacket("QQ2CD", "APRS", "WIDE1-1", data, static_cast<int>(data.size()), "U", 1);
     }
 
     std::unique_ptr<WindowFixture> fixture;

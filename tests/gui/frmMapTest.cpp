@@ -5,6 +5,7 @@
 
 #include "config/SettingsStore.h"
 #include "regions/RegionEditing.h"
+#include "shell/SettingsEditing.h"
 #include "support/Fakes.h"
 
 #include <QAccessible>
@@ -12,6 +13,7 @@
 #include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QListWidget>
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -47,6 +49,7 @@ struct Fixture {
     RecordingMessages messages;
     QTemporaryDir storeDir, programDir;
     SettingsStore store{storeDir.path()};
+    SettingsEditing settings{context.ctx, store};
     std::unique_ptr<frmMap> window;
     QWidget* picInner = nullptr;
     QLabel* panel = nullptr;
@@ -67,7 +70,7 @@ struct Fixture {
 
     void open()
     {
-        window = std::make_unique<frmMap>(ctx(), store, messages);
+        window = std::make_unique<frmMap>(settings, store, ctx().errorLog, messages);
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
         picInner = window->findChild<QWidget*>("picInner");
@@ -340,7 +343,7 @@ private slots:
     void setupMapButtonOpensTheEditorModally()
     {
         Fixture f;
-        frmDigiSetup setup(f.ctx(), f.store, f.messages);
+        frmDigiSetup setup(f.settings, f.store, f.ctx().errorLog, f.messages);
         setup.show();
         QVERIFY(QTest::qWaitForWindowExposed(&setup));
         QString title;
@@ -356,6 +359,30 @@ private slots:
         QTest::mouseClick(setup.findChild<QPushButton*>("cmdMapEdit"), Qt::LeftButton);
         QCOMPARE(title, QString("Setup Regions"));
         QVERIFY(modal);
+    }
+
+    void setupRegionListFollowsARegionAddedInTheEditor()
+    {
+        Fixture f;
+        f.ctx().regions[0] = {"52.00.00N", "1.00.00W", "51.59.00N", "0.59.00W", false};
+        frmDigiSetup setup(f.settings, f.store, f.ctx().errorLog, f.messages);
+        setup.show();
+        auto* regions = setup.findChild<QListWidget*>("lstRegions");
+        QCOMPARE(regions->count(), 1);
+        int rowsWhileOpen = -1;
+        QTimer::singleShot(0, &setup, [&] {
+            if (auto* editor = setup.findChild<frmMap*>()) {
+                QVERIFY(QTest::qWaitForWindowExposed(editor));
+                f.picInner = editor->findChild<QWidget*>("picInner");
+                f.drag({40, 30}, {65, 40});
+                rowsWhileOpen = regions->count();
+                editor->reject();
+            }
+        });
+        setup.findChild<QTabWidget*>("tbsOptions")->setCurrentIndex(4); // Region
+        QTest::mouseClick(setup.findChild<QPushButton*>("cmdMapEdit"), Qt::LeftButton);
+        QCOMPARE(rowsWhileOpen, 2);
+        QCOMPARE(regions->item(1)->text(), QString::fromStdString(regionRows(f.ctx().regions)[1]));
     }
 };
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 using namespace kestrin;
@@ -378,5 +379,174 @@ TEST_F(DigiMessagesTest, RemoteOffStillTakesEffectWhenTheAnnouncementFails)
     sender.failing = true;
     messages.ActionCommands(packet, "QQ5OP", "QQ0ME-1", "{{CDIGI OFF");
     EXPECT_FALSE(ctx.settings.Enabled);
+    EXPECT_EQ(packet.Message, "Digi Command - Digi Disabled by QQ5OP");
+}
+
+// ---- proven remote commands
+
+// Every proof below was computed with Python's hmac module, as
+// hmac.new(key, message, hashlib.sha256).hexdigest()[:16].upper().
+constexpr int64_t Minute = 29964240; // 2026-12-21 12:00 UTC
+const std::string Key = "Kestrin key";
+
+struct ProofCase {
+    const char* name;
+    std::string key, source, dest, command;
+    int64_t minute;
+    std::string proof;
+};
+
+class KnownProofs : public ::testing::TestWithParam<ProofCase> {};
+
+TEST_P(KnownProofs, MatchAnotherImplementation)
+{
+    const ProofCase& c = GetParam();
+    EXPECT_EQ(remoteCommandProof(c.key, c.source, c.dest, c.command, c.minute), c.proof);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, KnownProofs,
+    ::testing::Values(ProofCase{"Shutdown", "secret", "QQ0ME-1", "QQ9DG", "SHUTDOWN", 29000000, "C13A1F1E43B7E76D"},
+                      ProofCase{"DigiOff", Key, "QQ5OP", "QQ0ME-1", "DIGI OFF", 29940480, "BFE279C576955E35"},
+                      ProofCase{"DigiOn", Key, "QQ5OP", "QQ0ME-1", "DIGI ON", 29940480, "9882B8D0636107C7"},
+                      ProofCase{"KeyLongerThanItsHex", "0123456789ABCDEF0123456789ABCDEF", "QQ5OP", "QQ0ME-1",
+                                "SHUTDOWN", 29940479, "B0C92EFD86CA81B8"},
+                      ProofCase{"Latin1Key", "\xE9t\xE9", "A", "B", "SHUTDOWN", 0, "902D8542294D11A2"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct KeyedTest : DigiMessagesTest {
+    KeyedTest()
+    {
+        ctx.settings.RemoteCommandKey = Key;
+        clock.time = QDateTime::fromSecsSinceEpoch(Minute * 60);
+    }
+};
+
+struct KeyedCase {
+    const char* name;
+    std::string from, to, data;
+    bool obeyed;
+    std::string why; // in the error log when refused
+};
+
+class KeyedCommands : public KeyedTest, public ::testing::WithParamInterface<KeyedCase> {};
+
+TEST_P(KeyedCommands, ObeyOnlyWithAValidProof)
+{
+    const KeyedCase& c = GetParam();
+    std::vector<std::string> explained;
+    messages.explainCommands([&](const std::string& why) { explained.push_back(why); });
+    messages.ActionCommands(packet, c.from, c.to, c.data);
+    const bool changed = messages.ShutdownRequested || !ctx.settings.Enabled;
+    EXPECT_EQ(changed, c.obeyed);
+    ASSERT_EQ(explained.size(), 1u);
+    if (c.obeyed) {
+        EXPECT_TRUE(packet.Message.starts_with("Digi Command - Digi ")) << packet.Message;
+        EXPECT_EQ(errorLogText(), "");
+        return;
+    }
+    EXPECT_TRUE(sender.frames.empty());
+    if (c.to != ctx.settings.SubAlias) {
+        EXPECT_EQ(packet.Message, "");
+        return;
+    }
+    EXPECT_EQ(packet.Message, "Digi Command - Refused from " + c.from);
+    const std::string log = errorLogText();
+    EXPECT_NE(log.find(c.from), std::string::npos) << log;
+    EXPECT_NE(log.find(c.why), std::string::npos) << log;
+    EXPECT_NE(explained[0].find(c.why), std::string::npos) << explained[0];
+    EXPECT_EQ(log.find(Key), std::string::npos);
+}
+
+const std::string BadProof = "fits neither";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, KeyedCommands,
+    ::testing::Values(
+        KeyedCase{"Shutdown", "QQ5OP", "QQ0ME-1", "{{CSHUTDOWN,5EAE17CFEB72B5DF", true, ""},
+        KeyedCase{"DigiOff", "QQ5OP", "QQ0ME-1", "{{CDIGI OFF,B3C666B054E7CDB5", true, ""},
+        KeyedCase{"SecondListedSender", "QQ6OP-2", "QQ0ME-1", "{{CSHUTDOWN,E11AD1372A1F25F8", true, ""},
+        KeyedCase{"LowerCaseProof", "QQ5OP", "QQ0ME-1", "{{Cshutdown,5eae17cfeb72b5df", true, ""},
+        KeyedCase{"TwoMinutesEarly", "QQ5OP", "QQ0ME-1", "{{CSHUTDOWN,0C9A44A0189501EF", true, ""},
+        KeyedCase{"TwoMinutesLate", "QQ5OP", "QQ0ME-1", "{{CSHUTDOWN,1C8E308AFCC2D8AC", true, ""},
+        KeyedCase{"ThreeMinutesEarly", "QQ5OP", "QQ0ME-1", "{{CSHUTDOWN,991AEEC2055F8D09", false, BadProof},
+        KeyedCase{"ThreeMinutesLate", "QQ5OP", "QQ0ME-1", "{{CSHUTDOWN,548A34F48F7CE476", false, BadProof},
+        KeyedCase{"WrongKey", "QQ5OP", "QQ0ME-1", "{{CSHUTDOWN,60CE20DC65FD1AD6", false, BadProof},
+        KeyedCase{"WrongDestination", "QQ5OP", "QQ0ME-1", "{{CSHUTDOWN,0AE4E368816323E3", false, BadProof},
+        KeyedCase{"ProofOfAnotherCommand", "QQ5OP", "QQ0ME-1", "{{CDIGI OFF,5EAE17CFEB72B5DF", false, BadProof},
+        KeyedCase{"ProofOfAnotherSender", "QQ6OP-2", "QQ0ME-1", "{{CSHUTDOWN,5EAE17CFEB72B5DF", false, BadProof},
+        KeyedCase{"NoProof", "QQ5OP", "QQ0ME-1", "{{CSHUTDOWN", false, "no proof"},
+        KeyedCase{"EmptyProof", "QQ5OP", "QQ0ME-1", "{{CDIGI OFF,", false, "no proof"},
+        KeyedCase{"TruncatedProof", "QQ5OP", "QQ0ME-1", "{{CSHUTDOWN,5EAE17CFEB72B5D", false, "16 hexadecimal"},
+        KeyedCase{"ProofTooLong", "QQ5OP", "QQ0ME-1", "{{CSHUTDOWN,5EAE17CFEB72B5DF0", false, "16 hexadecimal"},
+        KeyedCase{"UnlistedSenderWithItsProof", "QQ7XX", "QQ0ME-1", "{{CSHUTDOWN,2CC4E80FD64FA3BF", false,
+                  "not in RemoteCommandFrom"},
+        KeyedCase{"ForAnotherStation", "QQ5OP", "CQ", "{{CSHUTDOWN,5EAE17CFEB72B5DF", false, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(KeyedTest, AProofIsObeyedOnceThoughStillInTime)
+{
+    messages.ActionCommands(packet, "QQ5OP", "QQ0ME-1", "{{CSHUTDOWN,5EAE17CFEB72B5DF");
+    ASSERT_TRUE(messages.ShutdownRequested);
+    messages.ShutdownRequested = false;
+    for (int minute = 1; minute <= 2; ++minute) {
+        clock.advance(60);
+        Packet again;
+        messages.ActionCommands(again, "QQ5OP", "QQ0ME-1", "{{CSHUTDOWN,5EAE17CFEB72B5DF");
+        EXPECT_FALSE(messages.ShutdownRequested) << "replayed " << minute << " minutes later";
+        EXPECT_EQ(again.Message, "Digi Command - Refused from QQ5OP");
+    }
+    EXPECT_NE(errorLogText().find("used before"), std::string::npos);
+    // A fresh proof of the same command and sender is obeyed.
+    Packet fresh;
+    messages.ActionCommands(fresh, "QQ5OP", "QQ0ME-1", "{{CSHUTDOWN,6676AEE59812A5BD");
+    EXPECT_TRUE(messages.ShutdownRequested);
+}
+
+TEST_F(KeyedTest, RefusalsAreLoggedOncePerSenderPerMinute)
+{
+    const auto lines = [&] {
+        const std::string log = errorLogText();
+        return std::count(log.begin(), log.end(), '\n');
+    };
+    for (int n = 0; n < 50; ++n)
+        messages.ActionCommands(packet, "QQ5OP", "QQ0ME-1", "{{CSHUTDOWN," + std::to_string(n));
+    const auto one = lines();
+    EXPECT_GT(one, 0);
+    messages.ActionCommands(packet, "QQ6OP-2", "QQ0ME-1", "{{CSHUTDOWN");
+    EXPECT_EQ(lines(), 2 * one) << "another sender is logged in the same minute";
+    clock.advance(60);
+    messages.ActionCommands(packet, "QQ5OP", "QQ0ME-1", "{{CSHUTDOWN");
+    EXPECT_EQ(lines(), 3 * one) << "the sender is logged again the next minute";
+    EXPECT_FALSE(messages.ShutdownRequested);
+}
+
+struct SentProofCase {
+    const char* name;
+    DigiMessages::RemoteCommand command;
+    std::string data;
+};
+
+class SentProofs : public KeyedTest, public ::testing::WithParamInterface<SentProofCase> {};
+
+TEST_P(SentProofs, FollowTheCommandAfterAComma)
+{
+    messages.SendRemoteCommand("QQ9ZZ", GetParam().command);
+    EXPECT_EQ(sentData(), std::vector<std::string>{GetParam().data});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SentProofs,
+    ::testing::Values(SentProofCase{"Shutdown", DigiMessages::RemoteCommand::Shutdown, "{{CSHUTDOWN,A6553FA5E9A63759"},
+                      SentProofCase{"DigiOff", DigiMessages::RemoteCommand::DigiOff, "{{CDIGI OFF,1215B82406F04236"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(KeyedTest, ASentCommandIsObeyedByAPeerWithTheKey)
+{
+    ctx.settings.SubAlias = "QQ5OP"; // this station sends as the peer's allowed sender
+    messages.SendRemoteCommand("QQ0ME-1", DigiMessages::RemoteCommand::DigiOff);
+    ASSERT_EQ(sender.frames.size(), 1u);
+    ctx.settings.SubAlias = "QQ0ME-1";
+    messages.ActionCommands(packet, "QQ5OP", "QQ0ME-1", sender.frames[0].Data);
     EXPECT_EQ(packet.Message, "Digi Command - Digi Disabled by QQ5OP");
 }

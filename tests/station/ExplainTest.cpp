@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/Explain.h"
 
+#include "digipeater/DailyLog.h"
 #include "network/DigiMessages.h"
 #include "support/Fakes.h"
 
@@ -51,10 +52,11 @@ TEST(ExplainInput, ReadsTheDailyLog)
     test::ContextFixture f;
     test::RecordingSender sender;
     test::RecordingMonitor monitor;
-    test::RecordingView view;
     DigiMessages messages(f.ctx.tracer, f.ctx.settings, f.ctx.digiFrom, f.ctx.clock, sender, monitor);
-    const ViewOptions options;
-    FrameHandler handler(f.ctx, sender, messages, view, options);
+    FrameHandler handler(f.ctx, sender, messages);
+    DailyLog dailyLog(f.ctx);
+    QObject::connect(&handler, &FrameHandler::reported, &handler,
+                     [&dailyLog](const FrameReport& r) { dailyLog.record(r); });
     DigiSettings& s = f.ctx.settings;
     s.Log = s.Enabled = s.EnableWide = true;
     s.Callsign = "QQ0OP";

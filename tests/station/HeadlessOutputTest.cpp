@@ -3,6 +3,7 @@
 
 #include "support/Fakes.h"
 
+#include "digipeater/FrameReport.h"
 #include "shell/ConsoleMessages.h"
 #include "shell/HeadlessView.h"
 #include "shell/QtMessages.h"
@@ -19,17 +20,26 @@ using namespace kestrin;
 
 namespace {
 
+// A frame's report as the handler makes it: its rows and the Digipeater panel.
+FrameReport report(std::string in1, std::string in2, std::string_view panel, std::string out1, std::string out2)
+{
+    FrameReport r;
+    r.in1 = std::move(in1);
+    r.in2 = std::move(in2);
+    r.panel = panel;
+    r.out1 = std::move(out1);
+    r.out2 = std::move(out2);
+    return r;
+}
+
 TEST(HeadlessOutput, EachRowAndEachStatusChangeIsOneLine)
 {
     std::ostringstream out;
     HeadlessView view(out);
     view.setPanel(1, "Connected to 127.0.0.1 On port 8000");
-    view.addIn("12:00:00 QQ2CD>APRS,WIDE1-1");
-    view.addIn("12:00:00 caf\xE9\r\nnext");
-    view.setPanel(2, "Digi on");
-    view.setPanel(2, "Digi on");
-    view.addOut("12:00:00 Ignored - Digi Off");
-    view.addOut("");
+    view.show(report("12:00:00 QQ2CD>APRS,WIDE1-1", "12:00:00 caf\xE9\r\nnext", "Digi on",
+                     "12:00:00 Ignored - Digi Off", ""));
+    view.show(report("", "", "Digi on", "", ""));
     view.setPanel(3, "");
 
     EXPECT_EQ(out.str(), "[status] Connected to 127.0.0.1 On port 8000\n"
@@ -39,15 +49,17 @@ TEST(HeadlessOutput, EachRowAndEachStatusChangeIsOneLine)
                          "[out] 12:00:00 Ignored - Digi Off\n");
 }
 
-TEST(HeadlessOutput, RowCountFollowsAddsAndTrims)
+// A command frame leaves the Digipeater panel as it was.
+TEST(HeadlessOutput, CommandFramesLeaveTheDigipeaterPanel)
 {
     std::ostringstream out;
     HeadlessView view(out);
-    view.addIn("a");
-    view.addIn("");
-    view.addIn("b");
-    view.removeFirstIn();
-    EXPECT_EQ(view.inCount(), 2);
+    view.show(report("12:00:00 a", "12:00:00 b", "Digi off", "12:00:00 c", ""));
+    view.show(report("12:00:00 d", "12:00:00 {{CDIGI ON", "", "12:00:00 e", ""));
+    view.show(report("12:00:00 f", "12:00:00 g", "Digi on", "12:00:00 h", ""));
+    EXPECT_EQ(out.str(), "[in] 12:00:00 a\n[in] 12:00:00 b\n[status] Digi off\n[out] 12:00:00 c\n"
+                         "[in] 12:00:00 d\n[in] 12:00:00 {{CDIGI ON\n[out] 12:00:00 e\n"
+                         "[in] 12:00:00 f\n[in] 12:00:00 g\n[status] Digi on\n[out] 12:00:00 h\n");
 }
 
 // A reader of the pipe gets the lines at once, but a frame's lines cost one write, not four.
@@ -63,10 +75,8 @@ TEST(HeadlessOutput, FlushesOncePerPassOfTheEventLoop)
     } buffer;
     std::ostream out(&buffer);
     HeadlessView view(out);
-    view.addIn("12:00:00 From QQ2CD To APRS Port=1 Via WIDE1-1");
-    view.addIn("12:00:00 hello");
-    view.setPanel(2, "Digi on");
-    view.addOut("12:00:00 QQ2CD>APRS,WIDE1*");
+    view.show(report("12:00:00 From QQ2CD To APRS Port=1 Via WIDE1-1", "12:00:00 hello", "Digi on",
+                     "12:00:00 QQ2CD>APRS,WIDE1*", ""));
     EXPECT_EQ(buffer.flushes, 0);
 
     QTimer::singleShot(0, [] {}); // the pass waits for this, then ends

@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <optional>
 
 using namespace kestrin;
@@ -358,3 +359,37 @@ TEST(StartupChecks, FoldersAreCreatedOrRefusedWithTheReason)
 }
 
 } // namespace
+
+// The key lets anyone who reads it stop the station: a file others can read is told of.
+struct KeyFileCase {
+    const char* name;
+    bool key;
+    QFileDevice::Permissions mode;
+    bool told;
+};
+
+class KeyFileMode : public ::testing::TestWithParam<KeyFileCase>, public ContextFixture {
+protected:
+    QTemporaryDir storeDir;
+    SettingsStore store{storeDir.path()};
+};
+
+TEST_P(KeyFileMode, IsToldWhenOthersCanReadTheKey)
+{
+    const KeyFileCase& c = GetParam();
+    writeFile(store.fileOf("Kestrin"), Station + (c.key ? "RemoteCommandKey=s3cret\n" : ""));
+    ASSERT_TRUE(QFile::setPermissions(store.fileOf("Kestrin"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | c.mode));
+    LoadSettings(storedRecords(ctx), store, ctx.tracer);
+    const std::vector<std::string> lines = startupWarnings(ctx, store, MessagesFor::Headless);
+    const bool told = std::ranges::any_of(lines, [](const std::string& l) { return l.find("chmod 600") != l.npos; });
+    EXPECT_EQ(told, c.told);
+    for (const std::string& line : lines)
+        EXPECT_EQ(line.find("s3cret"), std::string::npos) << line;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, KeyFileMode,
+                         ::testing::Values(KeyFileCase{"OwnerOnly", true, {}, false},
+                                           KeyFileCase{"GroupReads", true, QFileDevice::ReadGroup, true},
+                                           KeyFileCase{"OthersRead", true, QFileDevice::ReadOther, true},
+                                           KeyFileCase{"NoKey", false, QFileDevice::ReadOther, false}),
+                         [](const auto& info) { return std::string(info.param.name); });

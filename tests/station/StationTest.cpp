@@ -71,7 +71,10 @@ protected:
 
     Station& make(StationOptions timing = answeredTiming())
     {
-        station = std::make_unique<Station>(ctx, store, view, messages, timing);
+        station = std::make_unique<Station>(ctx, store, messages, timing);
+        view.listen(station->frames());
+        QObject::connect(station.get(), &Station::panelChanged, station.get(),
+                         [this](int panel, const std::string& text) { view.setPanel(panel, text); });
         QObject::connect(station.get(), &Station::connectItemChanged, station.get(),
                          [this](bool enabled, const QString& caption) {
                              items.push_back({enabled, caption.toStdString()});
@@ -123,7 +126,7 @@ TEST_F(StationTest, SetUpAsksPortsAndVersionThenBeaconsRegistersAndAsksRawFrames
     EXPECT_EQ(ctx.portDescriptions[2], "old");
     EXPECT_EQ(view.panels[1], "Connected to 127.0.0.1 On port " + ctx.settings.IPPort);
     EXPECT_EQ(view.panels[3], "AGW Version 2005.127");
-    EXPECT_TRUE(station->bConnected);
+    EXPECT_TRUE(station->bConnected());
     EXPECT_EQ(items, (std::vector<MenuItem>{{false, "&Connect"}, {true, "Disconnect"}}));
     EXPECT_TRUE(messages.shown.empty());
 }
@@ -186,22 +189,22 @@ TEST_P(Unreachable, FirstFailedAttemptIsToldOnceAndLogged)
         engine.stop();
     make(timing).start();
     if (!c.refused)
-        station->tmrAGWConnect_Timer(); // the attempt's time is up before the engine has answered
+        station->connectionForTests().tmrAGWConnect_Timer(); // the attempt's time is up before the engine has answered
     ASSERT_TRUE(pumpUntil([&] { return !messages.shown.empty(); }));
 
     std::string text = c.text;
     if (const size_t at = text.find('@'); at != std::string::npos)
         text.replace(at, 1, ctx.settings.IPPort);
     if (!c.headless && c.refused)
-        text = station->tcpWinsock.errorString().toStdString() + ErrorAdvice;
+        text = station->connectionForTests().tcpWinsock.errorString().toStdString() + ErrorAdvice;
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].title, c.title);
     EXPECT_EQ(messages.shown[0].text, text);
     EXPECT_EQ(messages.shown[0].icon, UserMessages::Icon::Critical);
 
     EXPECT_EQ(items, (std::vector<MenuItem>{{false, "&Connect"}, {true, "&Connect"}}));
-    EXPECT_FALSE(station->bConnected);
-    EXPECT_FALSE(station->tmrAGWConnect.isActive());
+    EXPECT_FALSE(station->bConnected());
+    EXPECT_FALSE(station->connectionForTests().tmrAGWConnect.isActive());
     EXPECT_EQ(view.panels[1], "Not Connected to the AGWPE");
     EXPECT_EQ(occurrences(errorLogText(), "< Cannot reach the AGW engine at 127.0.0.1 port " + ctx.settings.IPPort + ": "),
               1u)
@@ -269,10 +272,10 @@ TEST_F(StationTest, CloseInsideAFrameIsHandledAndTheNextConnectionStartsClean)
         }
     };
     make().start();
-    ASSERT_TRUE(pumpUntil([&] { return engine.connections == 1 && !station->bConnected; }));
+    ASSERT_TRUE(pumpUntil([&] { return engine.connections == 1 && !station->bConnected(); }));
 
-    EXPECT_FALSE(station->tmrTx.isActive());
-    EXPECT_FALSE(station->tmrUtil.isActive());
+    EXPECT_FALSE(station->txTimerForTests().isActive());
+    EXPECT_FALSE(station->utilTimerForTests().isActive());
     EXPECT_EQ(station->connectItemCaption(), "Connect");
     EXPECT_TRUE(station->connectItemEnabled());
     EXPECT_EQ(view.panels[1], "Not Connected to AGW");
@@ -285,8 +288,8 @@ TEST_F(StationTest, CloseInsideAFrameIsHandledAndTheNextConnectionStartsClean)
     EXPECT_EQ(engine.kinds(2), "GRKKXk");
     EXPECT_EQ(ctx.portDescriptions[0], "Port1 first radio");
     EXPECT_EQ(view.panels[3], "AGW Version 2005.127");
-    EXPECT_TRUE(station->tmrTx.isActive());
-    EXPECT_TRUE(station->tmrUtil.isActive());
+    EXPECT_TRUE(station->txTimerForTests().isActive());
+    EXPECT_TRUE(station->utilTimerForTests().isActive());
 }
 
 TEST_F(StationTest, MenuDisconnectUnregistersAndLeavesTheTimersRunning)
@@ -297,9 +300,9 @@ TEST_F(StationTest, MenuDisconnectUnregistersAndLeavesTheTimersRunning)
     ASSERT_TRUE(engineSawClose());
 
     EXPECT_EQ(engine.kinds(1), "GRKKXkx");
-    EXPECT_FALSE(station->bConnected);
-    EXPECT_TRUE(station->tmrTx.isActive());
-    EXPECT_TRUE(station->tmrUtil.isActive());
+    EXPECT_FALSE(station->bConnected());
+    EXPECT_TRUE(station->txTimerForTests().isActive());
+    EXPECT_TRUE(station->utilTimerForTests().isActive());
     EXPECT_EQ(station->connectItemCaption(), "Connect");
     EXPECT_EQ(view.panels[1], "Not Connected to AGW");
     EXPECT_EQ(view.panels[3], "");
@@ -322,7 +325,7 @@ TEST_P(EngineRestart, StationReconnectsOnItsOwnAndBeaconsAgain)
     ASSERT_TRUE(engine.listen(port));
     ASSERT_TRUE(setUpSent(2));
     EXPECT_EQ(engine.kinds(2), "GRKKXk");
-    EXPECT_TRUE(station->bConnected);
+    EXPECT_TRUE(station->bConnected());
     EXPECT_EQ(view.panels[1], "Connected to 127.0.0.1 On port " + ctx.settings.IPPort);
 
     if (headless) {
@@ -509,13 +512,13 @@ TEST_F(StationTest, UnloadUnregistersClosesAndSavesOnce)
     EXPECT_EQ(engine.frames.back().callFrom, "QQ1AB");
     EXPECT_NE(storedText().find("Callsign=QQ1AB"), std::string::npos);
     EXPECT_EQ(unloads, std::vector<bool>{true});
-    EXPECT_FALSE(station->tmrTx.isActive());
-    EXPECT_FALSE(station->tmrUtil.isActive());
+    EXPECT_FALSE(station->txTimerForTests().isActive());
+    EXPECT_FALSE(station->utilTimerForTests().isActive());
 
     station->Unload();
     station->FileMenuConnect_Click(); // a stopped station stays stopped
     EXPECT_EQ(unloads, std::vector<bool>{true});
-    EXPECT_EQ(station->tcpWinsock.state(), QAbstractSocket::UnconnectedState);
+    EXPECT_EQ(station->connectionForTests().tcpWinsock.state(), QAbstractSocket::UnconnectedState);
 }
 
 TEST_F(StationTest, RemoteShutdownUnloadsAtTheNextShutdownCheck)
@@ -598,7 +601,7 @@ TEST_F(StationTest, EngineThatStopsReadingIsDroppedOnceAndRepeatsFlowAfterTheRec
         engine.send(batch);
         return !messages.shown.empty();
     }, 60000));
-    EXPECT_LE(station->tcpWinsock.bytesToWrite(), timing.sendLimitBytes);
+    EXPECT_LE(station->connectionForTests().tcpWinsock.bytesToWrite(), timing.sendLimitBytes);
     engine.setReading(true);
     ASSERT_TRUE(setUpSent(2));
 
@@ -660,8 +663,8 @@ TEST_F(StationTest, StopWaitsForTheBacklogThenReportsWhatWasNotSent)
     // More than the system buffers hold, topped up until the backlog is just under the send
     // limit: the stop's unregister takes it over, and is still queued.
     const qint64 underLimit = timing.sendLimitBytes - 1;
-    while (station->tcpWinsock.bytesToWrite() < underLimit)
-        station->send(std::string(underLimit - station->tcpWinsock.bytesToWrite(), 'b'));
+    while (station->connectionForTests().tcpWinsock.bytesToWrite() < underLimit)
+        station->connectionForTests().send(std::string(underLimit - station->connectionForTests().tcpWinsock.bytesToWrite(), 'b'));
 
     station->Unload();
     EXPECT_TRUE(unloads.empty()); // the wait is asynchronous
@@ -673,7 +676,7 @@ TEST_F(StationTest, StopWaitsForTheBacklogThenReportsWhatWasNotSent)
     EXPECT_NE(errorLogText().find("Stopped with " + std::to_string(station->unsentAtStop()) + " bytes not sent"),
               std::string::npos);
     EXPECT_NE(storedText().find("Callsign=QQ1AB"), std::string::npos);
-    EXPECT_EQ(station->tcpWinsock.state(), QAbstractSocket::UnconnectedState);
+    EXPECT_EQ(station->connectionForTests().tcpWinsock.state(), QAbstractSocket::UnconnectedState);
 }
 
 class UnsentAtStop : public StationTest, public ::testing::WithParamInterface<bool> {};
@@ -689,7 +692,7 @@ TEST_P(UnsentAtStop, IsToldOnlyHeadless)
     make(timing).start();
     ASSERT_TRUE(setUpSent(1));
     engine.setReading(false);
-    station->send(std::string(32 * 1024 * 1024, 'b'));
+    station->connectionForTests().send(std::string(32 * 1024 * 1024, 'b'));
     station->Unload();
     ASSERT_TRUE(pumpUntil([&] { return !unloads.empty(); }));
 
@@ -715,7 +718,7 @@ TEST_F(StationTest, StopWithRepeatsHeldTellsThemNotSent)
     make(timing).start();
     ASSERT_TRUE(setUpSent(1));
     for (const char* data : {"first", "second"})
-        station->frameHandler.held.hold({data, "QQ2CD", "APRS", "WIDE2-1", data, 1, 0}, 1);
+        station->heldForTests().hold({data, "QQ2CD", "APRS", "WIDE2-1", data, 1, 0}, 1);
     station->Unload();
     ASSERT_TRUE(pumpUntil([&] { return !unloads.empty(); }));
 
@@ -723,7 +726,7 @@ TEST_F(StationTest, StopWithRepeatsHeldTellsThemNotSent)
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].text, report);
     EXPECT_NE(errorLogText().find(report), std::string::npos);
-    EXPECT_TRUE(station->frameHandler.held.empty());
+    EXPECT_TRUE(station->heldForTests().empty());
     ASSERT_TRUE(engineSawClose());
     EXPECT_EQ(engine.kinds(1), "GRKKXkx"); // nothing but the unregister after the set-up
 }
@@ -738,8 +741,8 @@ TEST_F(StationTest, StopWithAnEngineThatReadsSendsEverythingAndTheUnregisterLast
     engine.setReading(false);
     // Frames until the system's buffers are full, so the stop has a backlog to wait for.
     int backlog = 0;
-    while (station->tcpWinsock.bytesToWrite() == 0)
-        station->codec.SendUIFrame("QQ1AB", "APRS", "WIDE2-2", ">backlog " + std::to_string(backlog++), 1, "U");
+    while (station->connectionForTests().tcpWinsock.bytesToWrite() == 0)
+        station->connectionForTests().SendUIFrame("QQ1AB", "APRS", "WIDE2-2", ">backlog " + std::to_string(backlog++), 1, "U");
     station->Unload();
     EXPECT_TRUE(unloads.empty());
     engine.setReading(true);

@@ -2,18 +2,18 @@
 #pragma once
 
 #include "agw/AGW_Code.h"
-#include "agw/FrameSender.h"
-#include "agw/MonitorTrace.h"
+#include "transport/FrameSender.h"
+#include "transport/MonitorTrace.h"
 #include "config/SettingsStore.h"
 #include "digipeater/Context.h"
 #include "base/UserMessages.h"
 #include "digipeater/FrameHandler.h"
-#include "digipeater/StatusView.h"
 #include "support/FakeClock.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <deque>
 #include <string>
 #include <vector>
@@ -46,22 +46,33 @@ public:
     void AddMonitorLine(const std::string& text) override { lines.push_back(text); }
 };
 
-class RecordingView final : public StatusView {
+// The reports of a frame handler, and the rows and panel texts they and the station show.
+class RecordingView final {
 public:
+    std::vector<FrameReport> reports;
     std::deque<std::string> in, out;
     std::string panels[4];
-    int selections = 0;
-    int dupeListUpdates = 0;
-    int digiStationsUpdates = 0;
-    void addIn(const std::string& line) override { in.push_back(line); }
-    void addOut(const std::string& line) override { out.push_back(line); }
-    int inCount() const override { return static_cast<int>(in.size()); }
-    void removeFirstIn() override { in.pop_front(); }
-    void removeFirstOut() override { out.pop_front(); }
-    void selectLast() override { ++selections; }
-    void setPanel(int panel, const std::string& text) override { panels[panel] = text; }
-    void UpdateDupeList() override { ++dupeListUpdates; }
-    void UpdateDigiStationsWindow() override { ++digiStationsUpdates; }
+
+    void listen(const FrameHandler& handler)
+    {
+        QObject::connect(&handler, &FrameHandler::reported, &context, [this](const FrameReport& r) { record(r); });
+    }
+    void record(const FrameReport& report)
+    {
+        reports.push_back(report);
+        in.insert(in.end(), {report.in1, report.in2});
+        out.insert(out.end(), {report.out1, report.out2});
+        if (!report.panel.empty())
+            panels[2] = report.panel;
+    }
+    void setPanel(int panel, const std::string& text) { panels[panel] = text; }
+    int count(bool FrameReport::*flag) const
+    {
+        return static_cast<int>(std::count_if(reports.begin(), reports.end(), [flag](const FrameReport& r) { return r.*flag; }));
+    }
+
+private:
+    QObject context; // ends the connections with the view
 };
 
 class RecordingMessages final : public UserMessages {

@@ -1,0 +1,29 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "base/Packet.h"
+
+#include <string>
+#include <string_view>
+
+namespace kestrin {
+
+// All there is to say about one received frame, once it has been decided and
+// any repeat has left: the outputs (lists, headless lines, daily log, station
+// windows) each take what they show from it.
+struct FrameReport {
+    Packet packet; // as heard; Message is the reason it was not repeated, TxVia the repeat's path
+    int port = 0;
+    bool command = false;  // taken by the digi-to-digi protocol: never repeated nor recorded as heard
+    bool repeated = false;
+    std::string_view panel; // the Digipeater panel's text; empty for a command, which leaves the panel as it is
+    // The rows of lstIn and lstOut, time-stamped; the daily log holds them too.
+    std::string in1, in2, out1, out2;
+    bool heardChanged = false;    // the frame was recorded in the heard list
+    bool digiFromChanged = false; // the digi-from table changed as the Digi Stations window shows it
+    // The send of a repeat ViscousDelay held: a row pair of the lists only, since
+    // the daily log and the heard list took the frame when it came.
+    bool heldRepeat = false;
+};
+
+} // namespace kestrin

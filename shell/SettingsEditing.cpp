@@ -1,0 +1,61 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "shell/SettingsEditing.h"
+
+#include "config/RuleEditing.h"
+#include "config/SettingsStore.h"
+#include "config/SetupChecks.h"
+#include "digipeater/Context.h"
+#include "regions/RegionEditing.h"
+
+namespace kestrin {
+
+const DigiSettings& SettingsEditing::settings() const { return ctx.settings; }
+const RuleTable& SettingsEditing::rules() const { return ctx.rules; }
+const PortEnabled& SettingsEditing::portEnabled() const { return ctx.portEnabled; }
+const PortDescriptions& SettingsEditing::portDescriptions() const { return ctx.portDescriptions; }
+const RegionTable& SettingsEditing::regions() const { return ctx.regions; }
+
+void SettingsEditing::applySetup(const SetupApplied& applied)
+{
+    kestrin::applySetup(applied, ctx.settings, ctx.rules, ctx.portEnabled);
+    emit settingsChanged();
+    emit rulesChanged();
+}
+
+void SettingsEditing::setRule(size_t index, std::string text)
+{
+    ctx.rules.at(index) = std::move(text);
+    emit rulesChanged();
+}
+
+void SettingsEditing::deleteRule(size_t row)
+{
+    if (row >= ctx.rules.size())
+        return;
+    kestrin::deleteRule(ctx.rules, row);
+    emit rulesChanged();
+}
+
+bool SettingsEditing::addRegion(double startX, double startY, double endX, double endY)
+{
+    if (!kestrin::addRegion(ctx.regions, startX, startY, endX, endY))
+        return false;
+    emit regionsChanged();
+    return true;
+}
+
+bool SettingsEditing::deleteRegion(size_t row)
+{
+    if (!kestrin::deleteRegion(ctx.regions, row))
+        return false;
+    emit regionsChanged();
+    return true;
+}
+
+bool SettingsEditing::save(std::string* why)
+{
+    return SaveSettings({ctx.settings, ctx.rules, ctx.portEnabled, ctx.digiFrom, ctx.regions}, store, ctx.errorLog,
+                        why);
+}
+
+} // namespace kestrin

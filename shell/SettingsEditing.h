@@ -1,0 +1,55 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "base/DigiSettings.h"
+#include "base/RegionTable.h"
+
+#include <QObject>
+
+#include <cstddef>
+#include <string>
+
+namespace kestrin {
+
+struct Context;
+struct SetupApplied;
+class SettingsStore;
+
+// The settings, the rule table, the port switches and the region table as
+// the user edits them: each change is announced, so whatever shows them
+// follows without being called by the editor.
+class SettingsEditing final : public QObject {
+    Q_OBJECT
+
+public:
+    SettingsEditing(Context& ctx, SettingsStore& store) : ctx(ctx), store(store) {}
+
+    const DigiSettings& settings() const;
+    const RuleTable& rules() const;
+    const PortEnabled& portEnabled() const;
+    const PortDescriptions& portDescriptions() const;
+    const RegionTable& regions() const;
+
+    // What the Setup dialog's Ok writes: settings, rules and port switches.
+    void applySetup(const SetupApplied& applied);
+    void setRule(size_t index, std::string text);
+    void deleteRule(size_t row);
+    // False, changing nothing, when the region cannot be stored.
+    bool addRegion(double startX, double startY, double endX, double endY);
+    // The used region at row; false, changing nothing, when there is none.
+    bool deleteRegion(size_t row);
+
+    // Every stored record to the store; false (the reason in *why) when it could not be written.
+    bool save(std::string* why);
+
+signals:
+    void settingsChanged(); // the port switches among them
+    void rulesChanged();
+    void regionsChanged();
+
+private:
+    Context& ctx;
+    SettingsStore& store;
+};
+
+} // namespace kestrin

@@ -1,0 +1,320 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The connection's transitions, one row each: a state reached against the
+// fake engine, one event, the state it leads to and what it emits and sends.
+#include "support/FakeEngine.h"
+#include "support/Fakes.h"
+
+#include "agw/AgwConnection.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+#include <memory>
+
+using namespace kestrin;
+using namespace kestrin::test;
+using State = AgwConnection::State;
+
+namespace {
+
+constexpr int Unreached = 600000;
+
+enum class Event {
+    Start,
+    Accepted,       // the engine takes the attempt
+    Refused,        // nothing listens
+    ConnectTimeout, // tmrAGWConnect
+    ReconnectDue,
+    PortsAnswer,
+    VersionAnswer,
+    AnswerWait, // no answer within answerWaitMs
+    Silence,    // engineSilenceMs without a byte, the probe answered
+    SilenceUnanswered,
+    BadDataLen,
+    Overfill, // more than the send limit waiting
+    EngineCloses,
+    Drained, // the engine reads the backlog
+    Disconnect,
+    Stop,
+};
+
+struct TransitionCase {
+    const char* name;
+    State from;
+    Event event;
+    State to;
+    std::string emitted;  // a attempting, o opened, r ready, f attemptFailed, l lost, s stopped
+    std::string sent{};   // the kinds the engine gets during the event
+    std::string reason{}; // of lost
+};
+
+void PrintTo(const TransitionCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class Transition : public ::testing::TestWithParam<TransitionCase>, public ContextFixture {
+protected:
+    Transition()
+    {
+        ctx.settings.Callsign = "QQ1AB";
+        ctx.settings.IPAddress = "127.0.0.1";
+        ctx.settings.IPPort = std::to_string(engine.port());
+    }
+
+    AgwTiming timingFor(Event event) const
+    {
+        AgwTiming t;
+        t.connectTimeoutMs = t.answerWaitMs = t.reconnectDelayMs = Unreached;
+        t.engineSilenceMs = t.engineAnswerMs = t.stopDrainMs = Unreached;
+        t.sendLimitBytes = 64 * 1024 * 1024;
+        if (event == Event::AnswerWait)
+            t.answerWaitMs = 30;
+        if (event == Event::ReconnectDue)
+            t.reconnectDelayMs = 20;
+        if (event == Event::Silence || event == Event::SilenceUnanswered)
+            t.engineSilenceMs = t.engineAnswerMs = 50;
+        if (event == Event::Overfill)
+            t.sendLimitBytes = 1024;
+        return t;
+    }
+
+    void make(Event event)
+    {
+        link = std::make_unique<AgwConnection>(ctx.errorLog, clock, ctx.settings, messages, timingFor(event));
+        QObject::connect(link.get(), &Transport::attempting, [this] { emitted += 'a'; });
+        QObject::connect(link.get(), &Transport::opened, [this] { emitted += 'o'; });
+        QObject::connect(link.get(), &Transport::ready, [this](const EngineReport& r) {
+            emitted += 'r';
+            report = r;
+        });
+        QObject::connect(link.get(), &Transport::frameReceived, [this] { ++heard; });
+        QObject::connect(link.get(), &Transport::attemptFailed, [this] { emitted += 'f'; });
+        QObject::connect(link.get(), &Transport::lost, [this](const std::string& why) {
+            emitted += 'l';
+            reason = why;
+        });
+        QObject::connect(link.get(), &Transport::stopped, [this](qint64 unsent) {
+            emitted += 's';
+            unsentAtStop = unsent;
+        });
+    }
+
+    bool settlesIn(State state)
+    {
+        return pumpUntil([&] { return link->state() == state; });
+    }
+
+    bool reach(State state, Event event)
+    {
+        switch (state) {
+        case State::Idle:
+            return true;
+        case State::Connecting:
+            if (event == Event::Refused)
+                engine.stop();
+            link->start();
+            return link->state() == State::Connecting;
+        case State::Retrying:
+            engine.stop();
+            link->start();
+            return settlesIn(State::Retrying);
+        case State::AskingPorts:
+            engine.answering = false;
+            link->start();
+            return pumpUntil([&] { return engine.kinds(1) == "G"; }) && link->state() == state;
+        case State::AskingVersion:
+            engine.answering = false;
+            link->start();
+            if (!pumpUntil([&] { return engine.kinds(1) == "G"; }))
+                return false;
+            engine.send(agwFrame('G', engine.portInfo));
+            return pumpUntil([&] { return engine.kinds(1) == "GR"; }) && link->state() == state;
+        case State::Ready:
+            link->start();
+            return pumpUntil([&] { return engine.kinds(1) == "GRXk"; }) && link->state() == state;
+        case State::Draining:
+            if (!reach(State::Ready, event))
+                return false;
+            engine.setReading(false);
+            for (int n = 0; n < 300; ++n) // more than the system buffers hold
+                link->send(agwFrame('K', std::string(60000, 'b')));
+            link->stop();
+            return link->state() == state;
+        case State::Closed:
+            link->stop();
+            return link->state() == state;
+        }
+        return false;
+    }
+
+    void fire(Event event)
+    {
+        switch (event) {
+        case Event::Start:
+        case Event::ReconnectDue:
+            link->start();
+            break;
+        case Event::ConnectTimeout:
+            link->tmrAGWConnect_Timer();
+            break;
+        case Event::PortsAnswer:
+            engine.send(agwFrame('G', engine.portInfo));
+            break;
+        case Event::VersionAnswer:
+            engine.send(agwFrame('R', engine.version));
+            break;
+        case Event::Silence:
+            engine.answering = true;
+            break;
+        case Event::SilenceUnanswered:
+            engine.answering = false;
+            break;
+        case Event::BadDataLen: {
+            std::string bad = agwFrame('K', "");
+            bad[30] = '\x01'; // 65536 data bytes announced
+            engine.send(bad);
+            break;
+        }
+        case Event::Overfill:
+            link->send(std::string(2048, 'b'));
+            break;
+        case Event::EngineCloses:
+            engine.closeClient();
+            break;
+        case Event::Drained:
+            engine.setReading(true);
+            break;
+        case Event::Disconnect:
+            link->disconnectEngine();
+            break;
+        case Event::Stop:
+            link->stop();
+            break;
+        case Event::Accepted:
+        case Event::Refused:
+        case Event::AnswerWait:
+            break; // the socket or a timer brings it
+        }
+    }
+
+    std::string kindsSince(size_t before) const
+    {
+        std::string kinds;
+        for (size_t i = before; i < engine.frames.size(); ++i)
+            kinds += engine.frames[i].kind;
+        return kinds;
+    }
+
+    FakeEngine engine;
+    RecordingMessages messages;
+    std::unique_ptr<AgwConnection> link;
+    std::string emitted;
+    std::string reason;
+    EngineReport report;
+    qint64 unsentAtStop = -1;
+    int heard = 0;
+};
+
+TEST_P(Transition, LeadsToItsStateWithItsEffects)
+{
+    const TransitionCase& c = GetParam();
+    make(c.event);
+    // The engine also sees the silence probes: a stray "R" is a wrong effect.
+    if (c.event == Event::Silence)
+        engine.answering = true;
+    ASSERT_TRUE(reach(c.from, c.event)) << "reached " << static_cast<int>(link->state());
+    // What is still under way belongs to the way here, not to the event; an attempt must stay pending.
+    if (c.from != State::Connecting)
+        QCoreApplication::processEvents();
+    emitted.clear();
+    const size_t before = engine.frames.size();
+
+    fire(c.event);
+    ASSERT_TRUE(settlesIn(c.to)) << "in " << static_cast<int>(link->state());
+    std::string sent = c.sent;
+    // An answer is read later: a frame after it, heard, and one sent back show that it was handled.
+    if (c.event == Event::PortsAnswer || c.event == Event::VersionAnswer) {
+        engine.send(rawUiFrame("QQ2CD", "APRS", "after the answer"));
+        ASSERT_TRUE(pumpUntil([&] { return heard > 0; }));
+        link->SendUIFrame("QQ1AB", "APRS", "", "after the answer", 1, "U");
+        sent += 'K';
+    }
+    if (c.event == Event::Silence) {
+        ASSERT_TRUE(pumpUntil([&] { return kindsSince(before) == "RR"; })) << "a probe at each silence";
+    } else if (!sent.empty()) {
+        ASSERT_TRUE(pumpUntil([&] { return kindsSince(before) == sent; })) << kindsSince(before);
+    }
+
+    EXPECT_EQ(emitted, c.emitted);
+    EXPECT_EQ(link->state(), c.to);
+    if (sent.empty() && c.event != Event::Silence) {
+        EXPECT_EQ(kindsSince(before), "");
+    }
+    if (!c.reason.empty()) {
+        EXPECT_EQ(reason, c.reason);
+    }
+    if (c.emitted.find('r') != std::string::npos) {
+        EXPECT_EQ(report.portInfo, "2;Port1 first radio;Port2 second radio;");
+        EXPECT_EQ(report.version, c.event == Event::VersionAnswer ? "2005.127" : "");
+    }
+    if (c.emitted.find('s') != std::string::npos) {
+        EXPECT_EQ(unsentAtStop > 0, c.from == State::Draining && c.event != Event::Drained) << unsentAtStop;
+    }
+    EXPECT_EQ(link->bConnected(),
+              c.to == State::AskingPorts || c.to == State::AskingVersion || c.to == State::Ready);
+}
+
+const std::string Backlog = std::string(300, 'K');
+
+INSTANTIATE_TEST_SUITE_P(
+    AgwConnection, Transition,
+    ::testing::Values(
+        TransitionCase{"IdleStart", State::Idle, Event::Start, State::Connecting, "a"},
+        TransitionCase{"IdleDisconnectIgnored", State::Idle, Event::Disconnect, State::Idle, ""},
+        TransitionCase{"IdleStop", State::Idle, Event::Stop, State::Closed, "s"},
+        TransitionCase{"ConnectingAccepted", State::Connecting, Event::Accepted, State::AskingPorts, "o", "G"},
+        TransitionCase{"ConnectingRefused", State::Connecting, Event::Refused, State::Retrying, "f"},
+        TransitionCase{"ConnectingTimeout", State::Connecting, Event::ConnectTimeout, State::Retrying, "f"},
+        TransitionCase{"ConnectingStartAgain", State::Connecting, Event::Start, State::Connecting, "a"},
+        TransitionCase{"ConnectingStop", State::Connecting, Event::Stop, State::Closed, "s"},
+        TransitionCase{"RetryingReconnectDue", State::Retrying, Event::ReconnectDue, State::Connecting, "a"},
+        TransitionCase{"RetryingTimeoutIgnored", State::Retrying, Event::ConnectTimeout, State::Retrying, ""},
+        TransitionCase{"RetryingDisconnectIgnored", State::Retrying, Event::Disconnect, State::Retrying, ""},
+        TransitionCase{"RetryingStop", State::Retrying, Event::Stop, State::Closed, "s"},
+        TransitionCase{"AskingPortsAnswered", State::AskingPorts, Event::PortsAnswer, State::AskingVersion, "", "R"},
+        TransitionCase{"AskingPortsWaitRunsOut", State::AskingPorts, Event::AnswerWait, State::AskingVersion, "",
+                       "R"},
+        TransitionCase{"AskingPortsVersionIgnored", State::AskingPorts, Event::VersionAnswer, State::AskingPorts,
+                       ""},
+        TransitionCase{"AskingPortsEngineCloses", State::AskingPorts, Event::EngineCloses, State::Retrying, "l", "",
+                       "Not Connected to AGW"},
+        TransitionCase{"AskingPortsStop", State::AskingPorts, Event::Stop, State::Closed, "s", "x"},
+        TransitionCase{"AskingVersionAnswered", State::AskingVersion, Event::VersionAnswer, State::Ready, "r", "Xk"},
+        TransitionCase{"AskingVersionWaitRunsOut", State::AskingVersion, Event::AnswerWait, State::Ready, "r", "Xk"},
+        TransitionCase{"AskingVersionPortsIgnored", State::AskingVersion, Event::PortsAnswer, State::AskingVersion,
+                       ""},
+        TransitionCase{"ReadyStartIgnored", State::Ready, Event::Start, State::Ready, ""},
+        TransitionCase{"ReadyTimeoutIgnored", State::Ready, Event::ConnectTimeout, State::Ready, ""},
+        TransitionCase{"ReadyAnswersIgnored", State::Ready, Event::VersionAnswer, State::Ready, ""},
+        TransitionCase{"ReadySilenceProbed", State::Ready, Event::Silence, State::Ready, ""},
+        TransitionCase{"ReadySilenceUnanswered", State::Ready, Event::SilenceUnanswered, State::Retrying, "l", "R",
+                       "AGW not answering - reconnecting"},
+        TransitionCase{"ReadyBadDataLen", State::Ready, Event::BadDataLen, State::Retrying, "l", "",
+                       "AGW stream out of step - reconnecting"},
+        TransitionCase{"ReadyOverfill", State::Ready, Event::Overfill, State::Retrying, "l", "",
+                       "AGW not reading - reconnecting"},
+        TransitionCase{"ReadyEngineCloses", State::Ready, Event::EngineCloses, State::Retrying, "l", "",
+                       "Not Connected to AGW"},
+        TransitionCase{"ReadyDisconnect", State::Ready, Event::Disconnect, State::Idle, "", "x"},
+        TransitionCase{"ReadyStop", State::Ready, Event::Stop, State::Closed, "s", "x"},
+        TransitionCase{"DrainingDrained", State::Draining, Event::Drained, State::Closed, "s", Backlog + "x"},
+        TransitionCase{"DrainingEngineCloses", State::Draining, Event::EngineCloses, State::Closed, "s"},
+        TransitionCase{"DrainingSecondStopEndsTheWait", State::Draining, Event::Stop, State::Closed, "s"},
+        TransitionCase{"DrainingStartIgnored", State::Draining, Event::Start, State::Draining, ""},
+        TransitionCase{"ClosedStartIgnored", State::Closed, Event::Start, State::Closed, ""},
+        TransitionCase{"ClosedStopIgnored", State::Closed, Event::Stop, State::Closed, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
