@@ -48,6 +48,11 @@ struct DigiSettings {
     std::string BeaconSymbol;           // symbol table and code, "/#" when not set
     std::string BeaconComment;
     std::string BeaconPath;
+    // The digipeater's role.
+    bool DirectOnly = false;     // only frames no digipeater has repeated yet: a fill-in
+    int16_t ViscousDelay = 0;    // seconds a repeat waits for another digipeater to take it; 0: sent at once
+    std::string Preempt;         // Off, Trace, Mark or Drop: taking this station's name from later in the path
+    bool RegionalDigi = false;   // only frames whose position lies in a stored region, or that have none
 };
 
 using RuleTable = std::array<std::string, TableSize>;

@@ -9,6 +9,7 @@ namespace kestrin {
 struct Packet {
     std::string Summary;
     std::string Data;
+    std::string Received; // Data as heard, before Filter takes out the control bytes Mic-E positions use
     std::string Message; // empty after the checks: the frame is transmitted
     std::string TxVia;
     std::string Via;

@@ -123,6 +123,11 @@ inline constexpr SettingKey SettingKeys[] = {
     {"Digi", "BeaconSymbol", SettingText{&DigiSettings::BeaconSymbol, "/#"}, Saved::WhenSet}, // a digipeater
     {"Digi", "BeaconComment", SettingText{&DigiSettings::BeaconComment}, Saved::WhenSet},
     {"Digi", "BeaconPath", SettingText{&DigiSettings::BeaconPath}, Saved::WhenSet},
+    {"Digi", "DirectOnly", SettingFlag{&DigiSettings::DirectOnly}, Saved::WhenSet},
+    // aprx's range: a longer hold makes the repeat arrive after the frame has gone stale.
+    {"Digi", "ViscousDelay", SettingNumber{&DigiSettings::ViscousDelay, {0, 9, 0}}, Saved::WhenSet},
+    {"Digi", "Preempt", SettingText{&DigiSettings::Preempt, "Off"}, Saved::WhenSet},
+    {"Digi", "RegionalDigi", SettingFlag{&DigiSettings::RegionalDigi}, Saved::WhenSet},
 };
 
 // Where a key is in its table; a name not there does not compile.

@@ -215,6 +215,16 @@ SetupOutcome checkSetup(const SetupEntries& e)
                               "txtMaxPerSourcePerMinute"));
     a.MaxPerSourcePerMinute = static_cast<int16_t>(*perMinute);
 
+    a.DirectOnly = e.directOnly;
+    constexpr NumericKey Viscous = numericKey("ViscousDelay");
+    const auto viscous = wholeIn(e.viscousDelay, Viscous);
+    if (!viscous)
+        return refuse(refusal(range("Viscous Delay", "a whole number of seconds", Viscous) + " (0: none)",
+                              "txtViscousDelay"));
+    a.ViscousDelay = static_cast<int16_t>(*viscous);
+    a.Preempt = e.preempt;
+    a.RegionalDigi = e.regionalDigi;
+
     constexpr NumericKey BeaconInterval = numericKey("BeaconInterval");
     const auto beacon = wholeIn(e.beaconInterval, BeaconInterval);
     if (!beacon)

@@ -28,6 +28,8 @@ struct SetupEntries {
     bool ownCallInWide = false;
     std::string maxHops = "0", maxPerSourcePerMinute = "0";
     std::string beaconInterval = "0", beaconSymbol = "/#", beaconComment, beaconPath;
+    bool directOnly = false, regionalDigi = false;
+    std::string viscousDelay = "0", preempt = "Off";
 };
 
 struct SetupMessage {

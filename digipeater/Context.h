@@ -39,7 +39,7 @@ struct Context {
     ErrorLog errorLog;
     Tracer tracer{errors, errorLog, "frmMain"}; // the status window's procedures, as the log names them
     DecisionTrace decisions; // listened to only under --explain
-    Repeater repeater{settings, digiFrom, clock, tracer, decisions};
+    Repeater repeater{settings, digiFrom, regions, clock, tracer, decisions};
 };
 
 } // namespace kestrin

@@ -21,7 +21,7 @@ std::string column(const std::string& text)
 
 void DailyLog::record(const FrameReport& report)
 {
-    if (ctx.settings.Log)
+    if (ctx.settings.Log && !report.heldRepeat)
         ctx.tracer.passOver([&] { append(report); });
 }
 

@@ -20,6 +20,11 @@ bool portEnabled(const Context& ctx, int port)
 
 } // namespace
 
+FrameHandler::FrameHandler(Context& ctx, FrameSender& sender, DigiMessages& messages)
+    : held(ctx.clock), ctx(ctx), sender(sender), messages(messages)
+{
+}
+
 void FrameHandler::AGWDecodedPacket(const std::string& From, const std::string& To, const std::string& Via,
                                     const std::string& Data, int, const std::string&, int Port)
 {
@@ -43,6 +48,7 @@ void FrameHandler::AGWDecodedPacket(const std::string& From, const std::string& 
         packet.Summary.assign("From ").append(From).append(" To ").append(To).append(" Port=");
         packet.Summary.append(std::to_string(Port)).append(" Via ").append(Via);
         packet.Data = Data;
+        packet.Received = Data;
         report.port = Port;
         report.repeated = false;
         report.heardChanged = false;
@@ -74,7 +80,13 @@ void FrameHandler::AGWDecodedPacket(const std::string& From, const std::string& 
             } else {
                 report.digiFromChanged = UpdateDigiFrom(ctx.tracer, ctx.digiFrom, s, ctx.clock, Via, Data);
                 UpdatePos(ctx.tracer, ctx.digiFrom, ctx.clock, From, Data);
-                if (bCheckIgate(ctx.tracer, s, packet))
+                if (!held.empty() && held.cancel(From + To + Data)) {
+                    ctx.decisions.step([] {
+                        return std::string("ViscousDelay: another copy heard while the repeat was held; "
+                                           "the held repeat is dropped");
+                    });
+                    packet.Message = "Ignored - Held Repeat Dropped";
+                } else if (bCheckIgate(ctx.tracer, s, packet))
                     packet.Message = "Ignored - Igate Traffic";
                 else if (!CheckRules(ctx.tracer, ctx.rules, ctx.decisions, packet))
                     packet.Message = "Ignored - Failed Rules";
@@ -83,8 +95,13 @@ void FrameHandler::AGWDecodedPacket(const std::string& From, const std::string& 
             }
         }
         report.repeated = packet.Message.empty();
+        const bool hold = report.repeated && s.ViscousDelay > 0;
+        if (hold) {
+            held.hold({From + To + Data, packet.From, packet.To, packet.TxVia, packet.Data, Port, 0}, s.ViscousDelay);
+            ctx.decisions.step([&] { return "ViscousDelay=" + std::to_string(s.ViscousDelay) + ": the repeat is held"; });
+        }
         // A send on a closed connection is reported; the frame is still recorded and reported.
-        if (report.repeated)
+        if (report.repeated && !hold)
             ctx.tracer.passOver([&] {
                 sender.SendUIFrame(packet.From, packet.To, packet.TxVia, packet.Data, Port, "U");
             });
@@ -92,7 +109,7 @@ void FrameHandler::AGWDecodedPacket(const std::string& From, const std::string& 
         stamp(report.in1, packet.Summary);
         stamp(report.in2, packet.Data);
         if (report.repeated) {
-            stamp(report.out1, packet.From);
+            stamp(report.out1, hold ? "Held " + std::to_string(s.ViscousDelay) + " s " + packet.From : packet.From);
             report.out1.append(">").append(packet.To).append(",").append(packet.TxVia);
             stamp(report.out2, packet.Data);
         } else {
@@ -104,6 +121,31 @@ void FrameHandler::AGWDecodedPacket(const std::string& From, const std::string& 
         ctx.repeater.UpdateHeardList(packet, packet.From, key);
         report.heardChanged = true;
         emit reported(report);
+    });
+}
+
+void FrameHandler::sendDueRepeats()
+{
+    if (held.empty())
+        return;
+    const HeldClock::Hold oneReading(ctx.heldClock);
+    ctx.tracer.run("sendDueRepeats", [&] {
+        for (const HeldRepeats::Repeat& r : held.takeDue()) {
+            ctx.tracer.passOver([&] { sender.SendUIFrame(r.From, r.To, r.TxVia, r.Data, r.Port, "U"); });
+            const std::string time = ctx.clock.now().toString(QStringLiteral("HH:mm:ss ")).toStdString();
+            FrameReport sent;
+            sent.heldRepeat = true;
+            sent.repeated = true;
+            sent.port = r.Port;
+            sent.packet.From = r.From;
+            sent.packet.To = r.To;
+            sent.packet.TxVia = r.TxVia;
+            sent.packet.Data = r.Data;
+            sent.in1 = time + "Held repeat of " + r.From + " To " + r.To + " Port=" + std::to_string(r.Port);
+            sent.out1 = time + r.From + ">" + r.To + "," + r.TxVia;
+            sent.out2 = time + r.Data;
+            emit reported(sent);
+        }
     });
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "digipeater/FrameReport.h"
+#include "digipeater/HeldRepeats.h"
 
 #include <QObject>
 
@@ -20,16 +21,20 @@ class FrameHandler final : public QObject {
     Q_OBJECT
 
 public:
-    FrameHandler(Context& ctx, FrameSender& sender, DigiMessages& messages)
-        : ctx(ctx), sender(sender), messages(messages) {}
+    FrameHandler(Context& ctx, FrameSender& sender, DigiMessages& messages);
 
     void AGWDecodedPacket(const std::string& From, const std::string& To, const std::string& Via,
                           const std::string& Data, int Length, const std::string& FrameType, int Port);
 
+    // Sends the held repeats whose ViscousDelay is up, each reported as a held repeat.
+    void sendDueRepeats();
+
     const Packet& packet() const { return report.packet; } // the frame last handled
+    HeldRepeats held;
 
 signals:
     // Once per frame, inside its handling: a subscriber's failure is reported as the frame's.
+    // A held repeat's send is reported once more, flagged heldRepeat.
     void reported(const FrameReport& report);
 
 private:

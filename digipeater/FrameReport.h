@@ -21,6 +21,9 @@ struct FrameReport {
     std::string in1, in2, out1, out2;
     bool heardChanged = false;    // the frame was recorded in the heard list
     bool digiFromChanged = false; // the digi-from table changed as the Digi Stations window shows it
+    // The send of a repeat ViscousDelay held: a row pair of the lists only, since
+    // the daily log and the heard list took the frame when it came.
+    bool heldRepeat = false;
 };
 
 } // namespace kestrin

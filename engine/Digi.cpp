@@ -5,6 +5,8 @@
 #include "base/Text.h"
 #include "base/ViaPath.h"
 #include "engine/Rules.h"
+#include "network/Coordinates.h"
+#include "network/Positions.h"
 
 #include <algorithm>
 
@@ -117,7 +119,93 @@ bool rewriteNextHop(const DigiSettings& s, const DecisionTrace& decisions, Packe
     return true;
 }
 
+enum class Preempt { Off, Trace, Mark, Drop };
+
+Preempt preemptOf(const std::string& text)
+{
+    if (text == "Trace")
+        return Preempt::Trace;
+    if (text == "Mark")
+        return Preempt::Mark;
+    if (text == "Drop")
+        return Preempt::Drop;
+    return Preempt::Off;
+}
+
+// When the next hop is not this station's own name, a later unused element
+// naming it is taken now, ahead of any hop rule, and the unused elements before
+// it written off as Dire Wolf's digipeater does: removed (Trace), marked used
+// (Mark), or removed with every element before (Drop).
+bool preempt(const DigiSettings& s, const DecisionTrace& decisions, std::vector<std::string>& elements, size_t next)
+{
+    const Preempt mode = preemptOf(s.Preempt);
+    if (mode == Preempt::Off)
+        return false;
+    const std::vector<std::string> aliases = StrParse(s.Alias, ',');
+    const auto own = [&](const std::string& e) {
+        return e == s.Callsign || e == s.SubAlias || std::ranges::find(aliases, e) != aliases.end();
+    };
+    if (own(elements[next]))
+        return false;
+    size_t at = next + 1;
+    while (at < elements.size() && !isMarked(elements[at]) && !own(elements[at]))
+        ++at;
+    if (at >= elements.size() || isMarked(elements[at])) {
+        decisions.step([&] { return "Preempt=" + s.Preempt + ": no later element names this station"; });
+        return false;
+    }
+    const std::string taken = elements[at];
+    elements[at] = taken == s.Callsign ? taken + "*" : s.SubAlias + "*";
+    const auto before = elements.begin() + static_cast<std::ptrdiff_t>(at);
+    switch (mode) {
+    case Preempt::Trace:
+        elements.erase(elements.begin() + static_cast<std::ptrdiff_t>(next), before);
+        break;
+    case Preempt::Mark:
+        for (auto e = elements.begin() + static_cast<std::ptrdiff_t>(next); e != before; ++e)
+            *e += '*';
+        break;
+    case Preempt::Drop:
+        elements.erase(elements.begin(), before);
+        break;
+    case Preempt::Off:
+        break;
+    }
+    decisions.step([&] {
+        return "Preempt=" + s.Preempt + ": " + taken + " (element " + std::to_string(at) + ") taken now";
+    });
+    return true;
+}
+
+std::string positionText(const AprsPosition& p)
+{
+    std::string lat, lon;
+    DecodeMicePos(p.latitude, p.longitude, lat, lon);
+    return lat + " " + lon;
+}
+
 } // namespace
+
+bool Repeater::bInRegions(Packet& packet)
+{
+    if (!settings.RegionalDigi)
+        return true;
+    const std::optional<AprsPosition> position = aprsPosition(packet.To, packet.Received);
+    if (!position) {
+        decisions.step([] { return std::string("RegionalDigi: the frame carries no position"); });
+        return true;
+    }
+    // Compared in the single precision the corners are read in, so a point typed as a corner is on its edge.
+    const int region = regionHolding(regions, static_cast<float>(position->longitude),
+                                     static_cast<float>(position->latitude));
+    decisions.step([&] {
+        return "RegionalDigi: " + positionText(*position)
+             + (region ? " lies in region " + std::to_string(region) : " lies outside every region");
+    });
+    if (!region)
+        packet.Message = "Ignored - Outside Regions";
+    return region != 0;
+}
 
 // False, with the reason in Message, when the source has used up its repeats of the minute.
 bool Repeater::bRateAllowed(Packet& packet)
@@ -152,6 +240,17 @@ void Repeater::Digi(Packet& packet)
             packet.Message = "Ignored - Already Digi'd";
             return;
         }
+        if (settings.DirectOnly) {
+            const auto used = std::ranges::find_if(elements, isMarked);
+            if (used != elements.end()) {
+                decisions.step([&] { return "DirectOnly: " + *used + " has repeated the frame already"; });
+                packet.Message = "Ignored - Not Direct";
+                return;
+            }
+            decisions.step([] { return std::string("DirectOnly: heard direct"); });
+        }
+        if (!bInRegions(packet))
+            return;
         // A path naming this station gets past the duplicate and digi-from steps,
         // but only when the frame is not a duplicate.
         const bool duplicate = bCheckDup(packet);
@@ -168,10 +267,13 @@ void Repeater::Digi(Packet& packet)
 
         bool rewritten = false;
         const auto next = std::find_if(elements.begin(), elements.end(), [](const std::string& e) { return !isMarked(e); });
-        if (next != elements.end())
-            rewritten = rewriteNextHop(settings, decisions, packet, elements, static_cast<size_t>(next - elements.begin()));
-        else
+        if (next != elements.end()) {
+            const auto at = static_cast<size_t>(next - elements.begin());
+            rewritten = preempt(settings, decisions, elements, at)
+                     || rewriteNextHop(settings, decisions, packet, elements, at);
+        } else {
             decisions.step([] { return std::string("every element is marked as repeated"); });
+        }
         if (!rewritten && packet.Message.empty())
             packet.Message = "Ignored - Nothing to Do";
         if (rewritten && packet.Message.empty())

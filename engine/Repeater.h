@@ -5,6 +5,7 @@
 #include "base/DigiFromTable.h"
 #include "base/DigiSettings.h"
 #include "base/Packet.h"
+#include "base/RegionTable.h"
 #include "engine/DecisionTrace.h"
 #include "engine/HeardList.h"
 #include "engine/RateLimit.h"
@@ -18,9 +19,11 @@ namespace kestrin {
 // duplicate check and the per-source rate limit, which nothing else writes.
 class Repeater {
 public:
-    Repeater(const DigiSettings& settings, const DigiFromTable& digiFrom, const Clock& clock, const Tracer& tracer,
-             const DecisionTrace& decisions)
-        : settings(settings), digiFrom(digiFrom), clock(clock), tracer(tracer), decisions(decisions) {}
+    Repeater(const DigiSettings& settings, const DigiFromTable& digiFrom, const RegionTable& regions, const Clock& clock,
+             const Tracer& tracer, const DecisionTrace& decisions)
+        : settings(settings), digiFrom(digiFrom), regions(regions), clock(clock), tracer(tracer), decisions(decisions)
+    {
+    }
     Repeater(const Repeater&) = delete;
     Repeater& operator=(const Repeater&) = delete;
 
@@ -37,9 +40,12 @@ public:
 
 private:
     bool bRateAllowed(Packet& packet);
+    // False, with the reason in Message, when RegionalDigi is set and the frame's position lies in no region.
+    bool bInRegions(Packet& packet);
 
     const DigiSettings& settings;
     const DigiFromTable& digiFrom;
+    const RegionTable& regions;
     const Clock& clock;
     const Tracer& tracer;
     const DecisionTrace& decisions;

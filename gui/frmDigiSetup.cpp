@@ -12,6 +12,7 @@
 #include "shell/Station.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -120,7 +121,8 @@ frmDigiSetup::frmDigiSetup(SettingsEditing& settings, SettingsStore& store, Erro
     layout->addWidget(tbsOptions);
     layout->addLayout(buttons);
 
-    for (QLineEdit* number : {txtBuff, txtDupe, txtMaxHops, txtMaxPerSourcePerMinute, txtBeaconInterval})
+    for (QLineEdit* number :
+         {txtBuff, txtDupe, txtMaxHops, txtMaxPerSourcePerMinute, txtBeaconInterval, txtViscousDelay})
         number->installEventFilter(this);
     fillFromSettings();
     // The rule editor and the region editor store through the same owner; the lists follow it.
@@ -270,9 +272,28 @@ QWidget* frmDigiSetup::basicDigiPage()
     limits->addWidget(txtMaxPerSourcePerMinute, 2, 1);
     limits->setRowStretch(3, 1);
 
+    chkDirectOnly = captioned<QCheckBox>("chkDirectOnly", QStringLiteral("Direct only (fill-in)"));
+    chkDirectOnly->setToolTip(QStringLiteral("Repeat only frames that no digipeater has repeated yet"));
+    txtViscousDelay = lineEdit("txtViscousDelay");
+    txtViscousDelay->setToolTip(QStringLiteral("Seconds a repeat waits, dropped when another digipeater "
+                                               "repeats the frame first; 0: none"));
+    cboPreempt = new QComboBox;
+    cboPreempt->setObjectName(QStringLiteral("cboPreempt"));
+    cboPreempt->addItems({QStringLiteral("Off"), QStringLiteral("Trace"), QStringLiteral("Mark"), QStringLiteral("Drop")});
+    cboPreempt->setToolTip(QStringLiteral("Take this station's call or alias from later in the path: remove the unused "
+                                          "elements before it (Trace), mark them used (Mark) or remove all before it "
+                                          "(Drop)"));
+    auto* role = new QGridLayout;
+    role->addWidget(chkDirectOnly, 0, 0, 1, 2);
+    role->addWidget(labelFor(QStringLiteral("Viscous Delay"), txtViscousDelay), 1, 0);
+    role->addWidget(txtViscousDelay, 1, 1);
+    role->addWidget(labelFor(QStringLiteral("Preempt"), cboPreempt), 2, 0);
+    role->addWidget(cboPreempt, 2, 1);
+
     auto* side = new QVBoxLayout;
     side->addWidget(frame("fraExceptions", QStringLiteral(" Exceptions "), exceptions));
     side->addWidget(frame("fraLimits", QStringLiteral(" Paths and Limits "), limits), 1);
+    side->addWidget(frame("fraRole", QStringLiteral(" Role "), role));
     auto* page = new QWidget;
     auto* layout = new QHBoxLayout(page);
     layout->addWidget(frame("fraBasicDigi", QStringLiteral(" Basic Digi "), basic), 3);
@@ -306,21 +327,29 @@ QWidget* frmDigiSetup::rulesPage()
 
 QWidget* frmDigiSetup::regionPage()
 {
-    // Neither switch is consulted yet: regions are drawn and listed only.
-    auto* chkRegionEnable = captioned<QCheckBox>("chkRegionEnable", QStringLiteral("Enable Regional Digi"));
+    chkRegionEnable = captioned<QCheckBox>("chkRegionEnable", QStringLiteral("Enable Regional Digi"));
+    chkRegionEnable->setToolTip(QStringLiteral("Repeat a frame with a position only when it lies in a region"));
     auto* chkAutoRegion = captioned<QCheckBox>("chkAutoRegion", QStringLiteral("Auto Adjust Region "));
+    chkAutoRegion->setToolTip(QStringLiteral("not used"));
     lstRegions = new QListWidget;
     lstRegions->setObjectName(QStringLiteral("lstRegions"));
     lstRegions->setAccessibleName(QStringLiteral("Regions"));
     auto* cmdMapEdit = captioned<QPushButton>("cmdMapEdit", QStringLiteral("Map"));
     cmdMapEdit->setAutoDefault(false);
     connect(cmdMapEdit, &QPushButton::clicked, this, &frmDigiSetup::cmdMapEdit_Click);
+    auto* cmdRegionDelete = captioned<QPushButton>("Command2", QStringLiteral("De&lete"));
+    cmdRegionDelete->setAutoDefault(false);
+    connect(cmdRegionDelete, &QPushButton::clicked, this, &frmDigiSetup::cmdRegionDelete_Click);
 
+    auto* regionButtons = new QVBoxLayout;
+    regionButtons->addWidget(cmdMapEdit);
+    regionButtons->addWidget(cmdRegionDelete);
+    regionButtons->addStretch();
     auto* region = new QGridLayout;
     region->addWidget(chkRegionEnable, 0, 0);
     region->addWidget(chkAutoRegion, 1, 0);
     region->addWidget(lstRegions, 2, 0);
-    region->addWidget(cmdMapEdit, 2, 1, Qt::AlignTop);
+    region->addLayout(regionButtons, 2, 1);
     auto* page = new QWidget;
     auto* layout = new QVBoxLayout(page);
     layout->addWidget(frame("fraRegion", QStringLiteral(" Region "), region));
@@ -362,6 +391,10 @@ void frmDigiSetup::fillFromSettings()
     txtBeaconSymbol->setText(latin1Text(s.BeaconSymbol));
     txtBeaconComment->setText(latin1Text(s.BeaconComment));
     txtBeaconPath->setText(latin1Text(s.BeaconPath));
+    chkDirectOnly->setChecked(s.DirectOnly);
+    txtViscousDelay->setText(QString::number(s.ViscousDelay));
+    cboPreempt->setCurrentIndex(std::max(cboPreempt->findText(latin1Text(s.Preempt)), 0));
+    chkRegionEnable->setChecked(s.RegionalDigi);
 
     trvAGWPorts->clear();
     for (int i = 0; i < SetupPorts; ++i) {
@@ -436,6 +469,10 @@ SetupEntries frmDigiSetup::entries() const
     e.beaconSymbol = bytes(txtBeaconSymbol);
     e.beaconComment = bytes(txtBeaconComment);
     e.beaconPath = bytes(txtBeaconPath);
+    e.directOnly = chkDirectOnly->isChecked();
+    e.viscousDelay = bytes(txtViscousDelay);
+    e.preempt = latin1Bytes(cboPreempt->currentText());
+    e.regionalDigi = chkRegionEnable->isChecked();
     return e;
 }
 
@@ -449,7 +486,16 @@ void frmDigiSetup::cmdOk_Click()
         showField(refused->field);
         return;
     }
-    settings.applySetup(std::get<SetupApplied>(outcome.result));
+    const auto& applied = std::get<SetupApplied>(outcome.result);
+    if (applied.RegionalDigi && regionRows(settings.regions()).empty()
+        && !messages.ask("Kestrin",
+                         "Regional Digi is enabled, but no region is stored: no frame with a position "
+                         "will be repeated.\r\nDo you wish to go on?",
+                         UserMessages::Icon::Question)) {
+        showField("chkRegionEnable");
+        return;
+    }
+    settings.applySetup(applied);
     // Saved now, not only at the stop: a crash or a power cut must not take the change with it.
     std::string why;
     if (!settings.save(&why))
@@ -509,6 +555,16 @@ void frmDigiSetup::cmdDelete_Click()
 void frmDigiSetup::cmdMapEdit_Click()
 {
     frmMap(settings, store, errorLog, messages, this).exec();
+}
+
+void frmDigiSetup::cmdRegionDelete_Click()
+{
+    const QList<QListWidgetItem*> selected = lstRegions->selectedItems();
+    if (selected.isEmpty())
+        return;
+    if (!messages.ask("Kestrin", "Are you sure you wish to delete this region.", UserMessages::Icon::Question))
+        return;
+    settings.deleteRegion(static_cast<size_t>(lstRegions->row(selected.first()))); // the list follows
 }
 
 void frmDigiSetup::keyPressEvent(QKeyEvent* event)

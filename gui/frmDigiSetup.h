@@ -9,6 +9,7 @@
 #include <string>
 
 class QCheckBox;
+class QComboBox;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
@@ -58,6 +59,7 @@ private:
     void cmdDelete_Click();
     void lstRules_DblClick();
     void cmdMapEdit_Click();
+    void cmdRegionDelete_Click();
 
     SettingsEditing& settings;
     SettingsStore& store; // named when it cannot be saved; where the region editor finds the maps
@@ -94,6 +96,10 @@ private:
     QLineEdit* txtBeaconComment = nullptr;
     QLineEdit* txtBeaconPath = nullptr;
     QListWidget* lstRules = nullptr;
+    QCheckBox* chkDirectOnly = nullptr;
+    QLineEdit* txtViscousDelay = nullptr;
+    QComboBox* cboPreempt = nullptr;
+    QCheckBox* chkRegionEnable = nullptr;
     QListWidget* lstRegions = nullptr;
 };
 

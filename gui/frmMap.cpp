@@ -3,6 +3,7 @@
 
 #include "base/UserMessages.h"
 #include "gui/Metrics.h"
+#include "network/Coordinates.h"
 #include "regions/RegionEditing.h"
 #include "shell/SettingsEditing.h"
 
@@ -17,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace kestrin {
 
@@ -114,10 +116,11 @@ void frmMap::DrawRegions()
         painter.setPen(QPen(RegionColour, drawWidth));
         painter.setBrush(RegionColour);
         const QSizeF mark(StartMarkTwips * logicalDpiX() / TwipsPerInch, StartMarkTwips * logicalDpiY() / TwipsPerInch);
+        int n = 0;
         for (const RegionCorners& c : storedRegions(settings.regions())) {
             const QPointF start = frame->pixel({c.x1, c.y1});
             const QPointF end = frame->pixel({c.x2, c.y2});
-            painter.setBrush(Qt::NoBrush);
+            painter.setBrush(++n == selectedRegion ? QBrush(RegionColour, Qt::BDiagPattern) : QBrush(Qt::NoBrush));
             painter.drawRect(QRectF(start, end).normalized());
             painter.setBrush(RegionColour);
             painter.drawRect(QRectF(start, mark));
@@ -178,8 +181,15 @@ void frmMap::picInner_MouseUp(QPointF pixel)
         return;
     pressed = false;
     const QPointF at = frame->position(pixel);
-    if (wholeMinutes(at.x()) == SelStartX || wholeMinutes(at.y()) == SelStartY)
+    if (wholeMinutes(at.x()) == SelStartX || wholeMinutes(at.y()) == SelStartY) {
+        // A click picks the region under it, for Delete.
+        const int picked = regionHolding(settings.regions(), static_cast<float>(at.x()), static_cast<float>(at.y()));
+        if (picked != selectedRegion) {
+            selectedRegion = picked;
+            DrawRegions();
+        }
         return;
+    }
     const bool yes = messages.ask("Copy Map", "Are you sure you wish to create this region.",
                                   UserMessages::Icon::Question);
     if (outlineShown)
@@ -225,6 +235,18 @@ bool frmMap::event(QEvent* event)
         DrawRegions();
     }
     return handled;
+}
+
+void frmMap::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() != Qt::Key_Delete || selectedRegion == 0) {
+        QDialog::keyPressEvent(event);
+        return;
+    }
+    if (!messages.ask("Delete Region", "Are you sure you wish to delete this region.", UserMessages::Icon::Question))
+        return;
+    const auto row = static_cast<size_t>(std::exchange(selectedRegion, 0) - 1);
+    settings.deleteRegion(row); // redrawn on its announcement, with nothing picked
 }
 
 void frmMap::resizeEvent(QResizeEvent* event)

@@ -40,6 +40,7 @@ protected:
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void layOut();
@@ -72,6 +73,7 @@ private:
     bool bSelecting = false;             // a selection has been started; never cleared
     bool pressed = false;                // the left button went down on the map
     bool outlineShown = false;           // the current selection outline is on the picture
+    int selectedRegion = 0;              // the region a click picked, from 1; 0: none
 };
 
 } // namespace kestrin

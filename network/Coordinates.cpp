@@ -119,4 +119,20 @@ DistanceAndBearing CalcDistToStation(const DigiSettings& settings, const std::st
     return result;
 }
 
+int regionHolding(const RegionTable& regions, float x, float y)
+{
+    int n = 0;
+    for (const RegionRecord& region : regions) {
+        if (region.RegionStartX.empty())
+            break;
+        ++n;
+        float x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+        CalcIntPos(region.RegionStartX + "," + region.RegionStartY, x1, y1);
+        CalcIntPos(region.RegionEndX + "," + region.RegionEndY, x2, y2);
+        if (std::min(y1, y2) <= y && y <= std::max(y1, y2) && std::min(x1, x2) <= x && x <= std::max(x1, x2))
+            return n;
+    }
+    return 0;
+}
+
 } // namespace kestrin

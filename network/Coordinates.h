@@ -2,6 +2,7 @@
 #pragma once
 
 #include "base/DigiSettings.h"
+#include "base/RegionTable.h"
 
 #include <cstddef>
 #include <string>
@@ -50,6 +51,9 @@ inline bool ExtractPos(const std::string& strSource, float& sPosX, float& sPosY)
 // bearing from start to end (0..360, clockwise from north), except for
 // identical points, where the distance is 0 and sBearing is left alone.
 float CalculateDistAndBearing(double dStartY, double dStartX, double dEndY, double dEndX, float& sBearing);
+
+// The first used region (from 1) holding the point in minutes, edges included; 0 when none does.
+int regionHolding(const RegionTable& regions, float x, float y);
 
 struct DistanceAndBearing {
     float distance = 0; // km

@@ -47,7 +47,154 @@ double base91(const Tracer& tracer, const std::string& Data, std::size_t first)
     return value;
 }
 
+bool digit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// Degrees and minutes of "DDMM.mmN" (degreeDigits 2) or "DDDMM.mmE" (3), signed by
+// the hemisphere. Blanks of an ambiguous position read as 0.
+std::optional<double> plainMinutes(std::string text, std::size_t degreeDigits, char positive, char negative)
+{
+    if (text.size() != degreeDigits + 6 || text[degreeDigits + 2] != '.')
+        return std::nullopt;
+    const char hemisphere = text.back();
+    if (hemisphere != positive && hemisphere != negative)
+        return std::nullopt;
+    text.pop_back();
+    for (char& c : text)
+        if (c == ' ')
+            c = '0';
+    int degrees = 0;
+    double minutes = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (i == degreeDigits + 2)
+            continue;
+        if (!digit(text[i]))
+            return std::nullopt;
+        const int d = text[i] - '0';
+        if (i < degreeDigits)
+            degrees = degrees * 10 + d;
+        else
+            minutes = i < degreeDigits + 2 ? minutes * 10 + d : minutes + d * (i == degreeDigits + 3 ? 0.1 : 0.01);
+    }
+    const double value = degrees * 60 + minutes;
+    return hemisphere == positive ? value : -value;
+}
+
+bool compressedTable(char c)
+{
+    return c == '/' || c == '\\' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'j');
+}
+
+// The report's position from its first character: plain "DDMM.mmN/DDDMM.mmE" or compressed "/YYYYXXXX".
+std::optional<AprsPosition> reportPosition(const std::string& Data, std::size_t at)
+{
+    if (Data.size() >= at + 19 && !compressedTable(Data[at])) {
+        const auto latitude = plainMinutes(Data.substr(at, 8), 2, 'N', 'S');
+        const auto longitude = plainMinutes(Data.substr(at + 9, 9), 3, 'E', 'W');
+        if (!latitude || !longitude || std::abs(*latitude) > 90 * 60 || std::abs(*longitude) > 180 * 60)
+            return std::nullopt;
+        return AprsPosition{*latitude, *longitude};
+    }
+    if (Data.size() < at + 13 || !compressedTable(Data[at]))
+        return std::nullopt;
+    double y = 0, x = 0;
+    for (std::size_t i = 0; i < 4; ++i) {
+        const int a = static_cast<unsigned char>(Data[at + 1 + i]) - 33, b = static_cast<unsigned char>(Data[at + 5 + i]) - 33;
+        if (a < 0 || a > 90 || b < 0 || b > 90)
+            return std::nullopt;
+        y = y * 91 + a;
+        x = x * 91 + b;
+    }
+    const double latitude = 90 - y / 380926, longitude = x / 190463 - 180;
+    if (latitude < -90 || longitude > 180)
+        return std::nullopt;
+    return AprsPosition{latitude * 60, longitude * 60};
+}
+
+// Mic-E: latitude digits, message bits, hemispheres and the longitude offset in
+// the six destination characters; the longitude in three information bytes.
+std::optional<AprsPosition> micePosition(const std::string& To, const std::string& Data)
+{
+    const std::string call = To.substr(0, To.find('-'));
+    if (call.size() != 6 || Data.size() < 9)
+        return std::nullopt;
+    int latDigits[6];
+    bool flag[6]; // the upper rows: P-Z, with A-K for the three message bits
+    for (std::size_t i = 0; i < 6; ++i) {
+        const char c = call[i];
+        if (digit(c)) {
+            latDigits[i] = c - '0';
+            flag[i] = false;
+        } else if (c == 'L') {
+            latDigits[i] = 0;
+            flag[i] = false;
+        } else if (c >= 'P' && c <= 'Y') {
+            latDigits[i] = c - 'P';
+            flag[i] = true;
+        } else if (c == 'Z') {
+            latDigits[i] = 0;
+            flag[i] = true;
+        } else if (i < 3 && c >= 'A' && c <= 'J') {
+            latDigits[i] = c - 'A';
+            flag[i] = true;
+        } else if (i < 3 && c == 'K') {
+            latDigits[i] = 0;
+            flag[i] = true;
+        } else {
+            return std::nullopt;
+        }
+    }
+    double latitude = (latDigits[0] * 10 + latDigits[1]) * 60 + latDigits[2] * 10 + latDigits[3]
+                    + latDigits[4] * 0.1 + latDigits[5] * 0.01;
+    if (latitude > 90 * 60)
+        return std::nullopt;
+    if (!flag[3])
+        latitude = -latitude;
+
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(Data[i]) - 28; };
+    int degrees = byte(1);
+    if (flag[4])
+        degrees += 100;
+    if (degrees >= 180 && degrees <= 189)
+        degrees -= 80;
+    else if (degrees >= 190 && degrees <= 199)
+        degrees -= 190;
+    int minutes = byte(2);
+    if (minutes >= 60)
+        minutes -= 60;
+    const int hundredths = byte(3);
+    if (degrees < 0 || degrees > 179 || minutes < 0 || hundredths < 0 || hundredths > 99)
+        return std::nullopt;
+    double longitude = degrees * 60 + minutes + hundredths / 100.0;
+    if (flag[5])
+        longitude = -longitude;
+    return AprsPosition{latitude, longitude};
+}
+
 } // namespace
+
+std::optional<AprsPosition> aprsPosition(const std::string& To, const std::string& Data)
+{
+    if (Data.empty())
+        return std::nullopt;
+    switch (Data[0]) {
+    case '!':
+    case '=':
+        return reportPosition(Data, 1);
+    case '/':
+    case '@':
+        return reportPosition(Data, 8); // after the seven characters of the timestamp
+    case '`':
+    case '\'':
+    case '\x1c':
+    case '\x1d':
+        return micePosition(To, Data);
+    default:
+        return std::nullopt;
+    }
+}
 
 void DecodeMicePos(double dLat, double dLon, std::string& strLat, std::string& strLon)
 {

@@ -4,6 +4,7 @@
 #include "base/DigiFromTable.h"
 #include "errors/Tracer.h"
 
+#include <optional>
 #include <string>
 
 namespace kestrin {
@@ -16,5 +17,16 @@ void UpdatePos(const Tracer& tracer, DigiFromTable& digiFrom, const Clock& clock
 
 // Minutes of arc (north, east positive) to the compact texts DDMM.mmN / DDDMM.mmE.
 void DecodeMicePos(double dLat, double dLon, std::string& strLat, std::string& strLon);
+
+// An APRS position in minutes of arc, north and east positive.
+struct AprsPosition {
+    double latitude = 0, longitude = 0;
+    bool operator==(const AprsPosition&) const = default;
+};
+
+// The position of any APRS position report: "!" and "=" without a timestamp,
+// "/" and "@" with one, plain or compressed, and Mic-E, whose latitude stands
+// in the destination To. Nothing for a frame that carries none.
+std::optional<AprsPosition> aprsPosition(const std::string& To, const std::string& Data);
 
 } // namespace kestrin

@@ -3,6 +3,7 @@
 
 #include "network/Coordinates.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -64,6 +65,16 @@ bool addRegion(RegionTable& regions, double startX, double startY, double endX, 
         return true;
     }
     return false;
+}
+
+bool deleteRegion(RegionTable& regions, size_t index)
+{
+    if (index >= regions.size() || regions[index].RegionStartX.empty())
+        return false;
+    const auto at = regions.begin() + static_cast<std::ptrdiff_t>(index);
+    std::move(at + 1, regions.end(), at);
+    regions.back() = RegionRecord{};
+    return true;
 }
 
 std::vector<RegionCorners> storedRegions(const RegionTable& regions)

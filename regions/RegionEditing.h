@@ -21,6 +21,10 @@ double wholeMinutes(double minutes);
 // or a corner cannot be written.
 bool addRegion(RegionTable& regions, double startX, double startY, double endX, double endY);
 
+// Removes the used record at index; the records after it move up, so that
+// the used ones still end at the first free one. False when index is not in use.
+bool deleteRegion(RegionTable& regions, size_t index);
+
 struct RegionCorners {
     float x1, y1; // where the drag started
     float x2, y2;

@@ -204,10 +204,16 @@ int runExplain(const QString& file, const QString& storeFolder, std::ostream& ou
     DigiMessages messages(ctx.tracer, ctx.settings, ctx.digiFrom, ctx.clock, recorder, recorder);
     messages.explainCommands([&recorder](const std::string& why) { recorder.step(why); });
     FrameHandler handler(ctx, recorder, messages);
+    // The longest hold: a copy the dry run finds within it may come after the repeat on air.
+    handler.held.jitterMs = [] { return HeldRepeats::MaxJitterMs; };
 
     for (const ExplainFrame& frame : input.frames) {
         if (frame.time)
             clock.set(*frame.time);
+        recorder.sent.clear();
+        handler.sendDueRepeats();
+        for (const std::string& sent : recorder.sent)
+            out << "held repeat, its time up, sends " << printable(sent) << '\n';
         recorder.sent.clear();
         recorder.steps.clear();
         handler.AGWDecodedPacket(frame.From, frame.To, frame.Via, frame.Data, static_cast<int>(frame.Data.size()),
@@ -221,6 +227,8 @@ int runExplain(const QString& file, const QString& storeFolder, std::ostream& ou
             out << "  sends " << printable(sent) << '\n';
         if (!handler.packet().Message.empty())
             out << "  " << printable(handler.packet().Message) << '\n';
+        else if (recorder.sent.empty() && ctx.settings.ViscousDelay > 0)
+            out << "  held " << ctx.settings.ViscousDelay << " s: " << printable(handler.packet().TxVia) << '\n';
         else if (recorder.sent.empty())
             out << "  nothing sent, nothing shown\n";
         for (const std::string& step : recorder.steps)

@@ -44,6 +44,14 @@ bool SettingsEditing::addRegion(double startX, double startY, double endX, doubl
     return true;
 }
 
+bool SettingsEditing::deleteRegion(size_t row)
+{
+    if (!kestrin::deleteRegion(ctx.regions, row))
+        return false;
+    emit regionsChanged();
+    return true;
+}
+
 bool SettingsEditing::save(std::string* why)
 {
     return SaveSettings({ctx.settings, ctx.rules, ctx.portEnabled, ctx.digiFrom, ctx.regions}, store, ctx.errorLog,

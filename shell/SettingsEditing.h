@@ -36,6 +36,8 @@ public:
     void deleteRule(size_t row);
     // False, changing nothing, when the region cannot be stored.
     bool addRegion(double startX, double startY, double endX, double endY);
+    // The used region at row; false, changing nothing, when there is none.
+    bool deleteRegion(size_t row);
 
     // Every stored record to the store; false (the reason in *why) when it could not be written.
     bool save(std::string* why);

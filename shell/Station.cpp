@@ -32,6 +32,7 @@ Station::Station(Context& ctx, SettingsStore& store, UserMessages& messages, Sta
 {
     tmrTx.setInterval(timing.txIntervalMs);
     tmrUtil.setInterval(timing.utilIntervalMs);
+    heldTimer.setInterval(timing.heldCheckMs);
     ctx.logFailures.attach(&postedMessages);
     connect(&frameHandler, &FrameHandler::reported, this, [this](const FrameReport& report) { dailyLog.record(report); });
 
@@ -43,6 +44,7 @@ Station::Station(Context& ctx, SettingsStore& store, UserMessages& messages, Sta
             aprsBeacon.tmrTx_Timer();
     });
     connect(&tmrUtil, &QTimer::timeout, this, &Station::tmrUtil_Timer);
+    connect(&heldTimer, &QTimer::timeout, this, [this] { frameHandler.sendDueRepeats(); });
 
     connect(&transport, &Transport::attempting, this, [this] {
         emit connecting(QString::fromStdString(this->ctx.settings.IPAddress),
@@ -89,6 +91,7 @@ void Station::start()
 {
     tmrTx.start();
     tmrUtil.start();
+    heldTimer.start();
     bConnectToAGW();
 }
 
@@ -122,8 +125,14 @@ void Station::Unload()
         return;
     bClosingDown = true;
     ctx.tracer.run("Form_Unload", [&] {
-        tmrTx.stop();
-        tmrUtil.stop();
+        for (QTimer* timer : {&tmrTx, &tmrUtil, &heldTimer})
+            timer->stop();
+        if (const size_t dropped = frameHandler.held.takeAll().size()) {
+            const std::string report = "Stopped with " + std::to_string(dropped) + " held repeats not sent";
+            if (headless)
+                messages.show("Kestrin", report, UserMessages::Icon::Exclamation);
+            ctx.errorLog.HandleError(Failure(Failure::ProtocolError, report));
+        }
     });
     transport.stop(); // ends in finishUnload, at once or once the unsent bytes have left
 }

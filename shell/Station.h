@@ -29,6 +29,7 @@ class UserMessages;
 struct StationOptions : AgwTiming {
     int txIntervalMs = 60000;  // tmrTx
     int utilIntervalMs = 2000; // tmrUtil
+    int heldCheckMs = 100;     // how often held repeats are looked at: the send is this late at most
 };
 
 // What the user hears when the settings could not be saved: the file, the
@@ -92,6 +93,7 @@ public:
     const QTimer& txTimerForTests() const { return tmrTx; }
     const QTimer& utilTimerForTests() const { return tmrUtil; }
     AgwConnection& connectionForTests() { return connection; }
+    HeldRepeats& heldForTests() { return frameHandler.held; }
 
 signals:
     void connectItemChanged(bool enabled, const QString& caption);
@@ -128,6 +130,7 @@ private:
     DigiFromEditing digiFromEditing;
     SettingsEditing settingsEditing;
     Transport& transport = connection;
+    QTimer heldTimer; // sends the ViscousDelay repeats whose time is up
 };
 
 } // namespace kestrin

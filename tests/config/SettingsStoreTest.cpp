@@ -366,7 +366,8 @@ TEST_F(Store, EveryTableKeyRoundTrips)
 }
 
 const char* const OptionKeys[] = {"OwnCallInWide", "MaxHops", "MaxPerSourcePerMinute", "BeaconInterval",
-                                  "BeaconSymbol", "BeaconComment", "BeaconPath"};
+                                  "BeaconSymbol", "BeaconComment", "BeaconPath", "DirectOnly", "ViscousDelay",
+                                  "Preempt", "RegionalDigi"};
 
 TEST_F(Store, OptionKeysStayAbsentUntilSet)
 {

@@ -169,6 +169,7 @@ INSTANTIATE_TEST_SUITE_P(
 const char* const HopsRange = "Max Hops must be a whole number from 0 to 7 (0: any)";
 const char* const PerSourceRange = "Repeats per source a minute must be a whole number from 0 to 32767 (0: any)";
 const char* const BeaconRange = "Beacon Interval must be a whole number of minutes from 0 to 32767 (0: off)";
+const char* const ViscousRange = "Viscous Delay must be a whole number of seconds from 0 to 9 (0: none)";
 const char* const BadSymbol = "Beacon Symbol must be a symbol table (/, \\ or an overlay 0-9, A-Z) and a symbol, "
                               "such as /# for a digipeater";
 const char* const BeaconPosition = "The APRS beacon needs the position as DD.MM.mmN and DDD.MM.mmE, "
@@ -199,7 +200,10 @@ INSTANTIATE_TEST_SUITE_P(
                    e.beaconInterval = "30";
                },
                BeaconPosition, "txtLatitude"},
-        OkCase{"BeaconWithPosition", [](SetupEntries& e) { e.beaconInterval = "30"; }, nullptr}),
+        OkCase{"BeaconWithPosition", [](SetupEntries& e) { e.beaconInterval = "30"; }, nullptr},
+        OkCase{"ViscousNine", [](SetupEntries& e) { e.viscousDelay = "9"; }, nullptr},
+        OkCase{"ViscousTen", [](SetupEntries& e) { e.viscousDelay = "10"; }, ViscousRange, "txtViscousDelay"},
+        OkCase{"ViscousEmpty", [](SetupEntries& e) { e.viscousDelay.clear(); }, ViscousRange, "txtViscousDelay"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(OkApplies, TheOptions)
@@ -212,6 +216,9 @@ TEST(OkApplies, TheOptions)
     e.beaconSymbol = "";
     e.beaconComment = "Hilltop";
     e.beaconPath = " wide2-1 ";
+    e.directOnly = e.regionalDigi = true;
+    e.viscousDelay = "5";
+    e.preempt = "Trace";
     const SetupOutcome outcome = checkSetup(e);
     ASSERT_TRUE(std::holds_alternative<SetupApplied>(outcome.result));
     ContextFixture f;
@@ -224,6 +231,10 @@ TEST(OkApplies, TheOptions)
     EXPECT_EQ(s.BeaconSymbol, "/#");
     EXPECT_EQ(s.BeaconComment, "Hilltop");
     EXPECT_EQ(s.BeaconPath, "WIDE2-1");
+    EXPECT_TRUE(s.DirectOnly);
+    EXPECT_TRUE(s.RegionalDigi);
+    EXPECT_EQ(s.ViscousDelay, 5);
+    EXPECT_EQ(s.Preempt, "Trace");
 }
 
 TEST(OkApplies, EveryEnteredValue)

@@ -219,6 +219,100 @@ TEST_F(FrameHandlerTest, SecondCopyOverAnotherPathIsADuplicate)
     EXPECT_EQ(sender.frames.size(), 1u);
 }
 
+// Mic-E carries position values in control bytes, which the shown data loses.
+TEST_F(FrameHandlerTest, RegionsReadThePositionAsHeard)
+{
+    ctx.settings.RegionalDigi = true;
+    ctx.regions[0] = {"1.00.00N", "8.00.00E", "1.00.00S", "8.15.00E"}; // 0 30.00 S, 008 15.00 E on its edge
+    hear({.To = "0030P0", .Via = "WIDE1-1", .Data = "`~+\x1c#T>/]"});
+    EXPECT_EQ(sender.frames.size(), 1u);
+    ctx.regions[0].RegionEndY = "8.14.99E";
+    hear({.From = "STNB", .To = "0030P0", .Via = "WIDE1-1", .Data = "`~+\x1c#T>/]"});
+    EXPECT_EQ(view.out[2], "12:00:00 Ignored - Outside Regions");
+}
+
+// ViscousDelay holds the repeat (here 5 s and 1.5 s of jitter) for another digipeater to take.
+class Viscous : public FrameHandlerTest {
+protected:
+    Viscous()
+    {
+        ctx.settings.ViscousDelay = 5;
+        ctx.settings.Log = true;
+        handler.held.jitterMs = [] { return 1500; };
+        enableDigi("QQ4GH");
+    }
+    void after(int ms)
+    {
+        clock.time = clock.time.addMSecs(ms);
+        handler.sendDueRepeats();
+    }
+};
+
+TEST_F(Viscous, HeldRepeatLeavesWhenTheTimeIsUp)
+{
+    hear({.Via = "WIDE2-2"});
+    EXPECT_TRUE(sender.frames.empty());
+    ASSERT_EQ(view.out.size(), 2u);
+    EXPECT_EQ(view.out[0], "12:00:00 Held 5 s STNA>APRS,WIDE2-1");
+    after(6499);
+    EXPECT_TRUE(sender.frames.empty());
+    after(1);
+    ASSERT_EQ(sender.frames.size(), 1u);
+    EXPECT_EQ(sender.frames[0], (SentFrame{"STNA", "APRS", "WIDE2-1", "hello", 1, "U"}));
+    // A row pair of its own; the log and the heard list took the frame once, when it came.
+    ASSERT_EQ(view.in.size(), 4u);
+    EXPECT_EQ(view.in[2], "12:00:06 Held repeat of STNA To APRS Port=1");
+    EXPECT_EQ(view.out[2], "12:00:06 STNA>APRS,WIDE2-1");
+    EXPECT_EQ(view.out[3], "12:00:06 hello");
+    ASSERT_EQ(view.reports.size(), 2u);
+    EXPECT_TRUE(view.reports[1].heldRepeat); // the daily log and the heard list's window pass it by
+    EXPECT_FALSE(view.reports[1].heardChanged);
+    EXPECT_EQ(ctx.repeater.heard().entries().size(), 1u);
+    const std::string log = logFile("21122026.txt");
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 2);
+    after(10000);
+    EXPECT_EQ(sender.frames.size(), 1u);
+}
+
+TEST_F(Viscous, CopyHeardWhileHeldDropsTheRepeat)
+{
+    hear({.Via = "WIDE2-2"});
+    after(3000);
+    hear({.Via = "QQ4GH*,WIDE2-1"});
+    EXPECT_EQ(view.out[2], "12:00:03 Ignored - Held Repeat Dropped");
+    after(5000); // past the time the repeat would have left
+    EXPECT_TRUE(sender.frames.empty());
+    // Once dropped, later copies are duplicates as before.
+    hear({.Via = "QQ4GH*,WIDE2-1"});
+    EXPECT_EQ(view.out[4], "12:00:08 Dup Failed");
+    EXPECT_TRUE(sender.frames.empty());
+    EXPECT_EQ(errorLogText(), "");
+}
+
+TEST_F(Viscous, OtherFramesAreNotTouchedByACopy)
+{
+    hear({.Via = "WIDE2-2"});
+    hear({.From = "STNB", .Via = "WIDE1-1"});
+    after(3000);
+    hear({.Via = "QQ4GH*,WIDE2-1"});
+    after(4000);
+    ASSERT_EQ(sender.frames.size(), 1u);
+    EXPECT_EQ(sender.frames[0].From, "STNB");
+}
+
+TEST(HeldRepeatsJitter, StaysWithinTwoSeconds)
+{
+    test::FakeClock clock;
+    HeldRepeats held(clock);
+    for (int i = 0; i < 50; ++i)
+        held.hold({std::to_string(i), "A", "B", "", "", 0, 0}, 1);
+    clock.advance(1);
+    const size_t dueAtOnce = held.takeDue().size();
+    clock.time = clock.time.addMSecs(HeldRepeats::MaxJitterMs);
+    EXPECT_EQ(dueAtOnce + held.takeDue().size(), 50u);
+    EXPECT_TRUE(held.empty());
+}
+
 struct CommandCase {
     const char* name;
     bool enabled;

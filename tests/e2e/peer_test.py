@@ -1,6 +1,9 @@
 #!/usr/bin/env python3
 """Kestrin with OwnCallInWide=True against Dire Wolf's own digipeater.
 
+With --preempt TRACE, MARK or DROP, both take the same Preempt option, and the
+frames are those where this station's name stands later in the path.
+
 The same frames are played into two Dire Wolfs: one digipeats them itself
 (MYCALL set to Kestrin's SubAlias, an alias pattern for Kestrin's Alias and a
 WIDEn-N pattern), the other is the packet engine of a headless Kestrin. The
@@ -8,7 +11,7 @@ transmissions of the two are compared frame by frame, priority queue
 included. Where Kestrin's repeat decision differs from Dire Wolf's by design,
 the case names the difference and both outcomes are checked exactly.
 
-    peer_test.py --kestrin build/bin/kestrin [--keep]
+    peer_test.py --kestrin build/bin/kestrin [--preempt MODE] [--keep]
 
 Exit status: 0 passed, 1 failed, 77 skipped (no Dire Wolf installed).
 """
@@ -64,13 +67,24 @@ CASES = [
 ]
 
 
+PREEMPT_CASES = [
+    Case("alias_later", "QQ2AB>APRS,QQ5CA*,QQ5CB,QQ5CC,RELAY,QQ5CE:>alias later in the path"),
+    Case("subalias_last", "QQ2AC>APRS,QQ5CA*,QQ5CB,%s:>sub-alias as the last element" % SUBALIAS),
+    Case("nothing_used", "QQ2AD>APRS,QQ5CB,QQ5CC,%s,WIDE2-1:>nothing used yet" % SUBALIAS),
+    Case("two_used", "QQ2AE>APRS,QQ5CA*,QQ5CB*,QQ5CC,RELAY:>two used"),
+    Case("no_name_of_ours", "QQ2AF>APRS,QQ5CA*,QQ5CB,QQ5CC:>no name of ours"),
+    Case("first_is_ours", "QQ2AG>APRS,RELAY,QQ5CB,%s:>the first unused is ours" % SUBALIAS),
+    Case("wide_first", "QQ2AH>APRS,WIDE1-1,QQ5CB,RELAY:>a hop first"),
+]
+
+
 def info_of(line):
     return line.split(":", 1)[1]
 
 
 def by_info(transmitted):
     """{info: [transmission lines]} of the cases' frames."""
-    infos = {info_of(c.frame) for c in CASES}
+    infos = {info_of(c.frame) for c in CASES + PREEMPT_CASES}
     result = {}
     for line in transmitted:
         if info_of(line) in infos:
@@ -88,11 +102,12 @@ def wait_for_marker(dw, engine_port):
     return dw.transmitted(lines[:lines.index(e2e_test.MARKER_SENT)])
 
 
-def direwolf_digipeater(workdir):
-    dw = harness.DireWolf(workdir, config_extra=DIGIPEAT)
+def direwolf_digipeater(workdir, cases, preempt):
+    digipeat = DIGIPEAT.rstrip("\n") + " " + preempt + "\n" if preempt else DIGIPEAT
+    dw = harness.DireWolf(workdir, config_extra=digipeat)
     try:
         dw.start()
-        frames = [c.frame for c in CASES]
+        frames = [c.frame for c in cases]
         dw.play(b"".join(harness.frame_audio(frames, workdir)))
         dw.out.wait(lambda ls: len(dw.received(ls)) >= len(frames), 30, "Dire Wolf to decode the audio")
         time.sleep(0.5)  # its digipeater queues a repeat as it decodes the frame
@@ -101,11 +116,13 @@ def direwolf_digipeater(workdir):
         dw.stop()
 
 
-def kestrin_digipeater(binary, workdir):
+def kestrin_digipeater(binary, workdir, cases, preempt):
     digi = e2e_test.digi_settings(OwnCallInWide="True")
+    if preempt:
+        digi["Preempt"] = preempt.title()
     # Dire Wolf has no digi-from table: every digipeater of the cases is accepted.
-    accepted = [("QQ4GH-2", True), ("QQ1AB-1", True), ("QQ1G", True)]
-    scenario = e2e_test.Scenario("peer", [e2e_test.Case(c.frame, outcome="") for c in CASES], digi=digi,
+    accepted = [("QQ4GH-2", True), ("QQ1AB-1", True), ("QQ1G", True), ("QQ5CA", True), ("QQ5CB", True)]
+    scenario = e2e_test.Scenario("peer", [e2e_test.Case(c.frame, outcome="") for c in cases], digi=digi,
                                  digi_from=accepted)
     engine_dir, store, data_dir = (os.path.join(workdir, d) for d in ("engine", "store", "data"))
     os.makedirs(engine_dir)
@@ -129,11 +146,11 @@ def kestrin_digipeater(binary, workdir):
             proxy.close()
 
 
-def compare(kestrin, direwolf):
+def compare(kestrin, direwolf, cases):
     problems = []
     k, d = by_info(kestrin), by_info(direwolf)
     seen = set()
-    for case in CASES:
+    for case in cases:
         info = info_of(case.frame)
         if info in seen:  # a duplicate: its original has already taken the transmissions
             continue
@@ -155,8 +172,10 @@ def compare(kestrin, direwolf):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--kestrin", required=True)
+    parser.add_argument("--preempt", choices=["TRACE", "MARK", "DROP"])
     parser.add_argument("--keep", action="store_true")
     args = parser.parse_args()
+    cases = PREEMPT_CASES if args.preempt else CASES
     if not harness.tools_present():
         print("direwolf or gen_packets not installed: skipped")
         return e2e_test.SKIPPED
@@ -165,9 +184,10 @@ def main():
     dw_digi = station = None
     try:
         os.makedirs(os.path.join(workdir, "direwolf"))
-        direwolf, dw_digi = direwolf_digipeater(os.path.join(workdir, "direwolf"))
-        kestrin, station = kestrin_digipeater(os.path.abspath(args.kestrin), os.path.join(workdir, "kestrin"))
-        problems = compare(kestrin, direwolf)
+        direwolf, dw_digi = direwolf_digipeater(os.path.join(workdir, "direwolf"), cases, args.preempt)
+        kestrin, station = kestrin_digipeater(os.path.abspath(args.kestrin), os.path.join(workdir, "kestrin"), cases,
+                                              args.preempt)
+        problems = compare(kestrin, direwolf, cases)
     except harness.HarnessError as e:
         problems.append(str(e))
     if problems:

@@ -100,7 +100,12 @@ INSTANTIATE_TEST_SUITE_P(
         // The opt-in options at their off values change nothing.
         PathCase{"OwnCallInWideOff", "STNA*,WIDE2-1", "STNA*,WIDE2*", "", [](DigiSettings& s) { s.OwnCallInWide = false; }},
         PathCase{"MaxHopsOff", "WIDE7-7", "WIDE7-6", "", [](DigiSettings& s) { s.MaxHops = 0; }},
-        PathCase{"RateLimitOff", "WIDE2-2", "WIDE2-1", "", [](DigiSettings& s) { s.MaxPerSourcePerMinute = 0; }}),
+        PathCase{"RateLimitOff", "WIDE2-2", "WIDE2-1", "", [](DigiSettings& s) { s.MaxPerSourcePerMinute = 0; }},
+        PathCase{"DirectOnlyOff", "STNA*,WIDE2-1", "STNA*,WIDE2*", "", [](DigiSettings& s) { s.DirectOnly = false; }},
+        PathCase{"PreemptOff", "CITYA*,CITYB,CITYC,CITYD,CITYE", "CITYA*,CITYB,CITYC,CITYD,CITYE", nothing,
+                 [](DigiSettings& s) { s.Alias = "CITYD"; s.Preempt = "Off"; }},
+        PathCase{"PreemptUnknownIsOff", "CITYA*,CITYB,CITYD", "CITYA*,CITYB,CITYD", nothing,
+                 [](DigiSettings& s) { s.Alias = "CITYD"; s.Preempt = "trace"; }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // OwnCallInWide writes WIDEn-N as Dire Wolf's digipeater does; MaxHops limits the next hop.
@@ -129,6 +134,105 @@ INSTANTIATE_TEST_SUITE_P(
         PathCase{"MaxHopsAfterDisabled", "WIDE7-7", "WIDE7-7", "Ignored - WIDEn-n Disabled",
                  [](DigiSettings& s) { s.MaxHops = 2; s.EnableWide = false; }}),
     [](const auto& info) { return std::string(info.param.name); });
+
+void directOnly(DigiSettings& s)
+{
+    s.DirectOnly = true;
+}
+
+// Preempt with CITYD as the alias, as in Dire Wolf's own cases; its paths mark
+// only the last used element, these mark each one.
+template <const char* Mode>
+void preemptAlias(DigiSettings& s)
+{
+    s.Alias = "CITYD";
+    s.Preempt = Mode;
+}
+constexpr char Trace[] = "Trace", Mark[] = "Mark", Drop[] = "Drop";
+
+// DirectOnly repeats only frames no digipeater has marked; Preempt takes this
+// station's name from later in the path.
+INSTANTIATE_TEST_SUITE_P(
+    Roles, Paths,
+    ::testing::Values(
+        PathCase{"DirectWide11", "WIDE1-1", "WIDE1*", "", directOnly},
+        PathCase{"DirectNamed", "MYDIGI,WIDE2-2", "MYDIGI*,WIDE2-2", "", directOnly},
+        PathCase{"NotDirect", "STNA*,WIDE2-1", "", "Ignored - Not Direct", directOnly},
+        PathCase{"NotDirectLaterMark", "WIDE1,STNA*,WIDE2-1", "", "Ignored - Not Direct", directOnly},
+        PathCase{"DropDireWolf", "CITYA*,CITYB,CITYC,CITYD,CITYE", "MYDIGI*,CITYE", "", preemptAlias<Drop>},
+        PathCase{"MarkDireWolf", "CITYA*,CITYB,CITYC,CITYD,CITYE", "CITYA*,CITYB*,CITYC*,MYDIGI*,CITYE", "",
+                 preemptAlias<Mark>},
+        PathCase{"MarkOwnCall", "CITYA*,CITYB,CITYC,QQ0MY,CITYE", "CITYA*,CITYB*,CITYC*,QQ0MY*,CITYE", "",
+                 preemptAlias<Mark>},
+        PathCase{"TraceDireWolf", "CITYA*,CITYB,CITYC,CITYD,CITYE", "CITYA*,MYDIGI*,CITYE", "", preemptAlias<Trace>},
+        PathCase{"TraceAtLastElement", "CITYA*,CITYB,CITYC,CITYD", "CITYA*,MYDIGI*", "", preemptAlias<Trace>},
+        PathCase{"TraceNothingUsed", "CITYB,CITYC,CITYD", "MYDIGI*", "", preemptAlias<Trace>},
+        PathCase{"TraceTwoUsed", "CITYA*,W9XYZ*,CITYB,CITYC,CITYD", "CITYA*,W9XYZ*,MYDIGI*", "", preemptAlias<Trace>},
+        PathCase{"TraceSubAlias", "CITYB,MYDIGI,WIDE2-2", "MYDIGI*,WIDE2-2", "", preemptAlias<Trace>},
+        PathCase{"NoLaterName", "CITYA*,CITYB,CITYC", "CITYA*,CITYB,CITYC", nothing, preemptAlias<Trace>},
+        PathCase{"NameMustBeWhole", "CITYB,CITY", "CITYB,CITY", nothing, preemptAlias<Drop>},
+        // Ahead of the hop rules, as Dire Wolf's digipeater; but not past this station's own name.
+        PathCase{"AheadOfAHop", "WIDE1-1,STNB,CITYD", "WIDE1-1*,STNB*,MYDIGI*", "", preemptAlias<Mark>},
+        PathCase{"AheadOfADisabledHop", "WIDE2-2,CITYD", "MYDIGI*", "",
+                 [](DigiSettings& s) { preemptAlias<Drop>(s); s.EnableWide = false; }},
+        PathCase{"NotPastOwnName", "CITYD,STNB,MYDIGI", "MYDIGI*,STNB,MYDIGI", "", preemptAlias<Drop>},
+        PathCase{"NoLaterNameLeavesTheHop", "WIDE2-2,STNB", "WIDE2-1,STNB", "", preemptAlias<Drop>}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct RegionCase {
+    const char* name;
+    std::string to, data, message;
+    bool regional = true;
+};
+
+class Regions : public DigiTest, public ::testing::WithParamInterface<RegionCase> {
+protected:
+    Regions()
+    {
+        // Across the prime meridian, then across the equator, corners in either order.
+        ctx.regions[0] = {"51.40.00N", "0.20.00W", "51.20.00N", "0.10.00E"};
+        ctx.regions[1] = {"1.00.00S", "12.00.00E", "1.00.00N", "10.00.00E"};
+    }
+};
+
+TEST_P(Regions, RepeatOnlyInsideARegion)
+{
+    ctx.settings.RegionalDigi = GetParam().regional;
+    Packet p = frame("WIDE1-1");
+    p.To = GetParam().to;
+    p.Received = GetParam().data;
+    ctx.repeater.Digi(p);
+    EXPECT_EQ(p.Message, GetParam().message);
+    EXPECT_EQ(errorLogText(), "");
+}
+
+const std::string outside = "Ignored - Outside Regions";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Regions,
+    ::testing::Values(RegionCase{"Off", "APRS", "!4000.00N/00500.00W-", "", false},
+                      RegionCase{"WestOfGreenwich", "APRS", "!5130.00N/00005.00W-", ""},
+                      RegionCase{"EastOfGreenwich", "APRS", "=5130.00N/00005.00E-", ""},
+                      RegionCase{"OnTheCorner", "APRS", "!5140.00N/00020.00W-", ""},
+                      RegionCase{"OnTheSouthEdge", "APRS", "!5120.00N/00000.00E-", ""},
+                      RegionCase{"JustNorth", "APRS", "!5140.01N/00005.00W-", outside},
+                      RegionCase{"JustEast", "APRS", "!5130.00N/00010.01E-", outside},
+                      RegionCase{"SouthOfTheEquator", "APRS", "@092345z0030.00S/01100.00E-", ""},
+                      RegionCase{"NorthOfTheEquator", "APRS", "!0030.00N/01100.00E-", ""},
+                      RegionCase{"Compressed", "APRS", "!/5L!!<*e7>7P[", outside},
+                      RegionCase{"MicEInside", "UQSPPP", "`v]\x1c#T>/]", ""}, // 51 30.00 N, 000 05.00 W
+                      RegionCase{"MicEOutside", "TRSP0W", "`c51#T>/]", outside},
+                      RegionCase{"NoPosition", "APRS", ">status", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DigiTest, NoRegionStoredLeavesEveryPositionOutside)
+{
+    ctx.settings.RegionalDigi = true;
+    Packet p = frame("WIDE1-1");
+    p.Received = "!5130.00N/00005.00W-";
+    ctx.repeater.Digi(p);
+    EXPECT_EQ(p.Message, outside);
+}
 
 // Each source may be repeated MaxPerSourcePerMinute times at once, one more
 // each 60 / N seconds; frames not repeated for another reason spend nothing.

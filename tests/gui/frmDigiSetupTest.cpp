@@ -7,6 +7,7 @@
 #include "support/Fakes.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -195,6 +196,89 @@ private slots:
         QCOMPARE(s.BeaconInterval, 30);
         QCOMPARE(s.BeaconSymbol, "S#");
         QCOMPARE(s.BeaconPath, "WIDE2-1");
+    }
+
+    void rolesShowAndApply()
+    {
+        Setup t;
+        DigiSettings& s = t.ctx.settings;
+        s.ViscousDelay = 5;
+        s.Preempt = "Mark";
+        t.open();
+        QCOMPARE(t.edit("txtViscousDelay")->text(), QStringLiteral("5"));
+        auto* preempt = t.find<QComboBox>("cboPreempt");
+        QCOMPARE(preempt->currentText(), QStringLiteral("Mark"));
+        QVERIFY(!t.find<QCheckBox>("chkRegionEnable")->isChecked());
+        QCOMPARE(t.find<QCheckBox>("chkAutoRegion")->toolTip(), QStringLiteral("not used"));
+        const auto labels = t.dialog->findChildren<QLabel*>();
+        for (QWidget* field : {static_cast<QWidget*>(t.edit("txtViscousDelay")), static_cast<QWidget*>(preempt)})
+            QVERIFY(std::ranges::any_of(labels, [&](QLabel* l) { return l->buddy() == field; }));
+
+        t.click("chkDirectOnly");
+        t.type("txtViscousDelay", "3");
+        preempt->setCurrentText(QStringLiteral("Drop"));
+        t.click("chkRegionEnable");
+        t.click("cmdOk");
+        QCOMPARE(t.dialog->result(), int(QDialog::Accepted));
+        QVERIFY(t.messages.asked.empty()); // a region is stored
+        QVERIFY(s.DirectOnly);
+        QCOMPARE(s.ViscousDelay, 3);
+        QCOMPARE(s.Preempt, "Drop");
+        QVERIFY(s.RegionalDigi);
+    }
+
+    // Regional Digi without a region would repeat no frame with a position: Ok asks first.
+    void regionalWithoutRegionsAsks_data()
+    {
+        QTest::addColumn<bool>("answer");
+        QTest::newRow("go on") << true;
+        QTest::newRow("stay") << false;
+    }
+
+    void regionalWithoutRegionsAsks()
+    {
+        QFETCH(bool, answer);
+        Setup t;
+        t.ctx.regions[0] = {};
+        t.messages.answer = answer;
+        t.open();
+        t.click("chkRegionEnable");
+        t.click("cmdOk");
+        QCOMPARE(t.messages.asked.size(), size_t(1));
+        QVERIFY(t.messages.asked[0].text.find("no region is stored") != std::string::npos);
+        QCOMPARE(t.ctx.settings.RegionalDigi, answer);
+        QCOMPARE(t.dialog->isVisible(), !answer);
+    }
+
+    void regionDeleteRemovesTheSelectedRow_data()
+    {
+        QTest::addColumn<bool>("answer");
+        QTest::addColumn<QStringList>("rows");
+        QTest::newRow("yes") << true << QStringList{"(2.00.00N,0.10.00W)-(1.00.00N,0.20.00E)"};
+        QTest::newRow("no") << false
+                            << QStringList{"(51.30.00N,000.10.00W)-(51.00.00N,001.00.00E)",
+                                           "(2.00.00N,0.10.00W)-(1.00.00N,0.20.00E)"};
+    }
+
+    void regionDeleteRemovesTheSelectedRow()
+    {
+        QFETCH(bool, answer);
+        QFETCH(QStringList, rows);
+        Setup t;
+        t.ctx.regions[1] = {"2.00.00N", "0.10.00W", "1.00.00N", "0.20.00E", false};
+        t.messages.answer = answer;
+        t.open();
+        auto* list = t.find<QListWidget>("lstRegions");
+        t.click("Command2");
+        QVERIFY(t.messages.asked.empty()); // nothing selected
+        list->setCurrentRow(0);
+        t.click("Command2");
+        QCOMPARE(t.messages.asked.size(), size_t(1));
+        QStringList shown;
+        for (int i = 0; i < list->count(); ++i)
+            shown << list->item(i)->text();
+        QCOMPARE(shown, rows);
+        QCOMPARE(t.ctx.regions[0].RegionStartX, answer ? std::string("2.00.00N") : std::string("51.30.00N"));
     }
 
     void refusedOptionIsShownOnItsTab()

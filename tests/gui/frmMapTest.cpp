@@ -120,6 +120,15 @@ void expectRectangleDrawn(const QImage& image)
     QCOMPARE(strayPixels(image), 0);
 }
 
+int redInside(const QImage& image, QRect area)
+{
+    int red = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            red += image.pixel(x, y) == Red;
+    return red;
+}
+
 } // namespace
 
 class frmMapTest : public QObject {
@@ -173,6 +182,39 @@ private slots:
         const QImage image = f.picture();
         expectRectangleDrawn(image);
         QCOMPARE(image.pixel(66, 42), Red); // the mark at the start corner
+    }
+
+    // A click picks the region under it; Delete, answered Yes, removes it and closes the gap.
+    void deleteRemovesTheClickedRegion_data()
+    {
+        QTest::addColumn<bool>("answer");
+        QTest::addColumn<int>("left");
+        QTest::newRow("yes") << true << 1;
+        QTest::newRow("no") << false << 2;
+    }
+
+    void deleteRemovesTheClickedRegion()
+    {
+        QFETCH(bool, answer);
+        QFETCH(int, left);
+        Fixture f;
+        f.ctx().regions[0] = {"51.30.00N", "0.20.00W", "51.20.00N", "0.05.00E", false};
+        f.ctx().regions[1] = {"51.50.00N", "0.50.00W", "51.40.00N", "0.40.00W", false};
+        f.open();
+        QTest::keyClick(f.window.get(), Qt::Key_Delete);
+        QVERIFY(f.messages.asked.empty()); // nothing picked yet
+
+        f.drag({15, 15}, {15, 15});
+        QVERIFY(redInside(f.picture(), {13, 13, 6, 6}) > 0); // the picked region is hatched
+        QCOMPARE(redInside(f.picture(), {45, 33, 15, 5}), 0);
+        f.messages.answer = answer;
+        QTest::keyClick(f.window.get(), Qt::Key_Delete);
+        QCOMPARE(f.messages.asked.size(), size_t(1));
+        QCOMPARE(f.messages.asked[0].text, std::string("Are you sure you wish to delete this region."));
+        QCOMPARE(static_cast<int>(storedRegions(f.ctx().regions).size()), left);
+        QCOMPARE(f.ctx().regions[0].RegionStartX, std::string("51.30.00N"));
+        if (answer)
+            QCOMPARE(f.picture().pixel(10, 15), Land.rgb()); // no longer drawn
     }
 
     void selectionWithoutAreaAsksNothing_data()

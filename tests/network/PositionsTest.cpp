@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 using namespace kestrin;
 
 struct MiceCase {
@@ -128,3 +130,60 @@ INSTANTIATE_TEST_SUITE_P(
         ShortCase{"LongitudeHalfMissing", "=/5L!!<*", "4930.00N", "17959.22W", 2, "Invalid procedure call or argument"},
         ShortCase{"MarkerAlone", "=/", "9000.00N", "18000.00W", 8, "Invalid procedure call or argument"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+namespace {
+
+struct PositionCase {
+    const char* name;
+    std::string to, data;
+    std::optional<AprsPosition> position; // minutes, north and east positive
+};
+
+class AprsPositions : public ::testing::TestWithParam<PositionCase> {};
+
+TEST_P(AprsPositions, ReadsEveryPositionReport)
+{
+    const auto read = aprsPosition(GetParam().to, GetParam().data);
+    ASSERT_EQ(read.has_value(), GetParam().position.has_value());
+    if (!read)
+        return;
+    EXPECT_NEAR(read->latitude, GetParam().position->latitude, 0.005);
+    EXPECT_NEAR(read->longitude, GetParam().position->longitude, 0.005);
+}
+
+const std::optional<AprsPosition> none;
+
+// The Mic-E rows are positions Dire Wolf's decode_aprs gives for the same frames;
+// the comment names the message it reads from the three message bits.
+INSTANTIATE_TEST_SUITE_P(
+    Table, AprsPositions,
+    ::testing::Values(
+        PositionCase{"PlainNoTimestamp", "APRS", "!5130.25N/00010.50W-", AprsPosition{3090.25, -10.5}},
+        PositionCase{"PlainMessaging", "APRS", "=4903.50N/07201.75W-Test", AprsPosition{2943.5, -4321.75}},
+        PositionCase{"PlainTimestamp", "APRS", "/092345z4903.50N/07201.75W>", AprsPosition{2943.5, -4321.75}},
+        PositionCase{"PlainTimestampMessaging", "APRS", "@092345/3352.00S\\15112.60E-", AprsPosition{-2032, 9072.6}},
+        PositionCase{"Ambiguous", "APRS", "!49  .  N/072  .  W-", AprsPosition{2940, -4320}},
+        PositionCase{"Compressed", "APRS", "!/5L!!<*e7>7P[", AprsPosition{2970, -4365}},
+        PositionCase{"CompressedTimestamp", "APRS", "@092345z/5L!!<*e7>7P[", AprsPosition{2970, -4365}},
+        PositionCase{"CompressedOverlay", "APRS", "=D5L!!<*e7>7P[", AprsPosition{2970, -4365}},
+        PositionCase{"Status", "APRS", ">On the air", none},
+        PositionCase{"Empty", "APRS", "", none},
+        PositionCase{"ShortPlain", "APRS", "!5130.25N/00010", none},
+        PositionCase{"NoHemisphere", "APRS", "!5130.25X/00010.50W-", none},
+        PositionCase{"LatitudeOver90", "APRS", "!9130.00N/00010.50W-", none},
+        PositionCase{"CompressedBadByte", "APRS", "!/5L\x7f!<*e7>7P[", none},
+        PositionCase{"MicE_OffDuty", "TRSP0W", "`c51#T>/]", AprsPosition{2550.07, -4285.21}},
+        PositionCase{"MicE_Special", "3S51V0", "`O(X#T>/]", AprsPosition{-2031.6, 9072.6}},
+        // A custom message bit and the longitude offset: 000 07.65 W.
+        PositionCase{"MicE_Custom2", "F1DPPP", "`v_]#T>/]", AprsPosition{3090.0, -7.65}},
+        PositionCase{"MicE_Emergency", "0030P0", "`~+\x1c#T>/]", AprsPosition{-30.0, 495.0}},
+        PositionCase{"MicE_OffDutyOffset", "SWTXPP", "`24X#T>/]", AprsPosition{2268.0, -7344.6}},
+        PositionCase{"MicE_Custom0", "GEAV0P", "'1R\x1c#T>/]", AprsPosition{3846.0, -1314.0}},
+        PositionCase{"MicE_Returning", "P00PP0", "`p:\x1c#T>/]", AprsPosition{0.0, 6270.0}},
+        PositionCase{"MicE_Priority", "60QP20-3", "`4TD#T>/]", AprsPosition{3610.2, 1496.4}},
+        PositionCase{"MicE_ShortDestination", "TRSP0", "`c51#T>/]", none},
+        PositionCase{"MicE_NotADestination", "APRSKM", "`c51#T>/]", none},
+        PositionCase{"MicE_ShortInformation", "TRSP0W", "`c51#T", none}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace

@@ -123,3 +123,41 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
+
+namespace {
+
+RegionTable threeRegions()
+{
+    RegionTable regions{};
+    for (const char* corner : {"1.00.00N", "2.00.00N", "3.00.00N"})
+        regions[static_cast<size_t>(corner[0] - '1')] = {corner, "0.10.00W", "0.30.00N", "0.20.00E"};
+    return regions;
+}
+
+// A deleted record's place is taken by the next, so no used record stands after a free one.
+TEST(DeleteRegion, ClosesTheGap)
+{
+    RegionTable regions = threeRegions();
+    regions[1].RegiondEnabled = true;
+    ASSERT_TRUE(deleteRegion(regions, 0));
+    EXPECT_EQ(regions[0].RegionStartX, "2.00.00N");
+    EXPECT_TRUE(regions[0].RegiondEnabled);
+    EXPECT_EQ(regions[1].RegionStartX, "3.00.00N");
+    EXPECT_EQ(regionRows(regions).size(), 2u);
+    EXPECT_TRUE(deleteRegion(regions, 1));
+    EXPECT_EQ(regionRows(regions), std::vector<std::string>{"(2.00.00N,0.10.00W)-(0.30.00N,0.20.00E)"});
+}
+
+TEST(DeleteRegion, RefusesARecordNotInUse)
+{
+    RegionTable regions = threeRegions();
+    EXPECT_FALSE(deleteRegion(regions, 3));
+    EXPECT_FALSE(deleteRegion(regions, TableSize));
+    EXPECT_EQ(regionRows(regions).size(), 3u);
+
+    regions.back() = {"9.00.00N", "0.10.00W", "8.00.00N", "0.20.00E"};
+    ASSERT_TRUE(deleteRegion(regions, TableSize - 1));
+    EXPECT_TRUE(regions.back().RegionStartX.empty());
+}
+
+} // namespace

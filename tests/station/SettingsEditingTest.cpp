@@ -68,6 +68,12 @@ void fillRegions(Context& ctx)
         r = {"52.00.00N", "1.00.00W", "51.59.00N", "0.59.00W", false};
 }
 
+void twoRegions(Context& ctx)
+{
+    ctx.regions[0] = {"51.30.00N", "0.20.00W", "51.20.00N", "0.05.00E", false};
+    ctx.regions[1] = {"51.50.00N", "0.50.00W", "51.40.00N", "0.40.00W", false};
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Verbs, Edit,
     ::testing::Values(
@@ -89,7 +95,13 @@ INSTANTIATE_TEST_SUITE_P(
                  }},
         EditCase{"AddRegionToAFullTable", fillRegions,
                  [](SettingsEditing& e) { EXPECT_FALSE(e.addRegion(-20, 3090, 5, 3080)); }, {0, 0, 0},
-                 [](const Context& c) { return c.regions[TableSize - 1].RegionStartX == "52.00.00N"; }}),
+                 [](const Context& c) { return c.regions[TableSize - 1].RegionStartX == "52.00.00N"; }},
+        EditCase{"DeleteRegion", twoRegions, [](SettingsEditing& e) { EXPECT_TRUE(e.deleteRegion(0)); }, {0, 0, 1},
+                 [](const Context& c) {
+                     return c.regions[0].RegionStartX == "51.50.00N" && c.regions[1].RegionStartX.empty();
+                 }},
+        EditCase{"DeleteRegionNotStored", twoRegions, [](SettingsEditing& e) { EXPECT_FALSE(e.deleteRegion(2)); },
+                 {0, 0, 0}, [](const Context& c) { return c.regions[1].RegionStartX == "51.50.00N"; }}),
     [](const ::testing::TestParamInfo<EditCase>& info) { return std::string(info.param.name); });
 
 } // namespace

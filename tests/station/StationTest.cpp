@@ -710,6 +710,27 @@ TEST_P(UnsentAtStop, IsToldOnlyHeadless)
 
 INSTANTIATE_TEST_SUITE_P(HeadlessOrWindows, UnsentAtStop, ::testing::Bool());
 
+// A ViscousDelay that would end during the stop: the held repeats are told as not sent.
+TEST_F(StationTest, StopWithRepeatsHeldTellsThemNotSent)
+{
+    StationOptions timing = answeredTiming();
+    timing.headless = true;
+    make(timing).start();
+    ASSERT_TRUE(setUpSent(1));
+    for (const char* data : {"first", "second"})
+        station->heldForTests().hold({data, "QQ2CD", "APRS", "WIDE2-1", data, 1, 0}, 1);
+    station->Unload();
+    ASSERT_TRUE(pumpUntil([&] { return !unloads.empty(); }));
+
+    const std::string report = "Stopped with 2 held repeats not sent";
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, report);
+    EXPECT_NE(errorLogText().find(report), std::string::npos);
+    EXPECT_TRUE(station->heldForTests().empty());
+    ASSERT_TRUE(engineSawClose());
+    EXPECT_EQ(engine.kinds(1), "GRKKXkx"); // nothing but the unregister after the set-up
+}
+
 TEST_F(StationTest, StopWithAnEngineThatReadsSendsEverythingAndTheUnregisterLast)
 {
     StationOptions timing = answeredTiming();

@@ -30,11 +30,12 @@ struct EngineParts {
     DigiSettings settings;
     RuleTable rules{};
     DigiFromTable digiFrom{};
+    RegionTable regions{};
     ErrorStack errors;
     RecordingFailures failures{errors};
     Tracer tracer{errors, failures, "frmMain"};
     DecisionTrace decisions;
-    Repeater repeater{settings, digiFrom, clock, tracer, decisions};
+    Repeater repeater{settings, digiFrom, regions, clock, tracer, decisions};
 };
 
 struct EngineFixture {
