@@ -121,6 +121,13 @@ inline constexpr SettingKey SettingKeys[] = {
     {"Digi", "BeaconSymbol", SettingText{&DigiSettings::BeaconSymbol, "/#"}, Saved::WhenSet}, // a digipeater
     {"Digi", "BeaconComment", SettingText{&DigiSettings::BeaconComment}, Saved::WhenSet},
     {"Digi", "BeaconPath", SettingText{&DigiSettings::BeaconPath}, Saved::WhenSet},
+    {"Digi", "Interface", SettingText{&DigiSettings::Interface, "AGW"}, Saved::WhenSet},
+    {"Digi", "SerialDevice", SettingText{&DigiSettings::SerialDevice}, Saved::WhenSet},
+    {"Digi", "SerialBaud", NumberText{&DigiSettings::SerialBaud, {50, 4000000, 9600}}, Saved::WhenSet},
+    // -1: not set, the TNC keeps its own value.
+    {"Digi", "KissTxDelay", SettingNumber{&DigiSettings::KissTxDelay, {-1, 255, -1}}, Saved::WhenSet},
+    {"Digi", "KissPersist", SettingNumber{&DigiSettings::KissPersist, {-1, 255, -1}}, Saved::WhenSet},
+    {"Digi", "KissSlotTime", SettingNumber{&DigiSettings::KissSlotTime, {-1, 255, -1}}, Saved::WhenSet},
 };
 
 // Where a key is in its table; a name not there does not compile.

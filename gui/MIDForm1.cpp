@@ -154,11 +154,11 @@ void MIDForm1::createStatusWindow()
     status = new frmMain(ctx, store, messages, timing);
     Station& station = status->station;
     station.options = {menuOptionsScroll->isChecked(), mnuViewFreeze->isChecked(), ViewMenuDupeList->isChecked()};
-    connect(&station.connection, &Transport::traceLine, this, [this](const std::string& line) {
+    connect(&station.engine, &Transport::traceLine, this, [this](const std::string& line) {
         if (monitor)
             monitor->AddMonitorLine(line);
     });
-    station.connection.setTracing(mnuKiss->isChecked());
+    station.engine.setTracing(mnuKiss->isChecked());
     connect(&station, &Station::connectItemChanged, FileMenuConnect, [this](bool enabled, const QString& caption) {
         FileMenuConnect->setEnabled(enabled);
         FileMenuConnect->setText(caption);
@@ -287,7 +287,7 @@ void MIDForm1::mnuKiss_Click(bool checked)
         monitor->close();
     }
     if (status)
-        status->station.connection.setTracing(checked);
+        status->station.engine.setTracing(checked);
 }
 
 void MIDForm1::mnuViewFreeze_Click(bool checked)

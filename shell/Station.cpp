@@ -27,8 +27,12 @@ Station::Station(Context& ctx, SettingsStore& store, StatusView& view, UserMessa
                  StationOptions timing)
     : ctx(ctx), store(store), view(view), messages(messages), headless(timing.headless),
       connection(ctx.errorLog, ctx.clock, ctx.settings, postedMessages, timing),
-      digiMessages(ctx.tracer, ctx.settings, ctx.digiFrom, ctx.clock, connection, connection),
-      aprsBeacon(ctx.tracer, ctx.settings, connection), frameHandler(ctx, connection, digiMessages, view, options)
+      kiss(ctx.errorLog, ctx.clock, ctx.settings, postedMessages,
+           KissTiming{timing.connectTimeoutMs, timing.reconnectDelayMs, timing.sendLimitBytes, timing.stopDrainMs,
+                      timing.headless}),
+      engine(connection, kiss, ctx.settings),
+      digiMessages(ctx.tracer, ctx.settings, ctx.digiFrom, ctx.clock, engine, engine),
+      aprsBeacon(ctx.tracer, ctx.settings, engine), frameHandler(ctx, engine, digiMessages, view, options)
 {
     tmrTx.setInterval(timing.txIntervalMs);
     tmrUtil.setInterval(timing.utilIntervalMs);
@@ -52,7 +56,7 @@ Station::Station(Context& ctx, SettingsStore& store, StatusView& view, UserMessa
     connect(&transport, &Transport::opened, this, [this] {
         tmrTx.start();
         tmrUtil.start();
-        this->view.setPanel(1, "Connected to " + this->ctx.settings.IPAddress + " On port " + this->ctx.settings.IPPort);
+        this->view.setPanel(1, transport.connectedText());
     });
     connect(&transport, &Transport::ready, this, &Station::engineReady);
     connect(&transport, &Transport::frameReceived, this, [this](const ReceivedFrame& f) {
@@ -164,7 +168,7 @@ void Station::AGWDecodedPacket(const std::string& From, const std::string& To, c
 void Station::engineReady(const EngineReport& report)
 {
     storePortDescriptions(report.portInfo, ctx.portDescriptions);
-    view.setPanel(3, report.version ? "AGW Version " + *report.version : std::string());
+    view.setPanel(3, report.version ? "AGW Version " + *report.version : report.engine);
     digiMessages.DigiTxCount = 999;
     continueOnFailure(ctx.errorLog, [&] { digiMessages.tmrTx_Timer(); });
     aprsBeacon.connected();

@@ -2,10 +2,12 @@
 #pragma once
 
 #include "agw/AgwConnection.h"
+#include "kiss/KissConnection.h"
 #include "digipeater/FrameHandler.h"
 #include "digipeater/StatusView.h"
 #include "network/AprsBeacon.h"
 #include "network/DigiMessages.h"
+#include "shell/EngineLink.h"
 #include "shell/PostedMessages.h"
 
 #include <QObject>
@@ -94,13 +96,15 @@ private:
 public: // built from the references above, so declared after them
     QTimer tmrTx;
     QTimer tmrUtil;
-    AgwConnection connection; // seen through its Transport side only
+    AgwConnection connection; // seen through engine only
+    KissConnection kiss;
+    EngineLink engine; // the one of the two Interface chose
     DigiMessages digiMessages;
     AprsBeacon aprsBeacon;
     FrameHandler frameHandler;
 
 private:
-    Transport& transport = connection;
+    Transport& transport = engine;
 };
 
 } // namespace kestrin
