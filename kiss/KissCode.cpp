@@ -59,7 +59,12 @@ void KissCode::SendUIFrame(const std::string& From, const std::string& To, const
         if (Port < 1 || Port > Ports)
             throw Failure(Failure::InvalidCall, "Frame not sent: port " + std::to_string(Port) +
                                                     " is outside 1 to " + std::to_string(Ports) + " on a KISS TNC");
-        bytes = kiss::encodeFrame(Port - 1, kiss::Command::Data, ax25::encodeUiFrame(From, To, Via, Data));
+        const std::string frame = ax25::encodeUiFrame(From, To, Via, Data);
+        // No TNC takes more than it would deliver: the repeat of a frame at the limit with one more hop.
+        if (frame.size() + 1 > kiss::MaxFrameBytes)
+            throw Failure(Failure::Overflow, "Frame not sent: " + std::to_string(frame.size() + 1) +
+                                                 " bytes, more than " + std::to_string(kiss::MaxFrameBytes));
+        bytes = kiss::encodeFrame(Port - 1, kiss::Command::Data, frame);
     } catch (const Failure& refused) {
         log.HandleError(refused);
         return;

@@ -31,6 +31,7 @@ struct ReceivedFrame {
     int Length = 0; // the bytes the engine delivered for the frame
     std::string FrameType;
     int Port = 1;
+    bool operator==(const ReceivedFrame&) const = default;
 };
 
 // The station's engine, whatever carries the frames. It connects, keeps
