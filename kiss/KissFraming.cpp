@@ -8,8 +8,9 @@ std::string encodeFrame(int kissPort, Command command, std::string_view payload)
     std::string bytes;
     bytes.reserve(payload.size() + 4);
     bytes += FEND;
-    bytes += static_cast<char>(((kissPort & 0x0F) << 4) | static_cast<uint8_t>(command));
-    for (char c : payload) {
+    // The command byte is escaped as the payload is: data on KISS port 12 is 0xC0.
+    const char commandByte = static_cast<char>(((kissPort & 0x0F) << 4) | static_cast<uint8_t>(command));
+    for (char c : std::string(1, commandByte) + std::string(payload)) {
         if (c == FEND)
             bytes.append({FESC, TFEND});
         else if (c == FESC)

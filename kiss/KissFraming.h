@@ -20,7 +20,7 @@ constexpr size_t MaxFrameBytes = 2048;
 // The low nibble of the command byte; the high one is the port.
 enum class Command : uint8_t { Data = 0, TxDelay = 1, Persist = 2, SlotTime = 3 };
 
-// FEND, the command byte, the payload escaped, FEND.
+// FEND, the command byte and the payload escaped, FEND.
 std::string encodeFrame(int kissPort, Command command, std::string_view payload);
 
 // What the intake dropped, by cause, since the link was opened.

@@ -75,6 +75,7 @@ TEST(KissEncoding, EscapesAndPutsThePortInTheHighNibble)
 {
     EXPECT_EQ(encodeFrame(3, Command::Data, "\xC0" "a\xDB"s), "\xC0\x30\xDB\xDC" "a\xDB\xDD\xC0"s);
     EXPECT_EQ(encodeFrame(0, Command::TxDelay, "\x28"s), "\xC0\x01\x28\xC0"s);
+    EXPECT_EQ(encodeFrame(12, Command::Data, "a"s), "\xC0\xDB\xDC" "a\xC0"s) << "a command byte equal to FEND";
     const std::string payload = "\xC0\xDB\xDC\xDD\x00" "zz"s;
     Deframer deframer;
     EXPECT_EQ(frames(deframer, {encodeFrame(15, Command::Data, payload)}), std::vector<std::string>{"\xF0"s + payload});
