@@ -51,7 +51,7 @@ void writeDataLen(std::string& header, uint32_t length)
 
 } // namespace
 
-AGW_Code::AGW_Code(ErrorLog& log, AgwLink& link, AgwListener& listener) : log(log), link(link), listener(listener) {}
+AGW_Code::AGW_Code(ErrorLog& log, ByteLink& link, AgwListener& listener) : log(log), link(link), listener(listener) {}
 
 void AGW_Code::ReceiveData(const std::string& Bytes)
 {
@@ -185,13 +185,8 @@ void AGW_Code::traceLong()
 {
     if (!MonitorOn)
         return;
-    const std::string separator(100, '-');
-    AddMonitorLine(separator);
-    AddMonitorLine("DecodedF Port{" + std::to_string(frame.Port) + "} Frame[" + frame.DataKind + "] <" +
-                   frame.CallFrom + "> <" + frame.CallTo + "> Len=(" + std::to_string(frame.DataLen) +
-                   ") Via : " + frame.Via);
-    AddMonitorLine("Data: " + frame.Data);
-    AddMonitorLine(separator);
+    traceReceivedFrame(*this, frame.Port, frame.DataKind, frame.CallFrom, frame.CallTo,
+                       static_cast<int>(frame.DataLen), frame.Via, frame.Data);
 }
 
 void AGW_Code::SendUIFrame(const std::string& From, const std::string& To, const std::string& Via,

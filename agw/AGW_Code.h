@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "transport/ByteLink.h"
 #include "transport/FrameSender.h"
 #include "transport/MonitorTrace.h"
 
@@ -12,13 +13,6 @@
 namespace kestrin {
 
 class ErrorLog;
-
-// The connection's send operation; throws a Failure when it is not open.
-class AgwLink {
-public:
-    virtual ~AgwLink() = default;
-    virtual void send(const std::string& bytes) = 0;
-};
 
 // What the intake hands on.
 class AgwListener {
@@ -36,7 +30,7 @@ public:
 // The AGW frame codec: stream intake, raw AX.25 decoding, and every frame sent.
 class AGW_Code final : public FrameSender, public MonitorTrace {
 public:
-    AGW_Code(ErrorLog& log, AgwLink& link, AgwListener& listener);
+    AGW_Code(ErrorLog& log, ByteLink& link, AgwListener& listener);
 
     void ReceiveData(const std::string& Bytes);
     void resetIntake(); // a new connection starts with an empty stream
@@ -56,7 +50,7 @@ public:
 
 private:
     ErrorLog& log;
-    AgwLink& link;
+    ByteLink& link;
     AgwListener& listener;
 
     // One AGWPE API frame: the header fields as received, then the decoded values.

@@ -447,6 +447,11 @@ std::string AgwConnection::retryText() const
     return std::to_string(timing.reconnectDelayMs / 1000) + " s";
 }
 
+std::string AgwConnection::connectedText() const
+{
+    return "Connected to " + settings.IPAddress + " On port " + settings.IPPort;
+}
+
 // The engine as the error log names it.
 std::string AgwConnection::agwEngine() const
 {

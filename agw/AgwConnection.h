@@ -41,7 +41,7 @@ struct AgwTiming {
 //   Connecting ──error or tmrAGWConnect──> Retrying ──reconnect delay──> Connecting
 //   AskingPorts, AskingVersion, Ready ──close, error, reset──> Retrying;  ──disconnectEngine──> Idle
 //   any ──stop──> Draining (an open link with bytes unsent) or Closed;  Draining ──sent, close or wait──> Closed
-class AgwConnection final : public Transport, public AgwLink, private AgwListener {
+class AgwConnection final : public Transport, public ByteLink, private AgwListener {
     Q_OBJECT
 
 public:
@@ -57,6 +57,7 @@ public:
     bool bConnected() const override;
     void setTracing(bool on) override { codec.ShowMonitor(on); }
     bool tracing() const override { return codec.MonitorOn; }
+    std::string connectedText() const override;
     State state() const { return current; }
 
     void SendUIFrame(const std::string& From, const std::string& To, const std::string& Via,

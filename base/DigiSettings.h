@@ -53,6 +53,15 @@ struct DigiSettings {
     int16_t ViscousDelay = 0;    // seconds a repeat waits for another digipeater to take it; 0: sent at once
     std::string Preempt;         // Off, Trace, Mark or Drop: taking this station's name from later in the path
     bool RegionalDigi = false;   // only frames whose position lies in a stored region, or that have none
+
+    // The engine: "AGW", or a KISS TNC ("KISS-TCP" at IPAddress and IPPort, "KISS-Serial" on SerialDevice).
+    std::string Interface;
+    std::string SerialDevice; // "/dev/ttyUSB0", "COM3"
+    std::string SerialBaud;   // kept as typed, as IPPort is
+    // Sent to a KISS TNC at each connect; -1: not set, the TNC keeps its own.
+    int16_t KissTxDelay = -1; // in 10 ms
+    int16_t KissPersist = -1; // 0..255
+    int16_t KissSlotTime = -1; // in 10 ms
 };
 
 using RuleTable = std::array<std::string, TableSize>;

@@ -93,7 +93,7 @@ void figure(const std::string& name, double value, const char* unit, const std::
     std::fflush(stdout);
 }
 
-class CaptureLink final : public AgwLink {
+class CaptureLink final : public ByteLink {
 public:
     std::string bytes;
     void send(const std::string& data) override { bytes += data; }

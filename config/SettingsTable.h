@@ -128,6 +128,13 @@ inline constexpr SettingKey SettingKeys[] = {
     {"Digi", "ViscousDelay", SettingNumber{&DigiSettings::ViscousDelay, {0, 9, 0}}, Saved::WhenSet},
     {"Digi", "Preempt", SettingText{&DigiSettings::Preempt, "Off"}, Saved::WhenSet},
     {"Digi", "RegionalDigi", SettingFlag{&DigiSettings::RegionalDigi}, Saved::WhenSet},
+    {"Digi", "Interface", SettingText{&DigiSettings::Interface, "AGW"}, Saved::WhenSet},
+    {"Digi", "SerialDevice", SettingText{&DigiSettings::SerialDevice}, Saved::WhenSet},
+    {"Digi", "SerialBaud", NumberText{&DigiSettings::SerialBaud, {50, 4000000, 9600}}, Saved::WhenSet},
+    // -1: not set, the TNC keeps its own value.
+    {"Digi", "KissTxDelay", SettingNumber{&DigiSettings::KissTxDelay, {-1, 255, -1}}, Saved::WhenSet},
+    {"Digi", "KissPersist", SettingNumber{&DigiSettings::KissPersist, {-1, 255, -1}}, Saved::WhenSet},
+    {"Digi", "KissSlotTime", SettingNumber{&DigiSettings::KissSlotTime, {-1, 255, -1}}, Saved::WhenSet},
 };
 
 // Where a key is in its table; a name not there does not compile.

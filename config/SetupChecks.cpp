@@ -8,6 +8,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <tuple>
 
 namespace kestrin {
 
@@ -201,6 +202,31 @@ SetupOutcome checkSetup(const SetupEntries& e)
     if (!wholeIn(e.hostPort, HostPort))
         return refuse(refusal(range("Host Port", "a whole number", HostPort), "txtHostPort"));
     a.IPPort = e.hostPort;
+
+    a.Interface = e.interface;
+    a.SerialDevice = std::string(trimmedBlanks(e.serialDevice));
+    if (a.Interface == "KISS-Serial" && a.SerialDevice.empty())
+        return refuse(refusal("A KISS TNC on a serial line needs its Serial Device, such as /dev/ttyUSB0 or COM3",
+                              "txtSerialDevice"));
+    constexpr NumericKey SerialBaud = numericKey("SerialBaud");
+    if (!wholeIn(e.serialBaud, SerialBaud))
+        return refuse(refusal(range("Baud", "a whole number", SerialBaud), "txtSerialBaud"));
+    a.SerialBaud = e.serialBaud;
+    // Left empty, the TNC keeps its own value.
+    const std::tuple<const std::string&, const char*, const char*, int16_t DigiSettings::*> kissParameters[] = {
+        {e.kissTxDelay, "KissTxDelay", "txtKissTxDelay", &DigiSettings::KissTxDelay},
+        {e.kissPersist, "KissPersist", "txtKissPersist", &DigiSettings::KissPersist},
+        {e.kissSlotTime, "KissSlotTime", "txtKissSlotTime", &DigiSettings::KissSlotTime}};
+    for (const auto& [text, key, field, member] : kissParameters) {
+        if (trimmedBlanks(text).empty()) {
+            a.*member = -1;
+            continue;
+        }
+        const auto value = wholeIn(text, NumericKey{"Digi", key, 0, 255, -1});
+        if (!value)
+            return refuse(refusal(std::string(key) + " must be a whole number from 0 to 255, or empty", field));
+        a.*member = static_cast<int16_t>(*value);
+    }
 
     a.OwnCallInWide = e.ownCallInWide;
     constexpr NumericKey MaxHops = numericKey("MaxHops");

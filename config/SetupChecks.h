@@ -25,6 +25,8 @@ struct SetupEntries {
     std::string dupe;
     std::array<bool, SetupPorts> ports{};
     std::string ipAddress, hostPort;
+    std::string interface = "AGW", serialDevice, serialBaud = "9600";
+    std::string kissTxDelay, kissPersist, kissSlotTime; // empty: not set
     bool ownCallInWide = false;
     std::string maxHops = "0", maxPerSourcePerMinute = "0";
     std::string beaconInterval = "0", beaconSymbol = "/#", beaconComment, beaconPath;

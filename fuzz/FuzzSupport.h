@@ -43,13 +43,13 @@ public:
     void protocolError() override {}
 };
 
-class NullLink final : public AgwLink {
+class NullLink final : public ByteLink {
 public:
     void send(const std::string&) override {}
 };
 
 // Everything the codec sends must be one whole frame that decodes back as one.
-class CheckingLink final : public AgwLink {
+class CheckingLink final : public ByteLink {
 public:
     CheckingLink(ErrorLog& log, const char* target) : log(log), target(target) {}
 

@@ -206,13 +206,40 @@ QWidget* frmDigiSetup::agwpePage()
     trvAGWPorts->setRootIsDecorated(false);
     trvAGWPorts->setUniformRowHeights(true);
 
+    cboInterface = new QComboBox;
+    cboInterface->setObjectName(QStringLiteral("cboInterface"));
+    cboInterface->addItems({QStringLiteral("AGW"), QStringLiteral("KISS-TCP"), QStringLiteral("KISS-Serial")});
+    cboInterface->setToolTip(QStringLiteral("Takes effect at the next start of Kestrin"));
+    txtSerialDevice = lineEdit("txtSerialDevice");
+    txtSerialDevice->setToolTip(QStringLiteral("Such as /dev/ttyUSB0, or COM3 on Windows"));
+    txtSerialBaud = lineEdit("txtSerialBaud");
+    txtKissTxDelay = lineEdit("txtKissTxDelay");
+    txtKissPersist = lineEdit("txtKissPersist");
+    txtKissSlotTime = lineEdit("txtKissSlotTime");
+    for (QLineEdit* parameter : {txtKissTxDelay, txtKissPersist, txtKissSlotTime})
+        parameter->setToolTip(QStringLiteral("0 to 255, sent to the TNC at each connect; empty: not sent"));
+
     auto* page = new QWidget;
     auto* layout = new QGridLayout(page);
-    layout->addWidget(labelFor(QStringLiteral("Host IP"), txtIpAddress), 0, 0);
-    layout->addWidget(txtIpAddress, 0, 1);
-    layout->addWidget(labelFor(QStringLiteral("Host Port"), txtHostPort), 0, 2);
-    layout->addWidget(txtHostPort, 0, 3);
-    layout->addWidget(trvAGWPorts, 1, 0, 1, 4);
+    layout->addWidget(labelFor(QStringLiteral("Interface"), cboInterface), 0, 0);
+    layout->addWidget(cboInterface, 0, 1);
+    layout->addWidget(labelFor(QStringLiteral("Host IP"), txtIpAddress), 1, 0);
+    layout->addWidget(txtIpAddress, 1, 1);
+    layout->addWidget(labelFor(QStringLiteral("Host Port"), txtHostPort), 1, 2);
+    layout->addWidget(txtHostPort, 1, 3);
+    layout->addWidget(labelFor(QStringLiteral("Serial Device"), txtSerialDevice), 2, 0);
+    layout->addWidget(txtSerialDevice, 2, 1);
+    layout->addWidget(labelFor(QStringLiteral("Baud"), txtSerialBaud), 2, 2);
+    layout->addWidget(txtSerialBaud, 2, 3);
+    auto* kiss = new QHBoxLayout;
+    for (const auto& [text, edit] : {std::pair{QStringLiteral("TX Delay"), txtKissTxDelay},
+                                     std::pair{QStringLiteral("Persist"), txtKissPersist},
+                                     std::pair{QStringLiteral("Slot Time"), txtKissSlotTime}}) {
+        kiss->addWidget(labelFor(text, edit));
+        kiss->addWidget(edit);
+    }
+    layout->addWidget(frame("fraKiss", QStringLiteral(" KISS TNC "), kiss), 3, 0, 1, 4);
+    layout->addWidget(trvAGWPorts, 4, 0, 1, 4);
     layout->setColumnStretch(1, 2);
     layout->setColumnStretch(3, 1);
     return page;
@@ -362,6 +389,13 @@ void frmDigiSetup::fillFromSettings()
     FillRulesList();
     txtIpAddress->setText(latin1Text(s.IPAddress));
     txtHostPort->setText(latin1Text(s.IPPort));
+    cboInterface->setCurrentIndex(std::max(0, cboInterface->findText(latin1Text(s.Interface))));
+    txtSerialDevice->setText(latin1Text(s.SerialDevice));
+    txtSerialBaud->setText(latin1Text(s.SerialBaud));
+    const auto parameterText = [](int16_t value) { return value < 0 ? QString() : QString::number(value); };
+    txtKissTxDelay->setText(parameterText(s.KissTxDelay));
+    txtKissPersist->setText(parameterText(s.KissPersist));
+    txtKissSlotTime->setText(parameterText(s.KissSlotTime));
     txtCallsign->setText(latin1Text(s.Callsign));
     txtLatitude->setText(latin1Text(s.Latitude));
     txtLongitude->setText(latin1Text(s.Longitude));
@@ -462,6 +496,12 @@ SetupEntries frmDigiSetup::entries() const
         e.ports[i] = trvAGWPorts->topLevelItem(i)->checkState(0) == Qt::Checked;
     e.ipAddress = bytes(txtIpAddress);
     e.hostPort = bytes(txtHostPort);
+    e.interface = cboInterface->currentText().toStdString();
+    e.serialDevice = bytes(txtSerialDevice);
+    e.serialBaud = bytes(txtSerialBaud);
+    e.kissTxDelay = bytes(txtKissTxDelay);
+    e.kissPersist = bytes(txtKissPersist);
+    e.kissSlotTime = bytes(txtKissSlotTime);
     e.ownCallInWide = chkOwnCallInWide->isChecked();
     e.maxHops = bytes(txtMaxHops);
     e.maxPerSourcePerMinute = bytes(txtMaxPerSourcePerMinute);

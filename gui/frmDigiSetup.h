@@ -78,6 +78,12 @@ private:
     QLineEdit* txtPath = nullptr;
     QLineEdit* txtIpAddress = nullptr;
     QLineEdit* txtHostPort = nullptr;
+    QComboBox* cboInterface = nullptr;
+    QLineEdit* txtSerialDevice = nullptr;
+    QLineEdit* txtSerialBaud = nullptr;
+    QLineEdit* txtKissTxDelay = nullptr;
+    QLineEdit* txtKissPersist = nullptr;
+    QLineEdit* txtKissSlotTime = nullptr;
     QTreeWidget* trvAGWPorts = nullptr;
     QCheckBox* chkIgnoreIgate = nullptr;
     QLineEdit* txtAlias = nullptr;

@@ -26,8 +26,12 @@ std::string settingsNotSavedText(const SettingsStore& store, const std::string& 
 Station::Station(Context& ctx, SettingsStore& store, UserMessages& messages, StationOptions timing)
     : ctx(ctx), store(store), messages(messages), headless(timing.headless),
       connection(ctx.errorLog, ctx.clock, ctx.settings, postedMessages, timing),
-      digiMessages(ctx.tracer, ctx.settings, ctx.digiFrom, ctx.clock, connection, connection),
-      aprsBeacon(ctx.tracer, ctx.settings, connection), frameHandler(ctx, connection, digiMessages), dailyLog(ctx),
+      kiss(ctx.errorLog, ctx.clock, ctx.settings, postedMessages,
+           KissTiming{timing.connectTimeoutMs, timing.reconnectDelayMs, timing.sendLimitBytes, timing.stopDrainMs,
+                      timing.headless}),
+      engine(connection, kiss, ctx.settings),
+      digiMessages(ctx.tracer, ctx.settings, ctx.digiFrom, ctx.clock, engine, engine),
+      aprsBeacon(ctx.tracer, ctx.settings, engine), frameHandler(ctx, engine, digiMessages), dailyLog(ctx),
       digiFromEditing(ctx.digiFrom), settingsEditing(ctx, store)
 {
     tmrTx.setInterval(timing.txIntervalMs);
@@ -55,7 +59,7 @@ Station::Station(Context& ctx, SettingsStore& store, UserMessages& messages, Sta
     connect(&transport, &Transport::opened, this, [this] {
         tmrTx.start();
         tmrUtil.start();
-        emit panelChanged(1, "Connected to " + this->ctx.settings.IPAddress + " On port " + this->ctx.settings.IPPort);
+        emit panelChanged(1, transport.connectedText());
     });
     connect(&transport, &Transport::ready, this, &Station::engineReady);
     connect(&transport, &Transport::frameReceived, this, [this](const ReceivedFrame& f) {
@@ -177,7 +181,7 @@ void Station::AGWDecodedPacket(const std::string& From, const std::string& To, c
 void Station::engineReady(const EngineReport& report)
 {
     storePortDescriptions(report.portInfo, ctx.portDescriptions);
-    emit panelChanged(3, report.version ? "AGW Version " + *report.version : std::string());
+    emit panelChanged(3, report.version ? "AGW Version " + *report.version : report.engine);
     digiMessages.DigiTxCount = 999;
     continueOnFailure(ctx.errorLog, [&] { digiMessages.tmrTx_Timer(); });
     aprsBeacon.connected();

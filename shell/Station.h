@@ -5,9 +5,11 @@
 #include "base/DigiSettings.h"
 #include "digipeater/DailyLog.h"
 #include "digipeater/DigiFromEditing.h"
+#include "kiss/KissConnection.h"
 #include "digipeater/FrameHandler.h"
 #include "network/AprsBeacon.h"
 #include "network/DigiMessages.h"
+#include "shell/EngineLink.h"
 #include "shell/PostedMessages.h"
 #include "shell/SettingsEditing.h"
 
@@ -122,14 +124,16 @@ private:
     // Built from the references above, so declared after them.
     QTimer tmrTx;
     QTimer tmrUtil;
-    AgwConnection connection; // seen through its Transport side only
+    AgwConnection connection; // seen through engine only
+    KissConnection kiss;
+    EngineLink engine; // the one of the two Interface chose
     DigiMessages digiMessages;
     AprsBeacon aprsBeacon;
     FrameHandler frameHandler;
     DailyLog dailyLog;
     DigiFromEditing digiFromEditing;
     SettingsEditing settingsEditing;
-    Transport& transport = connection;
+    Transport& transport = engine;
     QTimer heldTimer; // sends the ViscousDelay repeats whose time is up
 };
 

@@ -12,4 +12,9 @@ public:
     virtual void AddMonitorLine(const std::string& text) = 0;
 };
 
+// A received frame's lines in the trace, whichever engine delivered it; Length
+// counts the bytes the engine delivered.
+void traceReceivedFrame(MonitorTrace& trace, int Port, const std::string& Kind, const std::string& From,
+                        const std::string& To, int Length, const std::string& Via, const std::string& Data);
+
 } // namespace kestrin

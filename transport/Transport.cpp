@@ -28,4 +28,15 @@ void storePortDescriptions(const std::string& PortInfoText, PortDescriptions& de
     std::copy_n(elements.begin() + 1, count, descriptions.begin());
 }
 
+void traceReceivedFrame(MonitorTrace& trace, int Port, const std::string& Kind, const std::string& From,
+                        const std::string& To, int Length, const std::string& Via, const std::string& Data)
+{
+    const std::string separator(100, '-');
+    trace.AddMonitorLine(separator);
+    trace.AddMonitorLine("DecodedF Port{" + std::to_string(Port) + "} Frame[" + Kind + "] <" + From + "> <" + To +
+                         "> Len=(" + std::to_string(Length) + ") Via : " + Via);
+    trace.AddMonitorLine("Data: " + Data);
+    trace.AddMonitorLine(separator);
+}
+
 } // namespace kestrin

@@ -17,6 +17,7 @@ namespace kestrin {
 struct EngineReport {
     std::string portInfo;               // "n;desc0;desc1;...", or empty
     std::optional<std::string> version; // empty text: asked, but no answer came
+    std::string engine;                 // what the status bar names when no version is told
 };
 
 // Fills descriptions from a port list ("n;desc0;desc1;..."). Text that does
@@ -30,6 +31,7 @@ struct ReceivedFrame {
     int Length = 0; // the bytes the engine delivered for the frame
     std::string FrameType;
     int Port = 1;
+    bool operator==(const ReceivedFrame&) const = default;
 };
 
 // The station's engine, whatever carries the frames. It connects, keeps
@@ -49,6 +51,7 @@ public:
     virtual bool bConnected() const = 0; // the link is open, set up or not
     virtual void setTracing(bool on) = 0; // trace lines are built only while on
     virtual bool tracing() const = 0;
+    virtual std::string connectedText() const = 0; // the status bar's text while the link is open
 
 signals:
     void attempting();                      // each connection attempt, the automatic ones too

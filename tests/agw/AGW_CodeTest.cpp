@@ -14,7 +14,7 @@ namespace {
 
 using namespace std::string_literals;
 
-class RecordingLink final : public AgwLink {
+class RecordingLink final : public ByteLink {
 public:
     std::vector<std::string> sent;
     bool closed = false;

@@ -179,6 +179,22 @@ INSTANTIATE_TEST_SUITE_P(
     Options, OkChecks,
     ::testing::Values(
         OkCase{"HopsSeven", [](SetupEntries& e) { e.maxHops = "7"; }, nullptr},
+        OkCase{"SerialWithoutDevice",
+               [](SetupEntries& e) {
+                   e.interface = "KISS-Serial";
+                   e.serialDevice = " ";
+               },
+               "A KISS TNC on a serial line needs its Serial Device, such as /dev/ttyUSB0 or COM3", "txtSerialDevice"},
+        OkCase{"BaudWord", [](SetupEntries& e) { e.serialBaud = "fast"; },
+               "Baud must be a whole number from 50 to 4000000", "txtSerialBaud"},
+        OkCase{"KissParametersEmptyAndHighest",
+               [](SetupEntries& e) {
+                   e.kissTxDelay = "255";
+                   e.kissSlotTime = " ";
+               },
+               nullptr},
+        OkCase{"KissPersistOverRange", [](SetupEntries& e) { e.kissPersist = "256"; },
+               "KissPersist must be a whole number from 0 to 255, or empty", "txtKissPersist"},
         OkCase{"HopsEight", [](SetupEntries& e) { e.maxHops = "8"; }, HopsRange, "txtMaxHops"},
         OkCase{"HopsEmpty", [](SetupEntries& e) { e.maxHops.clear(); }, HopsRange, "txtMaxHops"},
         OkCase{"PerSourceWord", [](SetupEntries& e) { e.maxPerSourcePerMinute = "few"; }, PerSourceRange,
