@@ -68,9 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
     codec.MonitorOn = (flags & 0x08) != 0;
     codec.monitorLines = [](const std::string&) {};
     DigiMessages messages(ctx.tracer, ctx.settings, ctx.digiFrom, ctx.clock, codec, codec);
-    RecordingView view;
-    const ViewOptions options;
-    FrameHandler handler(ctx, codec, messages, view, options);
+    FrameHandler handler(ctx, codec, messages);
     codec.frames = [&](const ReceivedFrame& f) {
         if (f.Length < 1 || static_cast<size_t>(f.Length) > kiss::MaxFrameBytes || f.Port < 1 ||
             f.Port > KissCode::Ports)
