@@ -4,9 +4,11 @@
 #include "agw/AGW_Code.h"
 #include "digipeater/Context.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kestrin::fuzz {
@@ -28,6 +30,30 @@ inline std::vector<std::string> pieces(const uint8_t* bytes, size_t size, size_t
             parts.back() += static_cast<char>(bytes[i]);
     }
     return parts;
+}
+
+// A stream input read as a socket hands it over, in cuts. The first byte holds the
+// flags (bits 0-2: the number of cuts; the others are the caller's), then come two
+// bytes for each cut's length, then the stream; the last read takes what is left.
+// read(piece, cut) is called for every read, cut counting from 0.
+template <class Read>
+void readInCuts(const std::string& input, Read read)
+{
+    const unsigned flags = static_cast<unsigned char>(input[0]);
+    const size_t cuts = flags & 0x07;
+    const size_t streamStart = std::min(input.size(), 1 + 2 * cuts);
+    const std::string_view stream = std::string_view(input).substr(streamStart);
+    size_t at = 0;
+    for (size_t cut = 0; cut <= cuts; ++cut) {
+        size_t length = stream.size() - at;
+        if (cut < cuts && 2 + 2 * cut < streamStart) {
+            const size_t chosen = static_cast<unsigned char>(input[1 + 2 * cut]) |
+                                  static_cast<size_t>(static_cast<unsigned char>(input[2 + 2 * cut])) << 8;
+            length = chosen % (length + 1);
+        }
+        read(stream.substr(at, length), cut);
+        at += length;
+    }
 }
 
 class CountingListener final : public AgwListener {

@@ -29,9 +29,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
         return 0;
     const std::string input(reinterpret_cast<const char*>(bytes), size);
     const unsigned flags = static_cast<unsigned char>(input[0]);
-    const size_t cuts = flags & 0x07;
-    const size_t streamStart = std::min(size, 1 + 2 * cuts);
-    const std::string stream = input.substr(streamStart);
 
     FakeClock clock;
     Context ctx(clock, dataDir.path());
@@ -45,19 +42,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
     FrameHandler handler(ctx, codec, messages);
     listener.handler = &handler;
 
-    size_t at = 0;
-    for (size_t cut = 0; cut <= cuts; ++cut) {
-        size_t length = stream.size() - at;
-        if (cut < cuts && 2 + 2 * cut < streamStart) {
-            const size_t chosen = static_cast<unsigned char>(input[1 + 2 * cut]) |
-                                  static_cast<size_t>(static_cast<unsigned char>(input[2 + 2 * cut])) << 8;
-            length = chosen % (length + 1);
-        }
-        codec.ReceiveData(stream.substr(at, length));
-        at += length;
+    readInCuts(input, [&](std::string_view piece, size_t cut) {
+        codec.ReceiveData(std::string(piece));
         if (cut == 0 && (flags & 0x10) != 0)
             codec.resetIntake();
         clock.time = clock.time.addSecs(flags >> 5);
-    }
+    });
     return 0;
 }

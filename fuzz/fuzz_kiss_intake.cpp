@@ -56,9 +56,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
         return 0;
     const std::string input(reinterpret_cast<const char*>(bytes), size);
     const unsigned flags = static_cast<unsigned char>(input[0]);
-    const size_t cuts = flags & 0x07;
-    const size_t streamStart = std::min(size, 1 + 2 * cuts);
-    const std::string stream = input.substr(streamStart);
 
     FakeClock clock;
     Context ctx(clock, dataDir.path());
@@ -76,25 +73,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
         handler.AGWDecodedPacket(f.From, f.To, f.Via, f.Data, f.Length, f.FrameType, f.Port);
     };
 
-    size_t at = 0;
     uint64_t dropped = 0;
-    for (size_t cut = 0; cut <= cuts; ++cut) {
-        size_t length = stream.size() - at;
-        if (cut < cuts && 2 + 2 * cut < streamStart) {
-            const size_t chosen = static_cast<unsigned char>(input[1 + 2 * cut]) |
-                                  static_cast<size_t>(static_cast<unsigned char>(input[2 + 2 * cut])) << 8;
-            length = chosen % (length + 1);
-        }
-        codec.ReceiveData(std::string_view(stream).substr(at, length));
+    readInCuts(input, [&](std::string_view piece, size_t cut) {
+        codec.ReceiveData(piece);
         if (codec.drops().total() < dropped)
             fail("fuzz_kiss_intake", "a drop count went down");
         dropped = codec.drops().total();
-        at += length;
         if (cut == 0 && (flags & 0x10) != 0) {
             codec.resetIntake();
             dropped = 0;
         }
         clock.time = clock.time.addSecs(flags >> 5);
-    }
+    });
     return 0;
 }
