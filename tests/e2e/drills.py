@@ -13,11 +13,9 @@ import argparse
 import os
 import re
 import resource
-import shutil
 import signal
 import subprocess
 import sys
-import tempfile
 import threading
 import time
 
@@ -266,8 +264,6 @@ def drill_backlog_stuck(d):
 def drill_sigstop(d):
     """Dire Wolf stopped with SIGSTOP for 80 s: detected, connected again after
     SIGCONT, and repeating again."""
-    if not harness.tools_present():
-        return SKIPPED
     engine_dir = os.path.join(d.workdir, "engine")
     os.makedirs(engine_dir)
     dw = harness.DireWolf(engine_dir)
@@ -377,6 +373,7 @@ def drill_baddatalen(d):
 
 
 DRILLS = {name[len("drill_"):]: f for name, f in globals().items() if name.startswith("drill_")}
+NEEDS_DIRE_WOLF = {"sigstop"}  # the others play a scripted engine
 
 
 def main():
@@ -385,24 +382,18 @@ def main():
     parser.add_argument("--drill", required=True, choices=sorted(DRILLS))
     parser.add_argument("--keep", action="store_true", help="keep the temporary folders")
     args = parser.parse_args()
-    workdir = tempfile.mkdtemp(prefix="kestrin-drill-%s-" % args.drill)
-    d = Drill(os.path.abspath(args.kestrin), workdir)
-    begin = time.monotonic()
-    try:
-        outcome = DRILLS[args.drill](d)
-    except harness.HarnessError as e:
-        d.problems.append(str(e))
-        outcome = None
-    if outcome == SKIPPED:
+    if args.drill in NEEDS_DIRE_WOLF and not harness.tools_present():
         print("direwolf or gen_packets not installed: skipped")
         return SKIPPED
-    ok = d.report(args.drill)
-    print("%s %s in %.1f s" % ("passed" if ok else "failed", args.drill, time.monotonic() - begin))
-    if ok and not args.keep:
-        shutil.rmtree(workdir, ignore_errors=True)
-    else:
-        print("files kept in " + workdir)
-    return 0 if ok else 1
+
+    def drill(workdir):
+        d = Drill(os.path.abspath(args.kestrin), workdir)
+        try:
+            DRILLS[args.drill](d)
+        except harness.HarnessError as e:
+            d.problems.append(str(e))
+        return d.report(args.drill)
+    return harness.run_in_workdir("drill " + args.drill, args.keep, drill)
 
 
 if __name__ == "__main__":

@@ -23,10 +23,8 @@ import glob
 import hashlib
 import hmac
 import os
-import shutil
 import socket
 import sys
-import tempfile
 import time
 
 sys.dont_write_bytecode = True  # nothing written into the source tree
@@ -423,15 +421,8 @@ def main():
         print("direwolf or gen_packets not installed: skipped")
         return SKIPPED
     scenario = next(s for s in SCENARIOS if s.name == args.scenario)
-    workdir = tempfile.mkdtemp(prefix="kestrin-e2e-%s-" % scenario.name)
-    begin = time.monotonic()
-    ok = run(scenario, os.path.abspath(args.kestrin), workdir)
-    print("%s %s in %.1f s" % ("passed" if ok else "failed", scenario.name, time.monotonic() - begin))
-    if ok and not args.keep:
-        shutil.rmtree(workdir, ignore_errors=True)
-    else:
-        print("files kept in " + workdir)
-    return 0 if ok else 1
+    binary = os.path.abspath(args.kestrin)
+    return harness.run_in_workdir(scenario.name, args.keep, lambda workdir: run(scenario, binary, workdir))
 
 
 if __name__ == "__main__":

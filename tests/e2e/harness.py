@@ -18,6 +18,7 @@ import signal
 import socket
 import struct
 import subprocess
+import tempfile
 import threading
 import time
 import wave
@@ -39,6 +40,21 @@ SUMMARY_RE = re.compile(r"^\d\d:\d\d:\d\d From (\S*) To (\S*) Port=(\d+) Via ?(.
 
 class HarnessError(Exception):
     """The engine side failed; the message says what was awaited."""
+
+
+def run_in_workdir(name, keep, body):
+    """Runs body(workdir) in a fresh temporary folder; body returns true when
+    it passed and prints itself what went wrong. The folder is kept after a
+    failure, or when asked. Returns the exit status: 0 passed, 1 failed."""
+    workdir = tempfile.mkdtemp(prefix="kestrin-e2e-%s-" % name.replace(" ", "-"))
+    begin = time.monotonic()
+    ok = body(workdir)
+    print("%s %s in %.1f s" % ("passed" if ok else "failed", name, time.monotonic() - begin))
+    if ok and not keep:
+        shutil.rmtree(workdir, ignore_errors=True)
+    else:
+        print("files kept in " + workdir)
+    return 0 if ok else 1
 
 
 def tools_present():

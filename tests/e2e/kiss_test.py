@@ -19,7 +19,6 @@ import shutil
 import statistics
 import subprocess
 import sys
-import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -208,28 +207,26 @@ def main():
     if not harness.tools_present() or (args.mode == "pty" and not shutil.which("socat")):
         print("direwolf, gen_packets or socat is not installed")
         return 77
-    workdir = tempfile.mkdtemp(prefix="kestrin-kiss-")
-    run = None
-    try:
-        run = Run(workdir)
-        run.binary = os.path.abspath(args.kestrin)
-        problems = run_tcp(run) if args.mode == "tcp" else run_pty(run)
-    except harness.HarnessError as e:
-        problems = [str(e)]
-    finally:
-        if run:
-            run.dw.stop()
-    if problems:
-        print("FAILED kiss %s:" % args.mode)
-        for p in problems:
-            print("  - " + p)
-        if run:
-            print("--- Dire Wolf output:\n" + "\n".join(run.dw.out.snapshot()))
-    else:
-        print("PASSED kiss %s" % args.mode)
-    if not args.keep:
-        shutil.rmtree(workdir, ignore_errors=True)
-    return 1 if problems else 0
+
+    def check(workdir):
+        run = None
+        try:
+            run = Run(workdir)
+            run.binary = os.path.abspath(args.kestrin)
+            problems = run_tcp(run) if args.mode == "tcp" else run_pty(run)
+        except harness.HarnessError as e:
+            problems = [str(e)]
+        finally:
+            if run:
+                run.dw.stop()
+        if problems:
+            print("FAILED kiss %s:" % args.mode)
+            for p in problems:
+                print("  - " + p)
+            if run:
+                print("--- Dire Wolf output:\n" + "\n".join(run.dw.out.snapshot()))
+        return not problems
+    return harness.run_in_workdir("kiss " + args.mode, args.keep, check)
 
 
 if __name__ == "__main__":

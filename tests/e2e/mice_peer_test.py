@@ -18,7 +18,6 @@ import re
 import shutil
 import subprocess
 import sys
-import tempfile
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -121,12 +120,15 @@ def main():
     if shutil.which("decode_aprs") is None:
         print("decode_aprs not installed: skipped")
         return e2e_test.SKIPPED
-    workdir = tempfile.mkdtemp(prefix="kestrin-e2e-mice-")
+    return harness.run_in_workdir("mice", args.keep, lambda workdir: compare(os.path.abspath(args.kestrin), workdir))
+
+
+def compare(binary, workdir):
     lines = frames()
     problems = []
     try:
         expected = decode_aprs(lines)
-        read, output = kestrin_reads(os.path.abspath(args.kestrin), workdir, lines)
+        read, output = kestrin_reads(binary, workdir, lines)
         if len(expected) != len(lines):
             problems.append("decode_aprs decoded %d of %d frames" % (len(expected), len(lines)))
         if len(read) != len(lines):
@@ -142,12 +144,7 @@ def main():
         print("FAILED mice:")
         for p in problems:
             print("  - " + p)
-        print("files kept in " + workdir)
-        return 1
-    print("passed mice")
-    if not args.keep:
-        shutil.rmtree(workdir, ignore_errors=True)
-    return 0
+    return not problems
 
 
 if __name__ == "__main__":

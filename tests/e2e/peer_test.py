@@ -18,10 +18,8 @@ Exit status: 0 passed, 1 failed, 77 skipped (no Dire Wolf installed).
 
 import argparse
 import os
-import shutil
 import socket
 import sys
-import tempfile
 import time
 
 sys.dont_write_bytecode = True
@@ -179,14 +177,17 @@ def main():
     if not harness.tools_present():
         print("direwolf or gen_packets not installed: skipped")
         return e2e_test.SKIPPED
-    workdir = tempfile.mkdtemp(prefix="kestrin-e2e-peer-")
+    binary = os.path.abspath(args.kestrin)
+    return harness.run_in_workdir("peer", args.keep, lambda workdir: run(binary, workdir, cases, args.preempt))
+
+
+def run(binary, workdir, cases, preempt):
     problems = []
     dw_digi = station = None
     try:
         os.makedirs(os.path.join(workdir, "direwolf"))
-        direwolf, dw_digi = direwolf_digipeater(os.path.join(workdir, "direwolf"), cases, args.preempt)
-        kestrin, station = kestrin_digipeater(os.path.abspath(args.kestrin), os.path.join(workdir, "kestrin"), cases,
-                                              args.preempt)
+        direwolf, dw_digi = direwolf_digipeater(os.path.join(workdir, "direwolf"), cases, preempt)
+        kestrin, station = kestrin_digipeater(binary, os.path.join(workdir, "kestrin"), cases, preempt)
         problems = compare(kestrin, direwolf, cases)
     except harness.HarnessError as e:
         problems.append(str(e))
@@ -198,12 +199,7 @@ def main():
             print("--- Kestrin standard output:\n" + "\n".join(station.out.snapshot()))
         if dw_digi:
             print("--- Dire Wolf digipeater output:\n" + "\n".join(dw_digi.out.snapshot()))
-        print("files kept in " + workdir)
-        return 1
-    print("passed peer")
-    if not args.keep:
-        shutil.rmtree(workdir, ignore_errors=True)
-    return 0
+    return not problems
 
 
 if __name__ == "__main__":

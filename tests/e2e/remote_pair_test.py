@@ -26,10 +26,8 @@ import hashlib
 import hmac
 import os
 import re
-import shutil
 import subprocess
 import sys
-import tempfile
 import time
 
 sys.dont_write_bytecode = True  # nothing written into the source tree
@@ -193,15 +191,8 @@ def main():
     if not harness.tools_present():
         print("direwolf or gen_packets not installed: skipped")
         return SKIPPED
-    workdir = tempfile.mkdtemp(prefix="kestrin-e2e-pair-")
-    begin = time.monotonic()
-    ok = run(os.path.abspath(args.kestrin), os.path.abspath(args.sender), workdir)
-    print("%s remote pair in %.1f s" % ("passed" if ok else "failed", time.monotonic() - begin))
-    if ok and not args.keep:
-        shutil.rmtree(workdir, ignore_errors=True)
-    else:
-        print("files kept in " + workdir)
-    return 0 if ok else 1
+    kestrin, sender = os.path.abspath(args.kestrin), os.path.abspath(args.sender)
+    return harness.run_in_workdir("remote pair", args.keep, lambda workdir: run(kestrin, sender, workdir))
 
 
 if __name__ == "__main__":

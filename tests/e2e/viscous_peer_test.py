@@ -17,7 +17,6 @@ import os
 import shutil
 import subprocess
 import sys
-import tempfile
 import time
 
 sys.dont_write_bytecode = True
@@ -131,12 +130,16 @@ def main():
     if not harness.tools_present() or shutil.which("aprx") is None:
         print("direwolf, gen_packets or aprx not installed: skipped")
         return e2e_test.SKIPPED
-    workdir = tempfile.mkdtemp(prefix="kestrin-e2e-viscous-")
+    binary = os.path.abspath(args.kestrin)
+    return harness.run_in_workdir("viscous", args.keep, lambda workdir: compare(binary, workdir))
+
+
+def compare(binary, workdir):
     problems = []
     try:
         os.makedirs(os.path.join(workdir, "aprx"))
         aprx, _ = aprx_digipeater(os.path.join(workdir, "aprx"))
-        kestrin, _ = kestrin_digipeater(os.path.abspath(args.kestrin), os.path.join(workdir, "kestrin"))
+        kestrin, _ = kestrin_digipeater(binary, os.path.join(workdir, "kestrin"))
         a, k = sent_infos(aprx), sent_infos(kestrin)
         for info, sent in EXPECTED.items():
             if a[info] != sent:
@@ -151,12 +154,7 @@ def main():
         print("FAILED viscous:")
         for p in problems:
             print("  - " + p)
-        print("files kept in " + workdir)
-        return 1
-    print("passed viscous")
-    if not args.keep:
-        shutil.rmtree(workdir, ignore_errors=True)
-    return 0
+    return not problems
 
 
 if __name__ == "__main__":
