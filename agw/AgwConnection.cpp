@@ -25,7 +25,8 @@ std::string inSentence(std::string reason)
 
 AgwConnection::AgwConnection(ErrorLog& log, const Clock& clock, const DigiSettings& settings,
                              UserMessages& messages, AgwTiming timing)
-    : log(log), clock(clock), settings(settings), messages(messages), timing(timing), codec(log, *this, *this),
+    : log(log), clock(clock), settings(settings), messages(messages), timing(timing), outage(log, clock),
+      codec(log, *this, *this),
       watchdog(timing.engineSilenceMs, timing.engineAnswerMs)
 {
     codec.monitorLines = [this](const std::string& line) { emit traceLine(line); };
@@ -120,7 +121,7 @@ void AgwConnection::tmrAGWConnect_Timer()
 
 void AgwConnection::failAttempt(const std::string& reason)
 {
-    outageBegins("Cannot reach the " + agwEngine() + ": " + reason + "; trying again every " + retryText());
+    outage.begin("Cannot reach the " + agwEngine() + ": " + reason + "; trying again every " + retryText());
     reconnectTimer.start();
     emit attemptFailed();
 }
@@ -133,11 +134,7 @@ void AgwConnection::tcpWinsock_Connect()
         current = State::AskingPorts;
         told = EngineReport{};
         lastEngineReport = QDateTime();
-        if (outageSince.isValid()) {
-            log.AppendNotice("The " + agwEngine() + " is connected again, after " +
-                             std::to_string(std::max<qint64>(0, outageSince.secsTo(clock.now()))) + " s out of reach");
-            outageSince = QDateTime();
-        }
+        outage.end(agwEngine());
         tmrAGWConnect.stop();
         tcpWinsock.setSocketOption(QAbstractSocket::LowDelayOption, 1);
         codec.resetIntake();
@@ -270,7 +267,7 @@ void AgwConnection::tcpWinsock_Close()
     if (!open())
         return; // our own close, already handled
     continueOnFailure(log, [&] {
-        outageBegins("The " + agwEngine() + " closed the connection; connecting again in " + retryText());
+        outage.begin("The " + agwEngine() + " closed the connection; connecting again in " + retryText());
         // Under the windows a close is no error: the box comes if the engine stays away.
         if (timing.headless && dueForReport())
             messages.show("Kestrin",
@@ -318,7 +315,7 @@ void AgwConnection::tcpWinsock_Error(QAbstractSocket::SocketError error)
             failAttempt(reason);
             return;
         }
-        outageBegins("The connection to the " + agwEngine() + " failed: " + reason + "; connecting again in " +
+        outage.begin("The connection to the " + agwEngine() + " failed: " + reason + "; connecting again in " +
                      retryText());
         if (current == State::Draining) {
             finishStop();
@@ -341,7 +338,7 @@ void AgwConnection::tcpWinsock_BytesWritten(qint64 bytes)
 
 void AgwConnection::resetConnection(const std::string& report, const std::string& panelText, Unsent unsent)
 {
-    outageBegins(report);
+    outage.begin(report);
     connectionLost(panelText, unsent);
     // The frames still buffered belong to the connection just ended.
     codec.resetIntake();
@@ -430,16 +427,6 @@ bool AgwConnection::dueForReport()
         return false;
     lastEngineReport = now;
     return true;
-}
-
-void AgwConnection::outageBegins(const std::string& report)
-{
-    // One report per outage: the retries that follow add nothing a reader needs.
-    if (outageSince.isValid())
-        return;
-    outageSince = clock.now();
-    if (!report.empty())
-        log.HandleError(Failure(Failure::ProtocolError, report));
 }
 
 std::string AgwConnection::retryText() const

@@ -3,6 +3,7 @@
 
 #include "agw/AGW_Code.h"
 #include "agw/Watchdog.h"
+#include "transport/Outage.h"
 #include "transport/Transport.h"
 
 #include <QDateTime>
@@ -99,7 +100,6 @@ private:
     void connectionLost(const std::string& panelText, Unsent unsent);
     void failAttempt(const std::string& reason);
     bool dueForReport();
-    void outageBegins(const std::string& report);
     std::string retryText() const;
     std::string agwEngine() const;
     std::string packetEngine() const;
@@ -114,8 +114,7 @@ private:
     EngineReport told; // what the engine tells during the set-up
     // When an engine message was last shown since the last connection.
     QDateTime lastEngineReport;
-    // Since when the engine has been lost or unreachable; invalid while connected.
-    QDateTime outageSince;
+    Outage outage;
     qint64 pendingAtStop = 0; // bytes not yet handed to the system since the stop began
 
 public:

@@ -22,7 +22,8 @@ std::optional<uint8_t> parameter(int16_t value)
 
 KissConnection::KissConnection(ErrorLog& log, const Clock& clock, const DigiSettings& settings,
                                UserMessages& messages, KissTiming timing)
-    : log(log), clock(clock), settings(settings), messages(messages), timing(timing), codec(log, *this)
+    : log(log), clock(clock), settings(settings), messages(messages), timing(timing), outage(log, clock),
+      codec(log, *this)
 {
     codec.monitorLines = [this](const std::string& line) { emit traceLine(line); };
     codec.frames = [this](const ReceivedFrame& frame) { emit frameReceived(frame); };
@@ -175,12 +176,7 @@ void KissConnection::linkOpened()
     continueOnFailure(log, [&] {
         current = State::Ready;
         connectTimer.stop();
-        if (outageSince.isValid()) {
-            log.AppendNotice("The " + tnc() + " is connected again, after " +
-                             std::to_string(std::max<qint64>(0, outageSince.secsTo(clock.now()))) +
-                             " s out of reach");
-            outageSince = QDateTime();
-        }
+        outage.end(tnc());
         if (!onSerial) {
             socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
             socket.setSocketOption(QAbstractSocket::KeepAliveOption, 1);
@@ -226,12 +222,8 @@ void KissConnection::dropLink(const std::string& report)
 
 void KissConnection::reportOutage(const std::string& report)
 {
-    // One report per outage: a TNC unplugged overnight would otherwise fill the log every 10 s.
-    if (outageSince.isValid())
-        return;
-    outageSince = clock.now();
-    log.HandleError(Failure(Failure::ProtocolError, report));
-    messages.show("Kestrin", report + ".", UserMessages::Icon::Critical);
+    if (outage.begin(report))
+        messages.show("Kestrin", report + ".", UserMessages::Icon::Critical);
 }
 
 void KissConnection::reportDrops()

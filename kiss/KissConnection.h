@@ -2,9 +2,9 @@
 #pragma once
 
 #include "kiss/KissCode.h"
+#include "transport/Outage.h"
 #include "transport/Transport.h"
 
-#include <QDateTime>
 #include <QSerialPort>
 #include <QTcpSocket>
 #include <QTimer>
@@ -84,7 +84,7 @@ private:
 
     State current = State::Idle;
     bool onSerial = false;   // what the current attempt opened
-    QDateTime outageSince;   // invalid while connected, or before the first failure
+    Outage outage;
     qint64 pendingAtStop = 0;
 
     QTcpSocket socket;
