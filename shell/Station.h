@@ -12,6 +12,9 @@
 #include "shell/EngineLink.h"
 #include "shell/PostedMessages.h"
 #include "shell/SettingsEditing.h"
+#include "stats/ChannelStatistics.h"
+#include "stats/CountingSender.h"
+#include "stats/Telemetry.h"
 
 #include <QObject>
 #include <QString>
@@ -81,6 +84,8 @@ public:
     // Each received frame's report, and the digi-from table's edits.
     const FrameHandler& frames() const { return frameHandler; }
     DigiFromEditing& digiStations() { return digiFromEditing; }
+    // The channel's counters, for the Statistics window and the hourly line.
+    const ChannelStatistics& statistics() const { return channelStatistics; }
     // The settings, rules, port switches and regions, and their edits.
     SettingsEditing& settings() { return settingsEditing; }
 
@@ -127,8 +132,12 @@ private:
     AgwConnection connection; // seen through engine only
     KissConnection kiss;
     EngineLink engine; // the one of the two Interface chose
+    ChannelStatistics channelStatistics;
+    CountingSender messageSender; // the station's own frames go through these to be counted
+    CountingSender beaconSender;
     DigiMessages digiMessages;
     AprsBeacon aprsBeacon;
+    TelemetryBeacon telemetry;
     FrameHandler frameHandler;
     DailyLog dailyLog;
     DigiFromEditing digiFromEditing;
