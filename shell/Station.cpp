@@ -4,6 +4,7 @@
 #include "digipeater/Context.h"
 #include "base/UserMessages.h"
 #include "config/SettingsStore.h"
+#include "stats/StatsTable.h"
 
 namespace kestrin {
 
@@ -41,6 +42,7 @@ Station::Station(Context& ctx, SettingsStore& store, UserMessages& messages, Sta
     tmrTx.setInterval(timing.txIntervalMs);
     tmrUtil.setInterval(timing.utilIntervalMs);
     heldTimer.setInterval(timing.heldCheckMs);
+    summaryTimer.setInterval(timing.summaryIntervalMs);
     ctx.logFailures.attach(&postedMessages);
     connect(&frameHandler, &FrameHandler::reported, this, [this](const FrameReport& report) {
         dailyLog.record(report);
@@ -58,6 +60,8 @@ Station::Station(Context& ctx, SettingsStore& store, UserMessages& messages, Sta
     });
     connect(&tmrUtil, &QTimer::timeout, this, &Station::tmrUtil_Timer);
     connect(&heldTimer, &QTimer::timeout, this, [this] { frameHandler.sendDueRepeats(); });
+    connect(&summaryTimer, &QTimer::timeout, this,
+            [this] { emit summaryDue(hourSummary(channelStatistics, this->ctx.clock.now())); });
 
     connect(&transport, &Transport::attempting, this, [this] {
         emit connecting(QString::fromStdString(this->ctx.settings.IPAddress),
@@ -107,6 +111,7 @@ void Station::start()
     tmrTx.start();
     tmrUtil.start();
     heldTimer.start();
+    summaryTimer.start();
     bConnectToAGW();
 }
 
@@ -140,7 +145,7 @@ void Station::Unload()
         return;
     bClosingDown = true;
     ctx.tracer.run("Form_Unload", [&] {
-        for (QTimer* timer : {&tmrTx, &tmrUtil, &heldTimer})
+        for (QTimer* timer : {&tmrTx, &tmrUtil, &heldTimer, &summaryTimer})
             timer->stop();
         if (const size_t dropped = frameHandler.held.takeAll().size()) {
             const std::string report = "Stopped with " + std::to_string(dropped) + " held repeats not sent";

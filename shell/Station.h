@@ -35,6 +35,7 @@ struct StationOptions : AgwTiming {
     int txIntervalMs = 60000;  // tmrTx
     int utilIntervalMs = 2000; // tmrUtil
     int heldCheckMs = 100;     // how often held repeats are looked at: the send is this late at most
+    int summaryIntervalMs = 3600000; // the channel's one-line summary
 };
 
 // What the user hears when the settings could not be saved: the file, the
@@ -107,6 +108,7 @@ signals:
     void connecting(const QString& host, const QString& port); // at each connection attempt
     void unloaded(bool saved);
     void panelChanged(int panel, const std::string& text); // the status bar's panels 1 and 3
+    void summaryDue(const std::string& line); // the channel's last hour, every hour
 
 private:
     void engineReady(const EngineReport& report);
@@ -144,6 +146,7 @@ private:
     SettingsEditing settingsEditing;
     Transport& transport = engine;
     QTimer heldTimer; // sends the ViscousDelay repeats whose time is up
+    QTimer summaryTimer;
 };
 
 } // namespace kestrin
