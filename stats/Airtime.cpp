@@ -5,6 +5,7 @@
 #include "errors/EnhancedErrors_Module.h"
 
 #include <algorithm>
+#include <array>
 
 namespace kestrin {
 
@@ -13,16 +14,50 @@ namespace {
 constexpr int FlagBits = 8;
 constexpr int AddressBytes = 7;
 
+// Byte by byte, for the cost of a frame: the reflected CRC-16/X.25, and the
+// stuffing of one byte after a run of 0..4 ones.
+constexpr std::array<uint16_t, 256> CrcTable = [] {
+    std::array<uint16_t, 256> table{};
+    for (unsigned n = 0; n < 256; ++n) {
+        unsigned crc = n;
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc & 1) ? (crc >> 1) ^ 0x8408 : crc >> 1;
+        table[n] = static_cast<uint16_t>(crc);
+    }
+    return table;
+}();
+
+struct Stuffing {
+    uint8_t stuffed;
+    uint8_t onesAfter;
+};
+
+constexpr std::array<std::array<Stuffing, 256>, 5> StuffingTable = [] {
+    std::array<std::array<Stuffing, 256>, 5> table{};
+    for (int before = 0; before < 5; ++before)
+        for (int byte = 0; byte < 256; ++byte) {
+            int ones = before;
+            int stuffed = 0;
+            for (int bit = 0; bit < 8; ++bit) {
+                ones = (byte >> bit) & 1 ? ones + 1 : 0;
+                if (ones == 5) {
+                    ++stuffed;
+                    ones = 0;
+                }
+            }
+            table[static_cast<size_t>(before)][static_cast<size_t>(byte)] = {static_cast<uint8_t>(stuffed),
+                                                                            static_cast<uint8_t>(ones)};
+        }
+    return table;
+}();
+
 } // namespace
 
 uint16_t frameCheckSequence(std::string_view bytes)
 {
     uint16_t crc = 0xFFFF;
-    for (const char c : bytes) {
-        crc ^= static_cast<unsigned char>(c);
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc & 1) ? static_cast<uint16_t>((crc >> 1) ^ 0x8408) : static_cast<uint16_t>(crc >> 1);
-    }
+    for (const char c : bytes)
+        crc = static_cast<uint16_t>((crc >> 8) ^ CrcTable[(crc ^ static_cast<unsigned char>(c)) & 0xFF]);
     return static_cast<uint16_t>(~crc);
 }
 
@@ -31,18 +66,9 @@ int stuffedBits(std::string_view bytes)
     int bits = 0;
     int ones = 0;
     for (const char c : bytes) {
-        const auto byte = static_cast<unsigned char>(c);
-        for (int bit = 0; bit < 8; ++bit) {
-            ++bits;
-            if ((byte >> bit) & 1) {
-                if (++ones == 5) {
-                    ++bits;
-                    ones = 0;
-                }
-            } else {
-                ones = 0;
-            }
-        }
+        const Stuffing& step = StuffingTable[ones][static_cast<unsigned char>(c)];
+        bits += 8 + step.stuffed;
+        ones = step.onesAfter;
     }
     return bits;
 }

@@ -11,27 +11,41 @@
 #include <QDir>
 
 #include <algorithm>
-#include <regex>
 
 namespace kestrin {
 
 namespace {
 
-// Path aliases a digipeater may leave marked used without its own call in front.
-const std::regex Alias("(WIDE|TRACE)[1-7](-[1-7])?|RELAY|WIDE|TRACE");
+// Path aliases a digipeater may leave marked used without its own call in front:
+// RELAY, WIDE, TRACE, and those two with a hop count (WIDE2, WIDE2-1).
+bool isPathAlias(std::string_view element)
+{
+    if (element == "RELAY")
+        return true;
+    for (std::string_view alias : {"WIDE", "TRACE"})
+        if (element.starts_with(alias)) {
+            const std::string_view rest = element.substr(alias.size());
+            return rest.empty() || (rest[0] >= '1' && rest[0] <= '7' &&
+                                    (rest.size() == 1 || (rest.size() == 3 && rest[1] == '-')));
+        }
+    return false;
+}
 
 // The station a frame was heard through: the last used element of its path that names one.
-std::string heardThrough(const std::string& via)
+std::string heardThrough(std::string_view via)
 {
-    std::string through;
-    for (std::string element : StrParse(via, ',')) {
+    std::string_view through;
+    while (!via.empty()) {
+        const size_t comma = via.find(',');
+        std::string_view element = via.substr(0, comma);
+        via = comma == std::string_view::npos ? std::string_view() : via.substr(comma + 1);
         if (!element.ends_with('*'))
             break;
-        element.pop_back();
-        if (!element.empty() && !std::regex_match(element, Alias))
+        element.remove_suffix(1);
+        if (!element.empty() && !isPathAlias(element))
             through = element;
     }
-    return through;
+    return std::string(through);
 }
 
 // "From>To,TxVia", maybe after "Held N s ": the path the repeat took.
