@@ -13,7 +13,7 @@
 #include <QDateTimeAxis>
 #include <QGridLayout>
 #include <QHeaderView>
-#include <QHorizontalBarSeries>
+#include <QBarSeries>
 #include <QLabel>
 #include <QLineSeries>
 #include <QPushButton>
@@ -61,6 +61,7 @@ QTableView* callTable(QWidget* parent, const char* name, QStandardItemModel* mod
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->verticalHeader()->hide();
+    table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     table->horizontalHeader()->setStretchLastSection(true);
     table->sortByColumn(1, Qt::DescendingOrder);
     return table;
@@ -117,14 +118,16 @@ frmStatistics::frmStatistics(const ChannelStatistics& statistics, const Clock& c
 
     chtReasons = chartView(this, "chtReasons", ReasonsTitle);
     QChart* why = chtReasons->chart();
-    why->legend()->hide();
-    reasons = new QHorizontalBarSeries(why);
+    // One bar per reason, named in the legend: the names are too long to stand under the bars.
+    why->legend()->setAlignment(Qt::AlignRight);
+    reasons = new QBarSeries(why);
     reasonAxis = new QBarCategoryAxis(why);
+    reasonAxis->append(QStringLiteral("Last 24 hours"));
     reasonCountAxis = new QValueAxis(why);
     reasonCountAxis->setLabelFormat(QStringLiteral("%d"));
     why->addSeries(reasons);
-    why->addAxis(reasonAxis, Qt::AlignLeft);
-    why->addAxis(reasonCountAxis, Qt::AlignBottom);
+    why->addAxis(reasonAxis, Qt::AlignBottom);
+    why->addAxis(reasonCountAxis, Qt::AlignLeft);
     reasons->attachAxis(reasonAxis);
     reasons->attachAxis(reasonCountAxis);
 
@@ -156,6 +159,9 @@ frmStatistics::frmStatistics(const ChannelStatistics& statistics, const Clock& c
     layout->addWidget(cmdRefresh, 2, 1, Qt::AlignRight);
     layout->setRowStretch(0, 3);
     layout->setRowStretch(1, 2);
+    // The reasons' names are long: they take the wider share.
+    layout->setColumnStretch(0, 3);
+    layout->setColumnStretch(1, 2);
     setTabOrder(chtChannel, chtReasons);
     setTabOrder(chtReasons, tblSources);
     setTabOrder(tblSources, tblDigis);
@@ -169,7 +175,7 @@ frmStatistics::frmStatistics(const ChannelStatistics& statistics, const Clock& c
 
 QSize frmStatistics::sizeHint() const
 {
-    return twipsToPixels(this, 12000, 8400);
+    return twipsToPixels(this, 14400, 9600);
 }
 
 void frmStatistics::refresh()
@@ -225,21 +231,18 @@ void frmStatistics::refreshReasons(int64_t now)
 {
     const Tally day = statistics.total(now, ChannelStatistics::DaySeconds);
     std::vector<std::pair<std::string, int>> byCount(day.reasons.begin(), day.reasons.end());
-    // The most frequent at the top: a horizontal bar chart draws its first category at the bottom.
-    std::ranges::stable_sort(byCount, [](const auto& a, const auto& b) { return a.second < b.second; });
+    std::ranges::stable_sort(byCount, [](const auto& a, const auto& b) { return a.second > b.second; });
     reasons->clear();
-    reasonAxis->clear();
-    auto* set = new QBarSet(QStringLiteral("Frames"));
     QStringList told;
     int most = 0;
     for (const auto& [reason, n] : byCount) {
-        reasonAxis->append(QString::fromStdString(reason));
+        const QString named = QStringLiteral("%1 %2").arg(QString::fromStdString(reason)).arg(n);
+        auto* set = new QBarSet(named);
         set->append(n);
+        reasons->append(set);
+        told << named;
         most = std::max(most, n);
     }
-    for (auto it = byCount.rbegin(); it != byCount.rend(); ++it)
-        told << QStringLiteral("%1 %2").arg(QString::fromStdString(it->first)).arg(it->second);
-    reasons->append(set);
     reasonCountAxis->setRange(0, std::max(5, most));
     reasonCountAxis->applyNiceNumbers();
     chtReasons->setAccessibleDescription(told.isEmpty() ? QStringLiteral("Every frame heard was repeated")

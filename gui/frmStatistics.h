@@ -5,7 +5,7 @@
 #include <QWidget>
 
 class QChartView;
-class QHorizontalBarSeries;
+class QBarSeries;
 class QLabel;
 class QLineSeries;
 class QStandardItemModel;
@@ -59,7 +59,7 @@ private:
     QDateTimeAxis* timeAxis;
     QValueAxis* countAxis;
     QValueAxis* airtimeAxis;
-    QHorizontalBarSeries* reasons;
+    QBarSeries* reasons;
     QBarCategoryAxis* reasonAxis;
     QValueAxis* reasonCountAxis;
     QStandardItemModel* sources;

@@ -6,11 +6,10 @@
 #include "support/FakeClock.h"
 
 #include <QAbstractItemView>
-#include <QBarCategoryAxis>
 #include <QBarSet>
 #include <QChart>
 #include <QChartView>
-#include <QHorizontalBarSeries>
+#include <QBarSeries>
 #include <QLabel>
 #include <QLineSeries>
 #include <QTest>
@@ -75,7 +74,7 @@ private slots:
     {
         QTest::addColumn<std::vector<Report>>("reports");
         QTest::addColumn<QList<double>>("latest"); // heard, repeated, not repeated in the last ten minutes
-        QTest::addColumn<QStringList>("reasons");  // bottom to top
+        QTest::addColumn<QStringList>("reasons"); // the bars, most first
         QTest::addColumn<QList<double>>("reasonCounts");
         QTest::addColumn<QString>("reasonsTold");
 
@@ -87,8 +86,8 @@ private slots:
                                                       {4, "STNC", "QQ5XX*", "Ignored Digi from QQ5XX"},
                                                       {300, "STNB", "QQ2DG*,WIDE2-1", ""},
                                                       {1500, "OLD", "WIDE1-1", "Dup Failed"}} // over 24 hours
-                               << QList<double>{4, 1, 3} << QStringList{"Ignored Digi from …", "Dup Failed"}
-                               << QList<double>{1, 2} << QStringLiteral("Dup Failed 2, Ignored Digi from … 1");
+                               << QList<double>{4, 1, 3} << QStringList{"Dup Failed 2", "Ignored Digi from … 1"}
+                               << QList<double>{2, 1} << QStringLiteral("Dup Failed 2, Ignored Digi from … 1");
     }
 
     void chartsShowTheReports()
@@ -115,12 +114,14 @@ private slots:
         QCOMPARE(series[3]->points().last().y() > 0, latest[0] > 0);
 
         auto* view = window.findChild<QChartView*>(QStringLiteral("chtReasons"));
-        auto* bars = qobject_cast<QHorizontalBarSeries*>(view->chart()->series().first());
-        auto* categories = qobject_cast<QBarCategoryAxis*>(bars->attachedAxes().first());
-        QCOMPARE(categories->categories(), reasons);
+        auto* bars = qobject_cast<QBarSeries*>(view->chart()->series().first());
+        QStringList labels;
         QList<double> counts;
-        for (int i = 0; i < bars->barSets().first()->count(); ++i)
-            counts << bars->barSets().first()->at(i);
+        for (QBarSet* set : bars->barSets()) {
+            labels << set->label();
+            counts << set->at(0);
+        }
+        QCOMPARE(labels, reasons);
         QCOMPARE(counts, reasonCounts);
         QCOMPARE(view->accessibleDescription(), reasonsTold);
         QCOMPARE(view->accessibleName(), view->chart()->title());
