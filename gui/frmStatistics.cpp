@@ -123,6 +123,7 @@ frmStatistics::frmStatistics(const ChannelStatistics& statistics, const Clock& c
     reasons = new QBarSeries(why);
     reasonAxis = new QBarCategoryAxis(why);
     reasonAxis->append(QStringLiteral("Last 24 hours"));
+    reasonAxis->setVisible(false); // the title says it
     reasonCountAxis = new QValueAxis(why);
     reasonCountAxis->setLabelFormat(QStringLiteral("%d"));
     why->addSeries(reasons);
@@ -146,22 +147,16 @@ frmStatistics::frmStatistics(const ChannelStatistics& statistics, const Clock& c
     f5->setContext(Qt::WidgetWithChildrenShortcut);
     connect(f5, &QShortcut::activated, this, &frmStatistics::refresh);
 
+    // The charts on the left, the two tables one above the other on the right.
     auto* layout = new QGridLayout(this);
-    layout->addWidget(chtChannel, 0, 0, 1, 2);
+    layout->addWidget(chtChannel, 0, 0);
     layout->addWidget(chtReasons, 1, 0);
-    auto* tables = new QWidget(this);
-    auto* tablesLayout = new QHBoxLayout(tables);
-    tablesLayout->setContentsMargins(0, 0, 0, 0);
-    tablesLayout->addWidget(tblSources);
-    tablesLayout->addWidget(tblDigis);
-    layout->addWidget(tables, 1, 1);
+    layout->addWidget(tblSources, 0, 1);
+    layout->addWidget(tblDigis, 1, 1);
     layout->addWidget(lblLatest, 2, 0);
     layout->addWidget(cmdRefresh, 2, 1, Qt::AlignRight);
-    layout->setRowStretch(0, 3);
-    layout->setRowStretch(1, 2);
-    // The reasons' names are long: they take the wider share.
     layout->setColumnStretch(0, 3);
-    layout->setColumnStretch(1, 2);
+    layout->setColumnStretch(1, 1);
     setTabOrder(chtChannel, chtReasons);
     setTabOrder(chtReasons, tblSources);
     setTabOrder(tblSources, tblDigis);
@@ -175,7 +170,10 @@ frmStatistics::frmStatistics(const ChannelStatistics& statistics, const Clock& c
 
 QSize frmStatistics::sizeHint() const
 {
-    return twipsToPixels(this, 14400, 9600);
+    // Room for the legends and the tables' calls at any font size.
+    const QSize least = twipsToPixels(this, 14400, 10800);
+    const QFontMetrics metrics = fontMetrics();
+    return least.expandedTo({metrics.averageCharWidth() * 130, metrics.lineSpacing() * 48});
 }
 
 void frmStatistics::refresh()
