@@ -62,6 +62,11 @@ struct DigiSettings {
     int16_t KissTxDelay = -1; // in 10 ms
     int16_t KissPersist = -1; // 0..255
     int16_t KissSlotTime = -1; // in 10 ms
+
+    // The channel statistics.
+    int16_t TelemetryInterval = 0; // minutes between APRS telemetry reports; 0: none
+    // Bits per second on air of each port, as PortEnabled numbers them, for the airtime estimate; 0: not set.
+    std::array<int32_t, TableSize> PortBaud{};
 };
 
 using RuleTable = std::array<std::string, TableSize>;

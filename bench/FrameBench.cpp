@@ -4,6 +4,9 @@
 //                          repeat's encoding, with N stations already heard (log off,
 //                          lines dropped, one thread);
 //   scaling_100000_vs_100  the cost of a frame at 100,000 stations over that at 100;
+//   frames_per_s_with_statistics@1000, statistics_us_per_frame
+//                          the same with the channel statistics subscribed to the
+//                          reports, as the station runs, and the difference per frame;
 //   loopback_latency_us    a frame sent over loopback TCP to a real `kestrin --headless`
 //                          until its repeat is back, 1,000 frames a second for 5 s;
 //   echo_latency_us        the same harness against a peer that only echoes, interleaved
@@ -19,6 +22,7 @@
 #include "network/DigiMessages.h"
 #include "support/FakeEngine.h"
 #include "support/Fakes.h"
+#include "stats/ChannelStatistics.h"
 
 #include <QTemporaryDir>
 
@@ -196,11 +200,15 @@ struct Station {
     AGW_Code codec{ctx.errorLog, link, forward};
     DigiMessages messages{ctx.tracer, ctx.settings, ctx.digiFrom, ctx.clock, codec, codec};
     FrameHandler handler{ctx, codec, messages};
+    ChannelStatistics statistics{ctx.settings};
 
-    Station()
+    explicit Station(bool counted = false)
     {
         forward.handler = &handler;
         configure(ctx);
+        if (counted)
+            QObject::connect(&handler, &FrameHandler::reported, &handler,
+                             [this](const FrameReport& report) { statistics.record(report, ctx.clock.utcSeconds()); });
     }
 
     // As a data arrival delivers them: a few kilobytes at a time.
@@ -227,10 +235,10 @@ double percentile(std::vector<double> values, double p)
     return values[at];
 }
 
-double framesPerSecond(int stations, int frames, int runs)
+double framesPerSecond(int stations, int frames, int runs, bool counted = false)
 {
     Encoder encoder;
-    Station station;
+    Station station(counted);
     station.receive(encoder.prefill(stations).bytes);
     std::mt19937 random(static_cast<unsigned>(stations));
     std::vector<double> rates;
@@ -244,7 +252,7 @@ double framesPerSecond(int stations, int frames, int runs)
     if (station.ctx.repeater.heard().entries().size() != static_cast<size_t>(stations))
         std::fprintf(stderr, "heard list holds %zu stations, not %d\n", station.ctx.repeater.heard().entries().size(), stations);
     const double rate = median(rates);
-    figure("frames_per_s@" + std::to_string(stations), rate, "frames/s",
+    figure((counted ? "frames_per_s_with_statistics@" : "frames_per_s@") + std::to_string(stations), rate, "frames/s",
            "median of " + std::to_string(runs) + " runs of " + std::to_string(frames) + " frames, min " +
                std::to_string(static_cast<long>(*std::min_element(rates.begin(), rates.end()))));
     return rate;
@@ -552,6 +560,8 @@ int main(int argc, char** argv)
         rates.push_back(framesPerSecond(stations, smoke ? 3000 : 150000, smoke ? 1 : 7));
     figure(smoke ? "scaling_1000_vs_100" : "scaling_100000_vs_100", rates.front() / rates.back(), "x",
            "cost per frame, largest list over 100 stations");
+    const double counted = framesPerSecond(1000, smoke ? 3000 : 150000, smoke ? 1 : 7, true);
+    figure("statistics_us_per_frame", 1e6 / counted - 1e6 / rates[1], "us", "beside frames_per_s@1000");
 
     loopbackLatency(binary, 1000, smoke ? 0.3 : 5.0);
     heardMemory(smoke ? 10000 : 100000);

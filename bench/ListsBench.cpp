@@ -3,13 +3,17 @@
 // List over 2,000 stations with every slot in use, the Digi Stations window
 // over a full digi-from table, both, and neither as the baseline. Each burst is
 // frames handled back to back; the windows lay out and paint after a burst.
+// The Statistics window, with the counters subscribed to the reports, is read
+// again after each burst, as its refresh once a minute does.
 // Run: QT_QPA_PLATFORM=offscreen build/bin/kestrin_lists_bench [--frames N] [--bursts N]
 #include "digipeater/DigiFromEditing.h"
 #include "digipeater/FrameHandler.h"
 #include "gui/frmDigiStations.h"
 #include "gui/frmDupeList.h"
+#include "gui/frmStatistics.h"
 #include "network/DigiMessages.h"
 #include "network/UpdateDigiFrom.h"
+#include "stats/ChannelStatistics.h"
 #include "support/Fakes.h"
 
 #include <QApplication>
@@ -51,10 +55,12 @@ struct Bench {
     DigiMessages digiMessages{ctx.tracer, ctx.settings, ctx.digiFrom, ctx.clock, sender, monitor};
     FrameHandler handler{ctx, sender, digiMessages};
     DigiFromEditing editing{ctx.digiFrom};
+    ChannelStatistics statistics{ctx.settings};
     QMdiArea area;
+    frmStatistics* statisticsWindow = nullptr;
     int sent = 0;
 
-    Bench(bool dupeListOpen, bool digiStationsOpen)
+    Bench(bool dupeListOpen, bool digiStationsOpen, bool statisticsOpen)
     {
         DigiSettings& s = ctx.settings;
         s.Enabled = s.EnableWide = s.EnableTrace = true;
@@ -95,6 +101,12 @@ struct Bench {
         }
         if (digiStationsOpen)
             area.addSubWindow(new frmDigiStations(ctx.settings, handler, editing, digiMessages, messages))->show();
+        if (statisticsOpen) {
+            QObject::connect(&handler, &FrameHandler::reported, &handler,
+                             [this](const FrameReport& report) { statistics.record(report, clock.utcSeconds()); });
+            statisticsWindow = new frmStatistics(statistics, clock);
+            area.addSubWindow(statisticsWindow)->show();
+        }
         QApplication::processEvents();
     }
 
@@ -112,9 +124,9 @@ struct Figures {
     double median, p99, repaint;
 };
 
-Figures measure(bool dupeListOpen, bool digiStationsOpen, int frames, int bursts)
+Figures measure(bool dupeListOpen, bool digiStationsOpen, bool statisticsOpen, int frames, int bursts)
 {
-    Bench bench(dupeListOpen, digiStationsOpen);
+    Bench bench(dupeListOpen, digiStationsOpen, statisticsOpen);
     std::vector<double> perFrame;
     double repaint = 0;
     QElapsedTimer timer;
@@ -125,6 +137,8 @@ Figures measure(bool dupeListOpen, bool digiStationsOpen, int frames, int bursts
             perFrame.push_back(static_cast<double>(timer.nsecsElapsed()) / 1000.0);
         }
         timer.start();
+        if (bench.statisticsWindow)
+            bench.statisticsWindow->refresh();
         QApplication::processEvents();
         repaint = std::max(repaint, static_cast<double>(timer.nsecsElapsed()) / 1e6);
     }
@@ -149,20 +163,21 @@ int main(int argc, char** argv)
 
     const struct {
         const char* name;
-        bool dupeList, digiStations;
+        bool dupeList, digiStations, statistics;
     } cases[] = {
-        {"baseline", false, false},
-        {"dupe_list", true, false},
-        {"digi_stations", false, true},
-        {"both_open", true, true},
+        {"baseline", false, false, false},
+        {"dupe_list", true, false, false},
+        {"digi_stations", false, true, false},
+        {"both_open", true, true, false},
+        {"statistics", false, false, true},
     };
     double baselineP99 = 0;
     for (const auto& c : cases) {
-        const Figures f = measure(c.dupeList, c.digiStations, frames, bursts);
+        const Figures f = measure(c.dupeList, c.digiStations, c.statistics, frames, bursts);
         std::printf("%s_frame_median: %.1f us\n", c.name, f.median);
         std::printf("%s_frame_p99: %.1f us\n", c.name, f.p99);
         std::printf("%s_burst_repaint_max: %.2f ms\n", c.name, f.repaint);
-        if (!c.dupeList && !c.digiStations)
+        if (!c.dupeList && !c.digiStations && !c.statistics)
             baselineP99 = f.p99;
         else
             std::printf("%s_p99_over_baseline: %.1f x\n", c.name, f.p99 / baselineP99);

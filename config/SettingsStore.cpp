@@ -296,6 +296,15 @@ public:
             std::visit([&](const auto& kind) { (*this)(setting.section, setting.key, kind, s); }, setting.field);
     }
 
+    // A whole number per port, its default where absent.
+    template <class Int, size_t Size>
+    void numbers(const IndexedKey& key, const NumberRange& range, std::array<Int, Size>& table, int size)
+    {
+        for (int n = 0; n < size; ++n)
+            read(key.section, indexed(key.prefix, n), table[n], static_cast<Int>(range.fallback),
+                 expectedNumber(range), [&](const std::string& text) { return decodeNumber<Int>(range, text); });
+    }
+
     template <class Columns, class Table>
     void table(const char* section, Order order, const Columns& columns, Table& table)
     {
@@ -359,6 +368,14 @@ public:
     {
         for (int n = 0; n < size; ++n)
             entry(key.section, indexed(key.prefix, n), encoded(table[n]), n < used);
+    }
+
+    // Those other than the default, and any already in the file.
+    template <class Int, size_t Size>
+    void numbers(const IndexedKey& key, const NumberRange& range, const std::array<Int, Size>& table, int size)
+    {
+        for (int n = 0; n < size; ++n)
+            entry(key.section, indexed(key.prefix, n), encoded(table[n]), table[n] != range.fallback);
     }
 
     template <class Columns, class Table>
@@ -606,6 +623,7 @@ void LoadSettings(const StoredRecords& records, SettingsStore& store, const Trac
         uiViewFallback(tracer, store, s);
 
         load(KeysAfterTables, s);
+        load.numbers(PortBaudKey, PortBaudRange, s.PortBaud, StoredPorts);
 
         // The rule that accepts everything; it reaches the store at the next save.
         if (records.rules[0].empty())
@@ -629,6 +647,7 @@ bool SaveSettings(const StoredRecords& records, SettingsStore& store, FailureHan
         save.table(DigiFromSection, Order::ColumnByColumn, DigiFromColumnsAfterPorts, records.digiFrom, digiFrom);
 
         save(KeysAfterTables, records.settings);
+        save.numbers(PortBaudKey, PortBaudRange, records.settings.PortBaud, StoredPorts);
         save.table(RegionSection, Order::RecordByRecord, RegionColumns, records.regions,
                    recordsInUse(records.regions, TableSize));
 

@@ -135,6 +135,9 @@ inline constexpr SettingKey SettingKeys[] = {
     {"Digi", "KissTxDelay", SettingNumber{&DigiSettings::KissTxDelay, {-1, 255, -1}}, Saved::WhenSet},
     {"Digi", "KissPersist", SettingNumber{&DigiSettings::KissPersist, {-1, 255, -1}}, Saved::WhenSet},
     {"Digi", "KissSlotTime", SettingNumber{&DigiSettings::KissSlotTime, {-1, 255, -1}}, Saved::WhenSet},
+    // 0: off. Below 10 minutes, maps would be fed faster than they draw; a day is the most that still graphs.
+    {"Digi", "TelemetryInterval", SettingNumber{&DigiSettings::TelemetryInterval, {0, 1440, 0}}, Saved::WhenSet,
+     SetBy::FileOnly},
 };
 
 // Where a key is in its table; a name not there does not compile.
@@ -202,6 +205,9 @@ struct NamedKey {
 inline constexpr NamedKey SecretKey{"Digi", "RemoteCommandKey"};
 inline constexpr IndexedKey PortEnabledKey{"Digi", "PortEnabled"};
 constexpr int StoredPorts = 33; // PortEnabled 0..32; the others are memory only
+// "PortBaud 0": the bit rate of the port PortEnabled 0 switches, when not 1200; written once set.
+inline constexpr IndexedKey PortBaudKey{"Digi", "PortBaud"};
+inline constexpr NumberRange PortBaudRange{50, 1000000, 1200};
 
 namespace settings_table {
 
@@ -216,6 +222,7 @@ consteval bool keysDiffer()
         keys.push_back(column.key);
     keys.push_back(RuleKey.prefix);
     keys.push_back(PortEnabledKey.prefix);
+    keys.push_back(PortBaudKey.prefix);
     std::ranges::sort(keys);
     return std::ranges::adjacent_find(keys) == keys.end();
 }
@@ -256,6 +263,8 @@ constexpr void forEachNumber(Visit visit)
     for (const DigiFromColumn& column : DigiFromColumns)
         if (const std::optional<NumberRange> range = rangeOf(column.field))
             visit(NumericKey{DigiFromSection, column.key, range->low, range->high, range->fallback, true});
+    visit(NumericKey{PortBaudKey.section, PortBaudKey.prefix, PortBaudRange.low, PortBaudRange.high,
+                     PortBaudRange.fallback, true});
 }
 
 consteval size_t numberCount()

@@ -6,6 +6,8 @@
 
 #include <QDir>
 
+#include <regex>
+
 namespace kestrin {
 
 namespace {
@@ -17,7 +19,42 @@ std::string column(const std::string& text)
     return cell;
 }
 
+const std::regex LogSummary("(([01][0-9]|2[0-3]):[0-5][0-9]:[0-5][0-9]) From (\\S+) To (\\S+) Port=([0-9]{1,3}) Via ?(\\S*)");
+const std::regex LogData("(([01][0-9]|2[0-3]):[0-5][0-9]:[0-5][0-9]) ?(.*)");
+constexpr size_t TimeStamp = 9; // "HH:mm:ss "
+
+std::string cellAt(const std::string& line, size_t cell)
+{
+    std::string text = line.size() > cell * LogColumn ? line.substr(cell * LogColumn, LogColumn) : std::string();
+    text.erase(text.find_last_not_of(' ') + 1);
+    return text;
+}
+
+std::string afterStamp(const std::string& cell)
+{
+    return cell.size() > TimeStamp ? cell.substr(TimeStamp) : std::string();
+}
+
 } // namespace
+
+std::optional<DailyLogRecord> readDailyLogRecord(const std::string& first, const std::string& second)
+{
+    std::smatch summary, data;
+    const std::string in1 = cellAt(first, 0);
+    const std::string in2 = cellAt(second, 0);
+    if (!std::regex_match(in1, summary, LogSummary) || !std::regex_match(in2, data, LogData))
+        return std::nullopt;
+    DailyLogRecord record;
+    record.time = summary[1];
+    record.From = summary[3];
+    record.To = summary[4];
+    record.Port = std::stoi(summary[5]);
+    record.Via = summary[6];
+    record.Data = data[3];
+    record.out1 = afterStamp(cellAt(first, 1));
+    record.out2 = afterStamp(cellAt(second, 1));
+    return record;
+}
 
 void DailyLog::record(const FrameReport& report)
 {

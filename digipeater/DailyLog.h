@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
+#include <string>
 
 namespace kestrin {
 
@@ -10,6 +12,18 @@ constexpr size_t LogColumn = 132;
 
 struct Context;
 struct FrameReport;
+
+// One frame's record read back: the heard side's fields, and the texts of the
+// sent side after their time stamps (out2 is empty unless it was repeated).
+struct DailyLogRecord {
+    std::string time; // "HH:mm:ss"
+    std::string From, To, Via, Data;
+    int Port = 1;
+    std::string out1, out2;
+};
+
+// The record of a line pair; none when the pair is not one. Blanks that end a cell are the padding.
+std::optional<DailyLogRecord> readDailyLogRecord(const std::string& first, const std::string& second);
 
 // ddmmyyyy.txt in the data folder: each frame's two rows of each list, while "Log" is set.
 class DailyLog {

@@ -8,6 +8,7 @@
 #include "gui/frmDigiSetup.h"
 #include "gui/frmDigiStations.h"
 #include "gui/frmDupeList.h"
+#include "gui/frmStatistics.h"
 #include "gui/frmMain.h"
 #include "gui/frmMonitor.h"
 #include "config/SettingsStore.h"
@@ -108,6 +109,8 @@ void MIDForm1::createActions()
     connect(ViewMenuDigiStations, &QAction::toggled, this, &MIDForm1::ViewMenuDigiStations_Click);
     ViewMenuDupeList = toggle("ViewMenuDupeList", QStringLiteral("Dupe List"), false);
     connect(ViewMenuDupeList, &QAction::toggled, this, &MIDForm1::ViewMenuDupeList_Click);
+    ViewMenuStatistics = toggle("ViewMenuStatistics", QStringLiteral("S&tatistics"), false);
+    connect(ViewMenuStatistics, &QAction::toggled, this, &MIDForm1::ViewMenuStatistics_Click);
 
     mnuActionsSendDigiPos = action("mnuActionsSendDigiPos", QStringLiteral("Send Digi Pos"));
     connect(mnuActionsSendDigiPos, &QAction::triggered, this, &MIDForm1::mnuActionsSendDigiPos_Click);
@@ -130,7 +133,7 @@ void MIDForm1::createMenus()
     menu("FileMenu", QStringLiteral("&File"), {FileMenuConnect, mnuExit});
     menu("EditMenu", QStringLiteral("&Edit"), {menuDigiSetup});
     menu("ViewOptionsMenu", QStringLiteral("&View Options"), {menuOptionsScroll, mnuKiss, mnuViewFreeze});
-    menu("ViewMenu", QStringLiteral("&View"), {ViewMenuDigiStations, ViewMenuDupeList});
+    menu("ViewMenu", QStringLiteral("&View"), {ViewMenuDigiStations, ViewMenuDupeList, ViewMenuStatistics});
     menu("ActionsMenu", QStringLiteral("Actions"), {mnuActionsSendDigiPos, mnuActionsSendDigiInfo, mnuRequest});
     menu("HelpMenu", QStringLiteral("&Help"), {helpabout});
 }
@@ -330,6 +333,30 @@ void MIDForm1::ViewMenuDupeList_Click(bool checked)
         ViewMenuDupeList->setChecked(false);
     });
     QMdiSubWindow* sub = mdiArea->addSubWindow(dupeList);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    sub->show();
+}
+
+void MIDForm1::ViewMenuStatistics_Click(bool checked)
+{
+    if (!checked) {
+        if (statistics)
+            statistics->parentWidget()->close();
+        return;
+    }
+    if (statistics)
+        return;
+    if (!status) { // the counters are the station's
+        const QSignalBlocker quiet(ViewMenuStatistics);
+        ViewMenuStatistics->setChecked(false);
+        return;
+    }
+    statistics = new frmStatistics(status->station().statistics(), ctx.clock);
+    connect(statistics, &frmStatistics::unloaded, this, [this] {
+        const QSignalBlocker quiet(ViewMenuStatistics);
+        ViewMenuStatistics->setChecked(false);
+    });
+    QMdiSubWindow* sub = mdiArea->addSubWindow(statistics);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->show();
 }

@@ -19,6 +19,7 @@ class SettingsStore;
 class UserMessages;
 class frmDigiStations;
 class frmDupeList;
+class frmStatistics;
 class frmMain;
 class frmMonitor;
 class FrmTest;
@@ -58,6 +59,7 @@ private:
     void mnuViewFreeze_Click(bool checked);
     void ViewMenuDigiStations_Click(bool checked);
     void ViewMenuDupeList_Click(bool checked);
+    void ViewMenuStatistics_Click(bool checked);
     void mnuActionsSendDigiPos_Click();
     void mnuActionsSendDigiInfo_Click();
     void mnuRequest_Click();
@@ -75,6 +77,7 @@ private:
     QPointer<frmMonitor> monitor;
     QPointer<frmDigiStations> digiStations;
     QPointer<frmDupeList> dupeList;
+    QPointer<frmStatistics> statistics;
     bool closing = false; // the status window is unloading before the window closes
     ExitStatus lastStop = Stopped;
 
@@ -86,6 +89,7 @@ private:
     QAction* mnuViewFreeze;
     QAction* ViewMenuDigiStations;
     QAction* ViewMenuDupeList;
+    QAction* ViewMenuStatistics;
     QAction* mnuActionsSendDigiPos;
     QAction* mnuActionsSendDigiInfo;
     QAction* mnuRequest;

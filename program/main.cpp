@@ -16,6 +16,7 @@
 #include "shell/Station.h"
 #include "shell/TerminationSignals.h"
 #include "shell/Version.h"
+#include "stats/StatsTable.h"
 
 #include <QApplication>
 #include <QDir>
@@ -53,6 +54,9 @@ int main(int argc, char* argv[])
         return UsageError;
     case CommandLine::Action::Explain:
         return runExplain(commandLine.explain, commandLine.store, std::cout, std::cerr);
+    case CommandLine::Action::Stats:
+        return runStats(commandLine.dataDir, QDateTime::currentDateTime(), std::cout, std::cerr) ? Stopped
+                                                                                                  : FolderUnusable;
     case CommandLine::Action::Run:
         break;
     }

@@ -47,7 +47,10 @@ CommandLine parseCommandLine(const QStringList& arguments, const QString& defaul
                                      QStringLiteral("Dry run: show what the station would do with each frame of "
                                                     "FILE, and why; connects to nothing."),
                                      QStringLiteral("FILE"));
-    parser.addOptions({headless, store, dataDir, explain});
+    const QCommandLineOption stats(QStringLiteral("stats"),
+                                   QStringLiteral("Print the last 24 hours' channel counters from the daily logs "
+                                                  "as a table, and exit."));
+    parser.addOptions({headless, store, dataDir, explain, stats});
 
     if (!parser.parse(arguments))
         return usageError(parser.errorText());
@@ -78,10 +81,14 @@ CommandLine parseCommandLine(const QStringList& arguments, const QString& defaul
                                            named == &explain ? QStringLiteral("file") : QStringLiteral("folder")));
         }
     }
+    if (parser.isSet(explain) && parser.isSet(stats))
+        return usageError(QStringLiteral("--explain and --stats cannot be given together."));
     if (parser.isSet(explain)) {
         line.action = CommandLine::Action::Explain;
         line.explain = parser.value(explain);
     }
+    if (parser.isSet(stats))
+        line.action = CommandLine::Action::Stats;
     line.headless = parser.isSet(headless);
     line.store = parser.isSet(store) ? parser.value(store) : defaultStore;
     line.dataDir = parser.isSet(dataDir) ? parser.value(dataDir) : defaultData;

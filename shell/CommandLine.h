@@ -27,9 +27,9 @@ inline ExitStatus stopStatus(bool saved, qint64 unsentBytes)
     return !saved ? SettingsNotSaved : unsentBytes > 0 ? NotAllSent : Stopped;
 }
 
-// kestrin [--headless] [--store DIR] [--data-dir DIR] [--explain FILE] [--help] [--version]
+// kestrin [--headless] [--store DIR] [--data-dir DIR] [--explain FILE] [--stats] [--help] [--version]
 struct CommandLine {
-    enum class Action { Run, Explain, ShowHelp, ShowVersion, UsageError };
+    enum class Action { Run, Explain, Stats, ShowHelp, ShowVersion, UsageError };
     Action action = Action::Run;
     bool headless = false;
     QString store;

@@ -28,15 +28,7 @@ namespace {
 const std::regex Call("[A-Z0-9]{1,6}(-([1-9]|1[0-5]))?");
 const std::regex ViaElement("[A-Z0-9]{1,6}(-([1-9]|1[0-5]))?\\*?");
 const std::regex TimePrefix("@(([01][0-9]|2[0-3]):[0-5][0-9]:[0-5][0-9])[ \t]+");
-const std::regex LogSummary("(([01][0-9]|2[0-3]):[0-5][0-9]:[0-5][0-9]) From (\\S+) To (\\S+) Port=([0-9]{1,3}) Via ?(\\S*)");
-const std::regex LogData("(([01][0-9]|2[0-3]):[0-5][0-9]:[0-5][0-9]) ?(.*)");
 constexpr size_t MaxVia = 8;
-
-std::string rightTrimmed(std::string text)
-{
-    text.erase(text.find_last_not_of(' ') + 1);
-    return text;
-}
 
 // SRC>DST[,PATH]:data, as the monitor shows a frame.
 std::optional<ExplainFrame> monitorFrame(const std::string& text)
@@ -71,21 +63,19 @@ std::optional<ExplainFrame> monitorFrame(const std::string& text)
     return frame;
 }
 
-// The daily log's line pair: the heard side of each line is its first 132 columns.
+// The daily log's line pair: the heard side is what the handler takes again.
 std::optional<ExplainFrame> logFrame(const std::string& first, const std::string& second)
 {
-    std::smatch summary, data;
-    const std::string in1 = rightTrimmed(first.substr(0, LogColumn));
-    const std::string in2 = rightTrimmed(second.substr(0, LogColumn));
-    if (!std::regex_match(in1, summary, LogSummary) || !std::regex_match(in2, data, LogData))
+    const std::optional<DailyLogRecord> record = readDailyLogRecord(first, second);
+    if (!record)
         return std::nullopt;
     ExplainFrame frame;
-    frame.time = summary[1];
-    frame.From = summary[3];
-    frame.To = summary[4];
-    frame.Port = std::stoi(summary[5]);
-    frame.Via = summary[6];
-    frame.Data = data[3];
+    frame.time = record->time;
+    frame.From = record->From;
+    frame.To = record->To;
+    frame.Port = record->Port;
+    frame.Via = record->Via;
+    frame.Data = record->Data;
     return frame;
 }
 

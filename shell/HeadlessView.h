@@ -13,7 +13,7 @@ class Station;
 
 // The status window without a window: every non-empty row as one line on the
 // stream ("[in] ...", "[out] ..."), and every change of a status panel
-// ("[status] ..."). Rows are bytes; the stream gets them as UTF-8. The
+// ("[status] ..."), and the channel's hourly summary ("[stats] ..."). Rows are bytes; the stream gets them as UTF-8. The
 // stream is flushed once per pass of the event loop, not once per line.
 class HeadlessView final {
 public:

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/StartupChecks.h"
 
+#include "stats/Telemetry.h"
+
 #include "base/Text.h"
 #include "config/SettingsStore.h"
 #include "digipeater/Context.h"
@@ -122,6 +124,12 @@ std::vector<std::string> startupWarnings(const Context& ctx, const SettingsStore
                         (windows ? std::string("To send them: ") + SetupDigi + "General: enter Latitude and Longitude"
                                  : "Set Latitude and Longitude" + inDigiOf(store)) +
                         ", in the form 51.30.00N and 000.10.00W.");
+    // Maps graph no faster than this; the station keeps to it rather than refuse the value.
+    if (s.TelemetryInterval > 0 && s.TelemetryInterval < TelemetryBeacon::MinInterval)
+        lines.push_back("TelemetryInterval=" + std::to_string(s.TelemetryInterval) + inDigiOf(store) +
+                        " is below " + std::to_string(TelemetryBeacon::MinInterval) +
+                        " minutes, so telemetry is sent every " + std::to_string(TelemetryBeacon::MinInterval) +
+                        " minutes. Set it to 10 or more, or 0 for none.");
     // The key proves remote commands; anyone who can read it can shut the station down.
     const QFileInfo file(store.fileOf("Kestrin"));
     if (!s.RemoteCommandKey.empty() && file.exists() &&

@@ -4,6 +4,7 @@
 #include "digipeater/Context.h"
 #include "base/UserMessages.h"
 #include "config/SettingsStore.h"
+#include "stats/StatsTable.h"
 
 namespace kestrin {
 
@@ -29,26 +30,38 @@ Station::Station(Context& ctx, SettingsStore& store, UserMessages& messages, Sta
       kiss(ctx.errorLog, ctx.clock, ctx.settings, postedMessages,
            KissTiming{timing.connectTimeoutMs, timing.reconnectDelayMs, timing.sendLimitBytes, timing.stopDrainMs,
                       timing.headless}),
-      engine(connection, kiss, ctx.settings),
-      digiMessages(ctx.tracer, ctx.settings, ctx.digiFrom, ctx.clock, engine, engine),
-      aprsBeacon(ctx.tracer, ctx.settings, engine), frameHandler(ctx, engine, digiMessages), dailyLog(ctx),
+      engine(connection, kiss, ctx.settings), channelStatistics(ctx.settings),
+      messageSender(engine, channelStatistics, ChannelStatistics::Sent::Message, ctx.clock),
+      beaconSender(engine, channelStatistics, ChannelStatistics::Sent::Beacon, ctx.clock),
+      digiMessages(ctx.tracer, ctx.settings, ctx.digiFrom, ctx.clock, messageSender, engine),
+      aprsBeacon(ctx.tracer, ctx.settings, beaconSender),
+      telemetry(ctx.tracer, ctx.settings, beaconSender, channelStatistics), frameHandler(ctx, engine, digiMessages),
+      dailyLog(ctx),
       digiFromEditing(ctx.digiFrom), settingsEditing(ctx, store)
 {
     tmrTx.setInterval(timing.txIntervalMs);
     tmrUtil.setInterval(timing.utilIntervalMs);
     heldTimer.setInterval(timing.heldCheckMs);
+    summaryTimer.setInterval(timing.summaryIntervalMs);
     ctx.logFailures.attach(&postedMessages);
-    connect(&frameHandler, &FrameHandler::reported, this, [this](const FrameReport& report) { dailyLog.record(report); });
+    connect(&frameHandler, &FrameHandler::reported, this, [this](const FrameReport& report) {
+        dailyLog.record(report);
+        channelStatistics.record(report, this->ctx.clock.utcSeconds());
+    });
 
     connect(&tmrTx, &QTimer::timeout, this,
             [this] { continueOnFailure(this->ctx.errorLog, [this] { digiMessages.tmrTx_Timer(); }); });
     // The timer runs on after a disconnect from the menu; the APRS beacon has nothing to send through then.
     connect(&tmrTx, &QTimer::timeout, this, [this] {
-        if (transport.bConnected())
+        if (transport.bConnected()) {
             aprsBeacon.tmrTx_Timer();
+            telemetry.tmrTx_Timer();
+        }
     });
     connect(&tmrUtil, &QTimer::timeout, this, &Station::tmrUtil_Timer);
     connect(&heldTimer, &QTimer::timeout, this, [this] { frameHandler.sendDueRepeats(); });
+    connect(&summaryTimer, &QTimer::timeout, this,
+            [this] { emit summaryDue(hourSummary(channelStatistics, this->ctx.clock.now())); });
 
     connect(&transport, &Transport::attempting, this, [this] {
         emit connecting(QString::fromStdString(this->ctx.settings.IPAddress),
@@ -88,6 +101,8 @@ void Station::load()
         emit panelChanged(1, "Not Connected to the AGWPE");
         LoadSettings({ctx.settings, ctx.rules, ctx.portEnabled, ctx.digiFrom, ctx.regions}, store, ctx.tracer);
         ctx.repeater.forgetHeard();
+        // The counters are rebuilt from the logs, so a restart loses none of them.
+        channelStatistics.rebuild(ctx.dataDir, ctx.clock.now());
     });
 }
 
@@ -96,6 +111,7 @@ void Station::start()
     tmrTx.start();
     tmrUtil.start();
     heldTimer.start();
+    summaryTimer.start();
     bConnectToAGW();
 }
 
@@ -129,7 +145,7 @@ void Station::Unload()
         return;
     bClosingDown = true;
     ctx.tracer.run("Form_Unload", [&] {
-        for (QTimer* timer : {&tmrTx, &tmrUtil, &heldTimer})
+        for (QTimer* timer : {&tmrTx, &tmrUtil, &heldTimer, &summaryTimer})
             timer->stop();
         if (const size_t dropped = frameHandler.held.takeAll().size()) {
             const std::string report = "Stopped with " + std::to_string(dropped) + " held repeats not sent";

@@ -12,6 +12,9 @@
 #include "shell/EngineLink.h"
 #include "shell/PostedMessages.h"
 #include "shell/SettingsEditing.h"
+#include "stats/ChannelStatistics.h"
+#include "stats/CountingSender.h"
+#include "stats/Telemetry.h"
 
 #include <QObject>
 #include <QString>
@@ -32,6 +35,7 @@ struct StationOptions : AgwTiming {
     int txIntervalMs = 60000;  // tmrTx
     int utilIntervalMs = 2000; // tmrUtil
     int heldCheckMs = 100;     // how often held repeats are looked at: the send is this late at most
+    int summaryIntervalMs = 3600000; // the channel's one-line summary
 };
 
 // What the user hears when the settings could not be saved: the file, the
@@ -81,6 +85,8 @@ public:
     // Each received frame's report, and the digi-from table's edits.
     const FrameHandler& frames() const { return frameHandler; }
     DigiFromEditing& digiStations() { return digiFromEditing; }
+    // The channel's counters, for the Statistics window and the hourly line.
+    const ChannelStatistics& statistics() const { return channelStatistics; }
     // The settings, rules, port switches and regions, and their edits.
     SettingsEditing& settings() { return settingsEditing; }
 
@@ -102,6 +108,7 @@ signals:
     void connecting(const QString& host, const QString& port); // at each connection attempt
     void unloaded(bool saved);
     void panelChanged(int panel, const std::string& text); // the status bar's panels 1 and 3
+    void summaryDue(const std::string& line); // the channel's last hour, every hour
 
 private:
     void engineReady(const EngineReport& report);
@@ -127,14 +134,19 @@ private:
     AgwConnection connection; // seen through engine only
     KissConnection kiss;
     EngineLink engine; // the one of the two Interface chose
+    ChannelStatistics channelStatistics;
+    CountingSender messageSender; // the station's own frames go through these to be counted
+    CountingSender beaconSender;
     DigiMessages digiMessages;
     AprsBeacon aprsBeacon;
+    TelemetryBeacon telemetry;
     FrameHandler frameHandler;
     DailyLog dailyLog;
     DigiFromEditing digiFromEditing;
     SettingsEditing settingsEditing;
     Transport& transport = engine;
     QTimer heldTimer; // sends the ViscousDelay repeats whose time is up
+    QTimer summaryTimer;
 };
 
 } // namespace kestrin

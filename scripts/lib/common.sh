@@ -2,7 +2,7 @@
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
-PACKAGES=(cmake ninja-build g++ qt6-base-dev libqt6svg6 libgtest-dev libgmock-dev direwolf python3 clang qt6-serialport-dev socat
+PACKAGES=(cmake ninja-build g++ qt6-base-dev libqt6svg6 libgtest-dev libgmock-dev direwolf python3 clang qt6-serialport-dev qt6-charts-dev socat
           dpkg-dev file lintian systemd man-db aprx)
 
 sudo_if_needed() {

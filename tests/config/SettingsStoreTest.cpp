@@ -367,7 +367,7 @@ TEST_F(Store, EveryTableKeyRoundTrips)
 
 const char* const OptionKeys[] = {"OwnCallInWide", "MaxHops", "MaxPerSourcePerMinute", "BeaconInterval",
                                   "BeaconSymbol", "BeaconComment", "BeaconPath", "DirectOnly", "ViscousDelay",
-                                  "Preempt", "RegionalDigi"};
+                                  "Preempt", "RegionalDigi", "TelemetryInterval", "PortBaud"};
 
 TEST_F(Store, OptionKeysStayAbsentUntilSet)
 {
@@ -391,6 +391,28 @@ TEST_F(Store, OptionKeysStayAbsentUntilSet)
     EXPECT_EQ(next.settings.MaxHops, 3);
     EXPECT_EQ(next.settings.BeaconComment, "Hilltop");
     EXPECT_EQ(readFile(kestrinIni()).find("OwnCallInWide="), std::string::npos);
+}
+
+// A port's bit rate: a hand edit is read, a bad one takes 1200 and is told, a set one is written.
+TEST_F(Store, PortBaudIsReadPerPortAndWrittenOnceSet)
+{
+    writeFile(kestrinIni(), "[Digi]\nPortBaud 1=9600\nPortBaud 2=fast\nPortBaud 3=20\n");
+    load();
+    EXPECT_EQ(ctx.settings.PortBaud[0], 1200);
+    EXPECT_EQ(ctx.settings.PortBaud[1], 9600);
+    EXPECT_EQ(ctx.settings.PortBaud[2], 1200);
+    EXPECT_EQ(ctx.settings.PortBaud[3], 1200);
+    EXPECT_NE(errorLogText().find("PortBaud 2=fast"), std::string::npos) << errorLogText();
+    EXPECT_NE(errorLogText().find("PortBaud 3=20"), std::string::npos) << errorLogText();
+
+    ctx.settings.PortBaud[4] = 300;
+    ASSERT_TRUE(save());
+    const std::string text = readFile(kestrinIni());
+    EXPECT_NE(text.find("PortBaud 1=9600\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("PortBaud 2=1200\n"), std::string::npos) << text; // in the file, so kept up to date
+    EXPECT_NE(text.find("PortBaud 4=300\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("PortBaud 0="), std::string::npos) << text;
+    EXPECT_EQ(text.find("PortBaud 5="), std::string::npos) << text;
 }
 
 // Turned off again, a key in the file is written off, not left on.

@@ -9,11 +9,13 @@
 #include "gui/frmDigiSetup.h"
 #include "gui/frmMain.h"
 #include "gui/frmMonitor.h"
+#include "gui/frmStatistics.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
 #include <QListWidget>
+#include <QMdiSubWindow>
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
@@ -159,6 +161,21 @@ private slots:
         QVERIFY(reopened && reopened->isVisible());
         QCOMPARE(reopened->findChild<QListWidget*>(QStringLiteral("lstMonitor"))->count(), 0);
         QVERIFY(mnuKiss->isChecked() && station.monitorShown());
+    }
+
+    void statisticsOpensAsAChildOverTheStationsCounters()
+    {
+        start();
+        main->statusWindow()->station().AGWDecodedPacket("QQ2CD", "APRS", "WIDE1-1", ">counted", 8, "U", 1);
+        QAction* menuItem = item("ViewMenuStatistics");
+        menuItem->trigger();
+        QPointer<frmStatistics> window = main->findChild<frmStatistics*>(QStringLiteral("frmStatistics"));
+        QVERIFY(window && window->isVisible());
+        QVERIFY(qobject_cast<QMdiSubWindow*>(window->parentWidget()));
+        QCOMPARE(window->windowTitle(), QStringLiteral("Statistics"));
+        QVERIFY(window->findChild<QLabel*>(QStringLiteral("lblLatest"))->text().contains(QStringLiteral("heard 1,")));
+        window->parentWidget()->close();
+        QVERIFY(!menuItem->isChecked());
     }
 
     void controlKeysOfTheStatusWindowShowTheTestWindow_data()

@@ -51,7 +51,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "The option '--store' needs a folder name."},
         UsageCase{"EarlierValueChecked", {"--data-dir", "--store", "--data-dir", "D"},
                   "The option '--data-dir' needs a folder name."},
-        UsageCase{"ExtraArgument", {"--headless", "Kestrin.ini"}, "Unexpected argument 'Kestrin.ini'."}),
+        UsageCase{"ExtraArgument", {"--headless", "Kestrin.ini"}, "Unexpected argument 'Kestrin.ini'."},
+        UsageCase{"TwoDryRuns", {"--stats", "--explain", "F"}, "--explain and --stats cannot be given together."}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CommandLine, FoldersDefaultOrAsGiven)
@@ -67,6 +68,13 @@ TEST(CommandLine, FoldersDefaultOrAsGiven)
     EXPECT_TRUE(given.headless);
     EXPECT_EQ(given.store, "./-odd");
     EXPECT_EQ(given.dataDir, "relative/data");
+}
+
+TEST(CommandLine, StatsReadsTheDataFolderGivenOrTheDefault)
+{
+    EXPECT_EQ(parsed({"--stats"}).action, CommandLine::Action::Stats);
+    EXPECT_EQ(parsed({"--stats"}).dataDir, DefaultData);
+    EXPECT_EQ(parsed({"--stats", "--data-dir", "logs"}).dataDir, "logs");
 }
 
 TEST(CommandLine, HelpListsTheDefaultFoldersAndTheExitStatuses)

@@ -133,6 +133,9 @@ INSTANTIATE_TEST_SUITE_P(
         WarningCase{"IntervalNotANumber", Station + "DigiTxInterval=abc\n",
                     {"%1: [Digi] DigiTxInterval=abc cannot be used (it must be a whole number from 10 to 32767); "
                      "the default 10 is used, and saved in its place at the next save."}},
+        WarningCase{"TelemetryFasterThanMapsGraph", Station + "TelemetryInterval=5\n",
+                    {"TelemetryInterval=5 in [Digi] of %1 is below 10 minutes, so telemetry is sent every 10 minutes. "
+                     "Set it to 10 or more, or 0 for none."}},
         WarningCase{"FlagNotAFlag", Station + "Log=yes\n",
                     {"%1: [Digi] Log=yes cannot be used (it must be True or False); the default False is used, "
                      "and saved in its place at the next save."}},

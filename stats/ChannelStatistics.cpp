@@ -1,0 +1,246 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "stats/ChannelStatistics.h"
+
+#include "base/StrParse.h"
+#include "config/IniFile.h"
+#include "digipeater/DailyLog.h"
+#include "digipeater/FrameReport.h"
+#include "errors/EnhancedErrors_Module.h"
+#include "stats/Airtime.h"
+
+#include <QDir>
+
+#include <algorithm>
+
+namespace kestrin {
+
+namespace {
+
+// Path aliases a digipeater may leave marked used without its own call in front:
+// RELAY, WIDE, TRACE, and those two with a hop count (WIDE2, WIDE2-1).
+bool isPathAlias(std::string_view element)
+{
+    if (element == "RELAY")
+        return true;
+    for (std::string_view alias : {"WIDE", "TRACE"})
+        if (element.starts_with(alias)) {
+            const std::string_view rest = element.substr(alias.size());
+            return rest.empty() || (rest[0] >= '1' && rest[0] <= '7' &&
+                                    (rest.size() == 1 || (rest.size() == 3 && rest[1] == '-')));
+        }
+    return false;
+}
+
+// The station a frame was heard through: the last used element of its path that names one.
+std::string heardThrough(std::string_view via)
+{
+    std::string_view through;
+    while (!via.empty()) {
+        const size_t comma = via.find(',');
+        std::string_view element = via.substr(0, comma);
+        via = comma == std::string_view::npos ? std::string_view() : via.substr(comma + 1);
+        if (!element.ends_with('*'))
+            break;
+        element.remove_suffix(1);
+        if (!element.empty() && !isPathAlias(element))
+            through = element;
+    }
+    return std::string(through);
+}
+
+// "From>To,TxVia", maybe after "Held N s ": the path the repeat took.
+std::string repeatPath(const std::string& out1)
+{
+    const size_t arrow = out1.find('>');
+    const size_t comma = arrow == std::string::npos ? arrow : out1.find(',', arrow);
+    return comma == std::string::npos ? std::string() : out1.substr(comma + 1);
+}
+
+int64_t bucketStart(int64_t utcSeconds)
+{
+    const int64_t b = ChannelStatistics::BucketSeconds;
+    return utcSeconds >= 0 ? utcSeconds / b * b : (utcSeconds - b + 1) / b * b;
+}
+
+} // namespace
+
+void Tally::add(const Tally& other)
+{
+    heard += other.heard;
+    repeated += other.repeated;
+    notRepeated += other.notRepeated;
+    beacons += other.beacons;
+    messages += other.messages;
+    heardMs += other.heardMs;
+    sentMs += other.sentMs;
+    for (const auto& [reason, n] : other.reasons)
+        reasons[reason] += n;
+}
+
+std::string reasonOf(const std::string& message)
+{
+    for (const char* grouped : {"Ignored Digi from ", "Digi Command - Refused from "})
+        if (message.starts_with(grouped))
+            return grouped + std::string("…");
+    // A digi-to-digi message is never repeated: it is taken, whatever it says.
+    if (message.empty() || message.starts_with("Digi Command"))
+        return "Digi Command";
+    return message;
+}
+
+double airtimePercent(double ms, int64_t spanSeconds)
+{
+    return spanSeconds > 0 ? ms / (10.0 * static_cast<double>(spanSeconds)) : 0;
+}
+
+int ChannelStatistics::baudOf(int port) const
+{
+    const bool known = port >= 1 && port <= TableSize && settings.PortBaud[static_cast<size_t>(port - 1)] > 0;
+    return known ? settings.PortBaud[static_cast<size_t>(port - 1)] : DefaultBaud;
+}
+
+ChannelStatistics::Bucket& ChannelStatistics::bucketOf(int64_t utcSeconds, int port)
+{
+    const int64_t start = bucketStart(utcSeconds);
+    if (start > newest) {
+        newest = start;
+        std::erase_if(kept, [&](const auto& entry) { return entry.first.first <= newest - KeptSeconds; });
+    }
+    return kept[{start, port}];
+}
+
+void ChannelStatistics::count(const Heard& frame, int64_t utcSeconds, bool counted)
+{
+    if (newest != INT64_MIN && bucketStart(utcSeconds) <= newest - KeptSeconds)
+        return;
+    Tally t;
+    t.heard = 1;
+    const int baud = baudOf(frame.port);
+    t.heardMs = airtimeMs(frame.From, frame.To, frame.Via, frame.Data, baud);
+    if (frame.repeated) {
+        t.repeated = 1;
+        t.sentMs = airtimeMs(frame.From, frame.To, frame.TxVia, frame.Data, baud);
+    } else {
+        t.notRepeated = 1;
+        t.reasons[frame.reason] = 1;
+    }
+    Bucket& bucket = bucketOf(utcSeconds, frame.port);
+    bucket.tally.add(t);
+    ++bucket.sources[frame.From];
+    if (const std::string through = heardThrough(frame.Via); !through.empty())
+        ++bucket.digis[through];
+    if (counted)
+        live.add(t);
+}
+
+void ChannelStatistics::record(const FrameReport& report, int64_t utcSeconds)
+{
+    // A held repeat was counted as repeated when it was heard, as its log record counts it.
+    if (report.heldRepeat)
+        return;
+    const Packet& p = report.packet;
+    count({p.From, p.To, p.Via, p.Data, p.TxVia, report.port, report.repeated,
+           report.repeated ? std::string() : reasonOf(p.Message)},
+          utcSeconds, true);
+}
+
+void ChannelStatistics::sent(Sent kind, const std::string& From, const std::string& To, const std::string& Via,
+                             const std::string& Data, int port, int64_t utcSeconds)
+{
+    Tally t;
+    (kind == Sent::Beacon ? t.beacons : t.messages) = 1;
+    t.sentMs = airtimeMs(From, To, Via, Data, baudOf(port));
+    bucketOf(utcSeconds, port).tally.add(t);
+    live.add(t);
+}
+
+void ChannelStatistics::readLog(const std::string& text, const QDate& date)
+{
+    std::vector<std::string> lines = StrParse(text, '\n');
+    for (std::string& line : lines)
+        if (line.ends_with('\r'))
+            line.pop_back();
+    for (size_t i = 0; i + 1 < lines.size(); ++i) {
+        const std::optional<DailyLogRecord> record = readDailyLogRecord(lines[i], lines[i + 1]);
+        if (!record)
+            continue;
+        ++i;
+        const QDateTime when(date, QTime::fromString(QString::fromStdString(record->time), QStringLiteral("HH:mm:ss")));
+        const bool repeated = !record->out2.empty();
+        count({record->From, record->To, record->Via, record->Data, repeated ? repeatPath(record->out1) : std::string(),
+               record->Port, repeated, repeated ? std::string() : reasonOf(record->out1)},
+              when.toSecsSinceEpoch(), false);
+    }
+}
+
+void ChannelStatistics::rebuild(const QString& dataDir, const QDateTime& now)
+{
+    kept.clear();
+    newest = bucketStart(now.toSecsSinceEpoch());
+    for (const QDate& day : {now.date().addDays(-1), now.date()}) {
+        const QString path = QDir(dataDir).filePath(day.toString(QStringLiteral("ddMMyyyy")) + QStringLiteral(".txt"));
+        std::optional<std::string> text;
+        try {
+            text = readTextFile(path);
+        } catch (const Failure&) {
+            // A log that cannot be read counts nothing: the counters are a view, not a record.
+        }
+        if (text)
+            readLog(*text, day);
+    }
+}
+
+template <class Visit>
+void ChannelStatistics::inSpan(int64_t now, int64_t spanSeconds, Visit visit) const
+{
+    const int64_t last = bucketStart(now);
+    const int64_t first = last - spanSeconds + BucketSeconds;
+    for (auto at = kept.lower_bound({first, INT_MIN}); at != kept.end() && at->first.first <= last; ++at)
+        visit(at->first.first, at->second);
+}
+
+std::vector<ChannelStatistics::Slot> ChannelStatistics::series(int64_t now, int64_t spanSeconds) const
+{
+    std::vector<Slot> rows;
+    const int64_t first = bucketStart(now) - spanSeconds + BucketSeconds;
+    for (int64_t start = first; start <= bucketStart(now); start += BucketSeconds)
+        rows.push_back({start, {}});
+    inSpan(now, spanSeconds, [&](int64_t start, const Bucket& bucket) {
+        rows[static_cast<size_t>((start - first) / BucketSeconds)].tally.add(bucket.tally);
+    });
+    return rows;
+}
+
+Tally ChannelStatistics::total(int64_t now, int64_t spanSeconds) const
+{
+    Tally sum;
+    inSpan(now, spanSeconds, [&](int64_t, const Bucket& bucket) { sum.add(bucket.tally); });
+    return sum;
+}
+
+CallCounts ChannelStatistics::top(int64_t now, int64_t spanSeconds, size_t count,
+                                  std::map<std::string, int> Bucket::*calls) const
+{
+    std::map<std::string, int> sum;
+    inSpan(now, spanSeconds, [&](int64_t, const Bucket& bucket) {
+        for (const auto& [call, n] : bucket.*calls)
+            sum[call] += n;
+    });
+    CallCounts counts(sum.begin(), sum.end());
+    std::ranges::stable_sort(counts, [](const auto& a, const auto& b) { return a.second > b.second; });
+    if (counts.size() > count)
+        counts.resize(count);
+    return counts;
+}
+
+CallCounts ChannelStatistics::topSources(int64_t now, int64_t spanSeconds, size_t count) const
+{
+    return top(now, spanSeconds, count, &Bucket::sources);
+}
+
+CallCounts ChannelStatistics::topDigis(int64_t now, int64_t spanSeconds, size_t count) const
+{
+    return top(now, spanSeconds, count, &Bucket::digis);
+}
+
+} // namespace kestrin

@@ -1,0 +1,111 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "base/DigiSettings.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace kestrin {
+
+struct DailyLogRecord;
+struct FrameReport;
+
+// What the channel did in a span of time.
+struct Tally {
+    int heard = 0;
+    int repeated = 0;
+    int notRepeated = 0;
+    int beacons = 0;  // APRS position and telemetry beacons
+    int messages = 0; // digi-to-digi messages
+    double heardMs = 0; // estimated airtime
+    double sentMs = 0;
+    std::map<std::string, int> reasons; // why frames were not repeated
+
+    void add(const Tally& other);
+    bool operator==(const Tally&) const = default;
+};
+
+// The reason a frame was not repeated, as the counters group it: the outcome
+// text, with the calls in it taken out ("Ignored Digi from …").
+std::string reasonOf(const std::string& message);
+
+// The percent of the span the airtime filled.
+double airtimePercent(double ms, int64_t spanSeconds);
+
+using CallCounts = std::vector<std::pair<std::string, int>>; // most first, then by call
+
+// The channel's counters, per port in ten-minute buckets for the last 48
+// hours, fed by the frame reports and the station's own sends, and rebuilt
+// from the daily logs at start. Times are UTC seconds.
+class ChannelStatistics {
+public:
+    static constexpr int64_t BucketSeconds = 600;
+    static constexpr int64_t KeptSeconds = 48 * 3600;
+    static constexpr int64_t DaySeconds = 24 * 3600;
+
+    enum class Sent { Beacon, Message };
+
+    struct Bucket {
+        Tally tally;
+        std::map<std::string, int> sources; // heard from
+        std::map<std::string, int> digis;   // heard through
+        bool operator==(const Bucket&) const = default;
+    };
+    using Key = std::pair<int64_t, int>; // bucket start, port
+    struct Slot {
+        int64_t start;
+        Tally tally; // all ports
+    };
+
+    // The bit rates are read at each frame from the settings' PortBaud.
+    explicit ChannelStatistics(const DigiSettings& settings) : settings(settings) {}
+
+    void record(const FrameReport& report, int64_t utcSeconds);
+    void sent(Sent kind, const std::string& From, const std::string& To, const std::string& Via,
+              const std::string& Data, int port, int64_t utcSeconds);
+
+    // Forgets everything, then reads the daily logs of now's day and the day before from the folder.
+    void rebuild(const QString& dataDir, const QDateTime& now);
+    // One log file's records, dated; the file's text as it is on disk.
+    void readLog(const std::string& text, const QDate& date);
+
+    // The buckets ending with the one now is in, oldest first, every port summed, empty ones too.
+    std::vector<Slot> series(int64_t now, int64_t spanSeconds) const;
+    Tally total(int64_t now, int64_t spanSeconds) const;
+    CallCounts topSources(int64_t now, int64_t spanSeconds, size_t count) const;
+    CallCounts topDigis(int64_t now, int64_t spanSeconds, size_t count) const;
+
+    // Everything counted live since the start, never pruned: a reader keeps its
+    // own last reading and takes the difference.
+    const Tally& running() const { return live; }
+    const std::map<Key, Bucket>& buckets() const { return kept; }
+
+private:
+    struct Heard {
+        std::string From, To, Via, Data, TxVia; // TxVia: the repeat's path
+        int port = 0;
+        bool repeated = false;
+        std::string reason;
+    };
+    void count(const Heard& frame, int64_t utcSeconds, bool counted);
+    Bucket& bucketOf(int64_t utcSeconds, int port);
+    int baudOf(int port) const;
+    CallCounts top(int64_t now, int64_t spanSeconds, size_t count,
+                   std::map<std::string, int> Bucket::*calls) const;
+    template <class Visit>
+    void inSpan(int64_t now, int64_t spanSeconds, Visit visit) const;
+
+    const DigiSettings& settings;
+    std::map<Key, Bucket> kept;
+    Tally live;
+    int64_t newest = INT64_MIN; // the latest bucket start: older ones are pruned from it
+};
+
+} // namespace kestrin

@@ -1,0 +1,220 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "stats/Airtime.h"
+#include "stats/ChannelStatistics.h"
+#include "stats/StatsTable.h"
+
+#include "digipeater/DailyLog.h"
+#include "network/DigiMessages.h"
+#include "support/Fakes.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+using namespace kestrin;
+
+namespace {
+
+struct BitsCase {
+    const char* name;
+    std::string bytes;
+    int bits;
+};
+
+class StuffedBits : public ::testing::TestWithParam<BitsCase> {};
+
+TEST_P(StuffedBits, CountsAZeroAfterEveryFiveOnes)
+{
+    EXPECT_EQ(stuffedBits(GetParam().bytes), GetParam().bits);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bytes, StuffedBits,
+    ::testing::Values(BitsCase{"empty", "", 0}, BitsCase{"zero", std::string(1, '\0'), 8},
+                      BitsCase{"fiveOnes", "\x1F", 9},  // 11111 000: one stuffed
+                      BitsCase{"flagPattern", "\x7E", 9}, // 0 111111 0: six ones in a row, stuffed after five
+                      BitsCase{"fourOnes", "\x0F", 8},
+                      BitsCase{"runAcrossBytes", "\xF0\x01", 17}, // 0000 1111, then 1: five ones across the byte edge
+                      BitsCase{"allOnes", "\xFF\xFF", 19}),       // stuffed after the 5th, 10th and 15th
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FrameCheckSequence, IsTheX25CheckValue)
+{
+    EXPECT_EQ(frameCheckSequence("123456789"), 0x906E);
+}
+
+struct AirtimeCase {
+    const char* name;
+    std::string From, To, Via, Data;
+    int baud;
+    double ms;
+};
+
+class Airtime : public ::testing::TestWithParam<AirtimeCase> {};
+
+TEST_P(Airtime, IsTheStuffedFrameBetweenTwoFlagsAtTheBitRate)
+{
+    const AirtimeCase& c = GetParam();
+    EXPECT_NEAR(airtimeMs(c.From, c.To, c.Via, c.Data, c.baud), c.ms, 1e-6);
+}
+
+// Worked out bit by bit: addresses, control, PID, info and check sequence, stuffed, plus 16 flag bits.
+INSTANTIATE_TEST_SUITE_P(
+    Frames, Airtime,
+    ::testing::Values(
+        // 18 bytes, nothing stuffed: 144 + 16 = 160 bits.
+        AirtimeCase{"shortest", "QQ1AB", "APZKES", "", "", 1200, 160 * 1000.0 / 1200},
+        AirtimeCase{"shortestAt9600", "QQ1AB", "APZKES", "", "", 9600, 160 * 1000.0 / 9600},
+        // 52 bytes, one stuffed bit: 416 + 1 + 16.
+        AirtimeCase{"position", "QQ1AB", "APZKES", "WIDE1-1,WIDE2-1", "!4903.50N/07201.75W#", 1200,
+                    433 * 1000.0 / 1200},
+        // 28 bytes, 16 bits stuffed in the ten 0xFF: 224 + 16 + 16.
+        AirtimeCase{"allOnes", "QQ1AB", "APZKES", "", std::string(10, '\xFF'), 1200, 256 * 1000.0 / 1200},
+        // 125 bytes, one bit stuffed.
+        AirtimeCase{"long", "QQ1AB", "APRS", "WIDE2-2", std::string(100, '\0'), 1200, 1017 * 1000.0 / 1200},
+        // Not an address: seven bytes each, unstuffed, 30 bytes.
+        AirtimeCase{"unencodable", "QQ1AB", "APRS", "TOOLONGCALL", "hello", 1200, (30 * 8 + 16) * 1000.0 / 1200}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ReasonOf, GroupsTheOutcomesThatNameAStation)
+{
+    EXPECT_EQ(reasonOf("Dup Failed"), "Dup Failed");
+    EXPECT_EQ(reasonOf("Ignored Digi from QQ5XX"), "Ignored Digi from …");
+    EXPECT_EQ(reasonOf("Digi Command - Refused from QQ9ZZ"), "Digi Command - Refused from …");
+    EXPECT_EQ(reasonOf("Digi Command -  Digi position QQ7OP"), "Digi Command");
+}
+
+struct Heard {
+    int afterSeconds;
+    std::string From = "STNA", To = "APRS", Via = "WIDE1-1", Data = "hello";
+    int Port = 1;
+};
+
+// The frames of data/21122026.txt: every outcome that matters, on two ports,
+// across two buckets.
+const std::vector<Heard> LoggedFrames = {
+    {0, "STNA", "APRS", "WIDE1-1", "!4903.50N/07201.75W#", 1},
+    {3, "STNA", "APRS", "WIDE1-1", "!4903.50N/07201.75W#", 1}, // a duplicate
+    {60, "QQ0MY", "APRS", "WIDE2-1", "own", 1},
+    {60, "STNB", "APRS", "WIDE2-1", "wrong port", 3},
+    {240, "STNC", "APRS", "QQ5XX*,WIDE2-1", "through a digi not allowed", 1},
+    {240, "STND", "APRS", "QQ2DG*,WIDE2-1", "through an allowed digi", 1},
+    {120, "STNE", "APRS", "WIDE1-1", "at 9600", 2},
+    {60, "QQ7OP", "MYDIGI", "", "{{P4903.50N07201.75W", 1},
+    {300, "STNA", "APRS", "QQ2DG*,WIDE1*,WIDE2-1", "twice through", 1},
+};
+
+class Statistics : public ::testing::Test, protected test::ContextFixture {
+protected:
+    Statistics()
+    {
+        DigiSettings& s = ctx.settings;
+        s.Enabled = true;
+        s.Log = true;
+        s.Callsign = "QQ0MY";
+        s.SubAlias = "MYDIGI";
+        s.Alias = "RELAY,WIDE";
+        s.EnableWide = true;
+        s.Dupe = 9;
+        s.Buffer = 500;
+        s.PortBaud[1] = 9600;
+        ctx.rules[0] = "+*";
+        ctx.portEnabled[0] = ctx.portEnabled[1] = true;
+        ctx.digiFrom[0].DigiFrom = "QQ2DG";
+        ctx.digiFrom[0].bDigiFrom = true;
+        QObject::connect(&handler, &FrameHandler::reported, &handler, [this](const FrameReport& report) {
+            dailyLog.record(report);
+            live.record(report, ctx.clock.utcSeconds());
+        });
+    }
+
+    void hearAll()
+    {
+        for (const Heard& f : LoggedFrames) {
+            clock.advance(f.afterSeconds);
+            handler.AGWDecodedPacket(f.From, f.To, f.Via, f.Data, static_cast<int>(f.Data.size()), "U", f.Port);
+        }
+    }
+
+    test::RecordingSender sender;
+    test::RecordingMonitor monitor;
+    DigiMessages messages{ctx.tracer, ctx.settings, ctx.digiFrom, ctx.clock, sender, monitor};
+    FrameHandler handler{ctx, sender, messages};
+    DailyLog dailyLog{ctx};
+    ChannelStatistics live{ctx.settings};
+};
+
+TEST_F(Statistics, RebuiltFromTheDailyLogEqualsThoseKeptLive)
+{
+    hearAll();
+    ChannelStatistics rebuilt(ctx.settings);
+    rebuilt.rebuild(QStringLiteral(KESTRIN_STATS_DATA), clock.now());
+
+    EXPECT_EQ(rebuilt.buckets(), live.buckets());
+    const Tally day = live.total(clock.utcSeconds(), ChannelStatistics::DaySeconds);
+    EXPECT_EQ(day.heard, 9);
+    EXPECT_EQ(day.repeated, 4);
+    const std::map<std::string, int> reasons = {{"Digi Command", 1},
+                                                {"Dup Failed", 1},
+                                                {"Ignored - My Station", 1},
+                                                {"Ignored - Wrong Port", 1},
+                                                {"Ignored Digi from …", 1}};
+    EXPECT_EQ(day.reasons, reasons);
+    EXPECT_EQ(live.topSources(clock.utcSeconds(), ChannelStatistics::DaySeconds, 2),
+              (CallCounts{{"STNA", 3}, {"QQ0MY", 1}}));
+    EXPECT_EQ(live.topDigis(clock.utcSeconds(), ChannelStatistics::DaySeconds, 5),
+              (CallCounts{{"QQ2DG", 2}, {"QQ5XX", 1}}));
+    // The repo's log is the one the station writes for these frames.
+    QFile written(QDir(dataDir.path()).filePath(QStringLiteral("21122026.txt")));
+    QFile kept(QStringLiteral(KESTRIN_STATS_DATA "/21122026.txt"));
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly) && kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), kept.readAll());
+}
+
+TEST_F(Statistics, TheBitRateOfThePortSetsTheAirtime)
+{
+    hearAll();
+    const auto& buckets = live.buckets();
+    const auto port2 = std::ranges::find_if(buckets, [](const auto& b) { return b.first.second == 2; });
+    ASSERT_NE(port2, buckets.end());
+    EXPECT_NEAR(port2->second.tally.heardMs,
+                airtimeMs("STNE", "APRS", "WIDE1-1", "at 9600", 9600), 1e-9);
+}
+
+TEST_F(Statistics, KeepsFortyEightHoursAndSeriesFillEmptyBuckets)
+{
+    hearAll();
+    clock.advance(47 * 3600);
+    std::vector<ChannelStatistics::Slot> day = live.series(clock.utcSeconds(), ChannelStatistics::DaySeconds);
+    EXPECT_EQ(day.size(), 144u);
+    EXPECT_EQ(live.total(clock.utcSeconds(), ChannelStatistics::DaySeconds).heard, 0);
+    EXPECT_EQ(live.total(clock.utcSeconds(), ChannelStatistics::KeptSeconds).heard, 9);
+    // A frame two days on prunes the old buckets.
+    clock.advance(3600);
+    handler.AGWDecodedPacket("STNZ", "APRS", "WIDE1-1", "later", 5, "U", 1);
+    EXPECT_EQ(live.buckets().size(), 1u);
+    EXPECT_EQ(live.running().heard, 10); // the running counters are never pruned
+}
+
+TEST_F(Statistics, TheTableHasTwentyFourHoursAndATotalsLine)
+{
+    hearAll();
+    const std::string table = statsTable(live, clock.now());
+    const size_t lines = static_cast<size_t>(std::ranges::count(table, '\n'));
+    EXPECT_EQ(lines, 1 + 24 + 1) << table; // heading, the hours, totals
+    EXPECT_TRUE(table.ends_with("Total: heard 9, repeated 4, Digi Command 1, Dup Failed 1, Ignored - My Station 1, "
+                                "Ignored - Wrong Port 1, Ignored Digi from … 1\n"))
+        << table;
+    EXPECT_EQ(hourSummary(live, clock.now()).substr(0, 58),
+              "last hour: heard 9, repeated 4, not repeated 5, beacons 0,");
+}
+
+TEST(StatsCommand, AMissingFolderIsTold)
+{
+    std::ostringstream out, err;
+    EXPECT_FALSE(runStats(QStringLiteral("/nonexistent/kestrin"), QDateTime::currentDateTime(), out, err));
+    EXPECT_NE(err.str().find("/nonexistent/kestrin does not exist"), std::string::npos);
+}
+
+} // namespace
