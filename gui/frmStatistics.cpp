@@ -207,8 +207,9 @@ void frmStatistics::refreshChannel(int64_t now)
     repeated->replace(r);
     notRepeated->replace(n);
     airtime->replace(a);
+    // To the end of the last bucket: the whole day, so that the ticks fall on whole hours.
     timeAxis->setRange(QDateTime::fromSecsSinceEpoch(rows.front().start),
-                       QDateTime::fromSecsSinceEpoch(rows.back().start));
+                       QDateTime::fromSecsSinceEpoch(rows.back().start + ChannelStatistics::BucketSeconds));
     countAxis->setRange(0, std::max(5.0, most * 1.1));
     countAxis->applyNiceNumbers();
     airtimeAxis->setRange(0, std::max(5.0, busiest * 1.1));
