@@ -24,6 +24,9 @@ struct FrameReport {
     // The send of a repeat ViscousDelay held: a row pair of the lists only, since
     // the daily log and the heard list took the frame when it came.
     bool heldRepeat = false;
+    // A remote command this station sent (command is set too): a row pair of
+    // the lists and the daily log, though nothing was heard.
+    bool commandSent = false;
 };
 
 } // namespace kestrin

@@ -126,7 +126,19 @@ void frmDigiStations::sendRemoteCommand(RemoteCommands::RemoteCommand command)
     const QModelIndexList selected = lvDigiStations->selectionModel()->selectedRows(DigiStationsModel::StationColumn);
     if (selected.isEmpty())
         return;
-    remote.SendRemoteCommand(latin1Bytes(selected.first().data().toString()), command);
+    const std::string target = latin1Bytes(selected.first().data().toString());
+    // Off and on undo each other from here; a shutdown ends the other program, and
+    // an unattended site then needs a visit.
+    if (command == RemoteCommands::RemoteCommand::Shutdown) {
+        const QPointer<frmDigiStations> self(this);
+        if (!messages.ask("Shutdown Digi",
+                          "Are you sure you wish to shutdown the digi " + target +
+                              ". Its program will stop and can only be started again at the digi itself.",
+                          UserMessages::Icon::Question) ||
+            !self)
+            return;
+    }
+    remote.SendRemoteCommand(target, command);
 }
 
 void frmDigiStations::menuOptionsReset_Click()
