@@ -2,6 +2,7 @@
 #pragma once
 
 
+#include "gui/RememberedPlaces.h"
 #include "shell/CommandLine.h"
 #include "shell/Station.h"
 
@@ -41,6 +42,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void createActions();
@@ -50,6 +52,7 @@ private:
     void updateStatusActions();
     void closeChildren();
     void showTestWindow();
+    void updateWindowMenu();
 
     void FileMenuConnect_Click();
     void menuDigiSetup_Click();
@@ -69,6 +72,7 @@ private:
     const StationOptions timing;
 
     QMdiArea* mdiArea;
+    RememberedPlaces places{store, this};
     QMdiSubWindow* testSubWindow;
     QMdiSubWindow* statusSubWindow = nullptr;
     frmMain* status = nullptr; // none after a remote shutdown, until Connect
@@ -90,6 +94,14 @@ private:
     QAction* mnuActionsSendDigiInfo;
     QAction* mnuRequest;
     QAction* helpabout;
+
+    // The Window menu: arranging and choosing the children.
+    QMenu* windowMenu = nullptr;
+    QAction* mnuWindowClose;
+    QAction* mnuWindowTile;
+    QAction* mnuWindowCascade;
+    QAction* mnuWindowNext;
+    QAction* mnuWindowPrevious;
 };
 
 } // namespace kestrin
