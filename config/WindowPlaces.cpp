@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <limits>
 
 namespace kestrin {
 
@@ -87,7 +88,23 @@ QRect besideRect(QSize size, const QRect& anchor, const QRect& screen)
         if (screen.contains(rect))
             return rect;
     }
-    return QRect(QPoint(std::max(screen.left(), screen.right() + 1 - size.width()), top), size);
+    // No room clear of it: the place on the screen that covers the least of it.
+    const int xs[] = {std::max(screen.left(), screen.right() + 1 - size.width()), screen.left()};
+    const int ys[] = {top, std::max(screen.top(), screen.bottom() + 1 - size.height()), screen.top()};
+    QRect best;
+    qint64 covered = std::numeric_limits<qint64>::max();
+    for (const int x : xs) {
+        for (const int y : ys) {
+            const QRect rect(QPoint(x, y), size);
+            const QRect over = rect & anchor;
+            const qint64 area = over.isEmpty() ? 0 : qint64(over.width()) * over.height();
+            if (area < covered) {
+                covered = area;
+                best = rect;
+            }
+        }
+    }
+    return best;
 }
 
 } // namespace kestrin

@@ -35,8 +35,8 @@ void storeWindowPlace(SettingsStore& store, const std::string& window, const Win
 bool reachableOn(const QRect& rect, const std::vector<QRect>& areas);
 
 // Where a new window of size opens beside the anchor window on the screen:
-// to its right, else to its left, else below, else above, else over its
-// right edge; always within the screen as far as its size allows.
+// to its right, else to its left, else below, else above, else where it
+// covers the least of the anchor; within the screen as far as its size allows.
 QRect besideRect(QSize size, const QRect& anchor, const QRect& screen);
 
 } // namespace kestrin

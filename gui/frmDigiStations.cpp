@@ -87,6 +87,7 @@ frmDigiStations::frmDigiStations(const DigiSettings& settings, const FrameHandle
     layout->setSpacing(0);
     layout->setMenuBar(menuBar);
     layout->addWidget(lvDigiStations);
+    setFocusProxy(lvDigiStations); // the keys go to the list when the window is chosen
 
     connect(&frames, &FrameHandler::reported, this, [this](const FrameReport& report) {
         if (report.digiFromChanged)

@@ -39,8 +39,10 @@ frmDupeList::frmDupeList(Context& ctx, QWidget* parent)
     lsvDetails->setColumnCount(2);
     lsvDetails->setHeaderLabels({QStringLiteral("Field"), QStringLiteral("Value")});
     lsvDetails->setRootIsDecorated(false);
-    lsvDetails->setWordWrap(true); // long data is read here in full
-    lsvDetails->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    // Values as long as a frame's data scroll sideways rather than being cut short.
+    lsvDetails->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    lsvDetails->header()->setStretchLastSection(false);
+    lsvDetails->setTextElideMode(Qt::ElideNone);
     lsvDetails->setSelectionMode(QAbstractItemView::NoSelection);
 
     connect(trvStations, &QTreeView::expanded, this, [this](const QModelIndex& index) { nodeExpanded(index, true); });
@@ -50,6 +52,7 @@ frmDupeList::frmDupeList(Context& ctx, QWidget* parent)
     Splitter1->setProperty("SplitterWidth", twipsToPixelsX(this, 50));
     Splitter1->setProperty("Child1", QVariant::fromValue<QWidget*>(trvStations));
     Splitter1->setProperty("Child2", QVariant::fromValue<QWidget*>(lsvDetails));
+    setFocusProxy(trvStations); // the keys go to the tree when the window is chosen
 }
 
 QSize frmDupeList::sizeHint() const
