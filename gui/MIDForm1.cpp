@@ -15,12 +15,12 @@
 #include "shell/Version.h"
 
 #include <QCloseEvent>
-#include <QResizeEvent>
 #include <QGuiApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QResizeEvent>
 #include <QScreen>
 
 namespace kestrin {
