@@ -18,6 +18,8 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace kestrin {
 
 namespace {
@@ -73,9 +75,11 @@ frmDigiStations::frmDigiStations(const DigiSettings& settings, const FrameHandle
     lvDigiStations->setAllColumnsShowFocus(true);
     lvDigiStations->setSelectionMode(QAbstractItemView::SingleSelection);
     const int widthsTwips[DigiStationsModel::ColumnCount] = {1400, 800, 1200, 1300, 1000, 1000, 2500, 3000};
-    for (int column = 0; column < DigiStationsModel::ColumnCount; ++column)
-        lvDigiStations->setColumnWidth(column, twipsToPixelsX(this, widthsTwips[column]));
     QHeaderView* header = lvDigiStations->header();
+    // As designed, but never narrower than the column's heading in the font in use.
+    for (int column = 0; column < DigiStationsModel::ColumnCount; ++column)
+        lvDigiStations->setColumnWidth(column, std::max(twipsToPixelsX(this, widthsTwips[column]),
+                                                        header->sectionSizeHint(column)));
     header->setSectionsClickable(true);
     header->setSortIndicatorShown(false); // until the first click sorts
     connect(header, &QHeaderView::sectionClicked, this, &frmDigiStations::lvDigiStations_ColumnClick);

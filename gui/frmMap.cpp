@@ -96,6 +96,9 @@ frmMap::frmMap(SettingsEditing& settings, SettingsStore& store, FailureHandler& 
     picInner->setMouseTracking(true);
     picInner->installEventFilter(this);
     picInner->setFocusPolicy(Qt::StrongFocus); // the arrows scroll it, Enter marks the corners
+    // The map takes the keys for the bars, so the keys never stop at a bar.
+    VScroll1->setFocusPolicy(Qt::NoFocus);
+    HScroll1->setFocusPolicy(Qt::NoFocus);
     connect(VScroll1, &QScrollBar::valueChanged, this, [this] {
         picScroll.MoveV(*VScroll1, *picInner);
         followCentre();
