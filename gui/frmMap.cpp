@@ -359,6 +359,9 @@ bool frmMap::event(QEvent* event)
     if (event->type() == QEvent::WindowActivate) {
         layOut();
         DrawRegions();
+        // A window manager may activate the editor before Qt has given its focus to a child.
+        if (!focusWidget() || focusWidget() == this)
+            picInner->setFocus(Qt::ActiveWindowFocusReason);
     }
     return handled;
 }
