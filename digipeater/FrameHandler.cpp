@@ -124,6 +124,34 @@ void FrameHandler::AGWDecodedPacket(const std::string& From, const std::string& 
     });
 }
 
+void FrameHandler::SendRemoteCommand(const std::string& To, RemoteCommand command)
+{
+    const HeldClock::Hold oneReading(ctx.heldClock);
+    ctx.tracer.passOver([&] {
+        const DigiMessages::SentFrame frame = messages.sendCommandTo(To, command);
+        const std::string time = ctx.clock.now().toString(QStringLiteral("HH:mm:ss ")).toStdString();
+        const char* what = command == RemoteCommand::DigiOff  ? "Digi Off"
+                           : command == RemoteCommand::DigiOn ? "Digi On"
+                                                              : "Digi Shutdown";
+        FrameReport sent;
+        sent.command = true;
+        sent.commandSent = true;
+        sent.port = frame.Port;
+        sent.packet.From = frame.From;
+        sent.packet.To = frame.To;
+        sent.packet.Via = frame.Via;
+        sent.packet.Data = frame.Data;
+        // Laid out as a heard frame's rows, so that a daily log holding them still reads as frames.
+        sent.packet.Summary = "From " + frame.From + " To " + frame.To + " Port=" + std::to_string(frame.Port) +
+                              " Via " + frame.Via;
+        sent.packet.Message = commandSentRow(what, frame.To);
+        sent.in1 = time + sent.packet.Summary;
+        sent.in2 = time + frame.Data;
+        sent.out1 = time + sent.packet.Message;
+        emit reported(sent);
+    });
+}
+
 void FrameHandler::sendDueRepeats()
 {
     if (held.empty())

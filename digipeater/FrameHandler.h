@@ -3,6 +3,7 @@
 
 #include "digipeater/FrameReport.h"
 #include "digipeater/HeldRepeats.h"
+#include "network/DigiMessages.h"
 
 #include <QObject>
 
@@ -13,11 +14,11 @@ namespace kestrin {
 
 struct Context;
 class FrameSender;
-class DigiMessages;
 
 // The received-frame side of the station: judges and repeats each frame, keeps
 // the heard list, then reports it. The repeat has left before anyone hears of it.
-class FrameHandler final : public QObject {
+// A remote command it sends is reported as well, as the row of what was sent.
+class FrameHandler final : public QObject, public RemoteCommands {
     Q_OBJECT
 
 public:
@@ -25,6 +26,8 @@ public:
 
     void AGWDecodedPacket(const std::string& From, const std::string& To, const std::string& Via,
                           const std::string& Data, int Length, const std::string& FrameType, int Port);
+
+    void SendRemoteCommand(const std::string& To, RemoteCommand command) override;
 
     // Sends the held repeats whose ViscousDelay is up, each reported as a held repeat.
     void sendDueRepeats();

@@ -24,6 +24,20 @@ struct FrameReport {
     // The send of a repeat ViscousDelay held: a row pair of the lists only, since
     // the daily log and the heard list took the frame when it came.
     bool heldRepeat = false;
+    // A remote command this station sent (command is set too): a row pair of
+    // the lists and the daily log, though nothing was heard.
+    bool commandSent = false;
 };
+
+// The outcome row of a remote command this station sent, "Digi Command - Digi Off sent to QQ0DG-1",
+// and its test: a daily log reader tells it from the frames heard by it.
+inline std::string commandSentRow(const std::string& what, const std::string& to)
+{
+    return "Digi Command - " + what + " sent to " + to;
+}
+inline bool isCommandSentRow(std::string_view row)
+{
+    return row.starts_with("Digi Command - ") && row.find(" sent to ") != std::string_view::npos;
+}
 
 } // namespace kestrin

@@ -4,6 +4,8 @@
 #include "engine/HeardList.h"
 #include "shell/RowText.h"
 
+#include <QDateTime>
+
 #include <algorithm>
 
 namespace kestrin {
@@ -36,6 +38,16 @@ int shownFrames(const HeardEntry& entry)
     const auto end = std::find_if(entry.Frames.begin(), entry.Frames.end(),
                                   [](const HeardFrame& frame) { return frame.Via.empty(); });
     return static_cast<int>(end - entry.Frames.begin());
+}
+
+QString timeOf(qint64 utcSeconds)
+{
+    return QDateTime::fromSecsSinceEpoch(utcSeconds).toString(QStringLiteral("HH:mm:ss"));
+}
+
+QString ageOf(qint64 seconds)
+{
+    return QStringLiteral("%1 s").arg(seconds);
 }
 
 } // namespace
@@ -123,6 +135,58 @@ QVariant HeardListModel::data(const QModelIndex& index, int role) const
         return latin1Text(entry.Station);
     const HeardFrame& frame = entry.Frames[static_cast<size_t>((place - 1) / 2)];
     return latin1Text(place % 2 == 1 ? frame.Via : frame.Data);
+}
+
+HeardListModel::NodeName HeardListModel::nameOf(const QModelIndex& index) const
+{
+    const size_t station = stationOf(index);
+    if (!index.isValid() || station >= heard.entries().size())
+        return {};
+    return {station, heard.entries()[station].Station, placeOf(index)};
+}
+
+QModelIndex HeardListModel::find(const NodeName& name) const
+{
+    if (name.row >= stations.size() || heard.entries()[name.row].Station != name.station)
+        return {};
+    const int frames = stations[name.row].frames;
+    if (name.place == 0)
+        return createIndex(static_cast<int>(name.row), 0, nodeId(name.row, 0));
+    if (name.place < 0 || name.place > 2 * frames)
+        return {};
+    const int row = name.place % 2 == 1 ? (name.place - 1) / 2 : 0;
+    return createIndex(row, 0, nodeId(name.row, name.place));
+}
+
+std::vector<std::pair<QString, QString>> HeardListModel::details(const QModelIndex& index, qint64 now,
+                                                                 int dupe) const
+{
+    const size_t station = stationOf(index);
+    if (!index.isValid() || station >= stations.size())
+        return {};
+    const HeardEntry& entry = heard.entries()[station];
+    const int place = placeOf(index);
+    std::vector<std::pair<QString, QString>> rows{{QStringLiteral("Station"), latin1Text(entry.Station)}};
+    if (place == 0) {
+        rows.push_back({QStringLiteral("Frames"), QString::number(stations[station].frames)});
+        rows.push_back({QStringLiteral("Last heard"), timeOf(entry.LastHeard)});
+        rows.push_back({QStringLiteral("Age"), ageOf(now - entry.LastHeard)});
+        return rows;
+    }
+    const HeardFrame& frame = entry.Frames[static_cast<size_t>((place - 1) / 2)];
+    const qint64 age = now - frame.Heard;
+    // Only the station's last frame is held against a copy; it is the one heard when the station was.
+    const bool last = frame.Heard == entry.LastHeard && entry.Key.ends_with(frame.Data);
+    const QString window = QStringLiteral("%1 s: ").arg(dupe);
+    const QString copy = !last                      ? QStringLiteral("a later frame came, a copy now is repeated")
+                         : std::llabs(age) <= dupe ? QStringLiteral("a copy now is dropped as a duplicate")
+                                                   : QStringLiteral("over, a copy now is repeated");
+    rows.push_back({QStringLiteral("Path"), latin1Text(frame.Via)});
+    rows.push_back({QStringLiteral("Data"), latin1Text(frame.Data)});
+    rows.push_back({QStringLiteral("Heard"), timeOf(frame.Heard)});
+    rows.push_back({QStringLiteral("Age"), ageOf(age)});
+    rows.push_back({QStringLiteral("Duplicate window"), window + copy});
+    return rows;
 }
 
 } // namespace kestrin

@@ -3,6 +3,8 @@
 
 #include <QAbstractItemModel>
 
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace kestrin {
@@ -23,6 +25,22 @@ public:
     explicit HeardListModel(const HeardList& heard, QObject* parent = nullptr);
 
     void refresh();
+
+    // A node as it is found again after a refresh: by its station and its place
+    // under the station, for the running keys move when an earlier station gains
+    // a frame. Stations keep their rows until the list starts anew.
+    struct NodeName {
+        size_t row = 0;
+        std::string station;
+        int place = 0; // 0 the station, 1 + 2f the path of frame f, 2 + 2f its data
+    };
+    NodeName nameOf(const QModelIndex& index) const;
+    QModelIndex find(const NodeName& name) const; // invalid when the node is gone
+
+    // What the details pane shows of a node, as (field, value) rows: for a frame
+    // its station, path, data, when it was heard and its age against the
+    // duplicate window of dupe seconds; for a station its last frame's time.
+    std::vector<std::pair<QString, QString>> details(const QModelIndex& index, qint64 now, int dupe) const;
 
     QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
     QModelIndex parent(const QModelIndex& child) const override;

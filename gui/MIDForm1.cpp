@@ -21,18 +21,15 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QResizeEvent>
 #include <QScreen>
 
 namespace kestrin {
 
 namespace {
 
-// The status window's designed place and size in the main window, and its width there.
-constexpr int StatusLeft = 165;
-constexpr int StatusTop = 450;
-constexpr int StatusWidth = 11595;
-constexpr int StatusHeight = 5040;
-constexpr int StatusWidthLess = 200; // than the main window's
+// A first start takes this share of the screen's width and height.
+constexpr double FirstStartShare = 2.0 / 3.0;
 
 // The system menu's Close command: the subwindow's own way of closing.
 void removeCloseCommand(QMdiSubWindow* subWindow)
@@ -56,6 +53,8 @@ MIDForm1::MIDForm1(Context& ctx, SettingsStore& store, UserMessages& messages, S
     setWindowIcon(QIcon(QStringLiteral(":/kestrin.svg")));
     mdiArea->setObjectName(QStringLiteral("mdiArea"));
     setCentralWidget(mdiArea);
+    places.watch(*mdiArea);
+    mdiArea->viewport()->installEventFilter(this); // the status window follows its size
 
     auto* test = new FrmTest;
     testSubWindow = mdiArea->addSubWindow(test, Qt::SubWindow | Qt::MSWindowsFixedSizeDialogHint |
@@ -69,10 +68,13 @@ MIDForm1::MIDForm1(Context& ctx, SettingsStore& store, UserMessages& messages, S
     createMenus();
     updateStatusActions();
 
-    // Room for the status window at its designed place and size, centred on the screen.
-    resize(twipsToPixelsX(this, StatusWidth + StatusWidthLess),
-           twipsToPixelsY(this, StatusTop * 2 + StatusHeight) + menuBar()->sizeHint().height());
-    centerOnScreen(*this);
+    // Where the user left it; the first time, a good part of the screen, centred.
+    if (!places.restore(*this)) {
+        const QScreen* shown = screen() ? screen() : QGuiApplication::primaryScreen();
+        const QSize room = shown ? shown->availableGeometry().size() : QSize(1024, 768);
+        resize(int(room.width() * FirstStartShare), int(room.height() * FirstStartShare));
+        centerOnScreen(*this);
+    }
 }
 
 void MIDForm1::createActions()
@@ -121,6 +123,22 @@ void MIDForm1::createActions()
 
     helpabout = action("helpabout", QStringLiteral("&About"));
     connect(helpabout, &QAction::triggered, this, &MIDForm1::helpabout_Click);
+
+    const auto keyed = [&](const char* name, const QString& caption, QKeySequence::StandardKey key) {
+        QAction* item = action(name, caption);
+        item->setShortcuts(key);
+        return item;
+    };
+    mnuWindowClose = keyed("mnuWindowClose", QStringLiteral("Cl&ose"), QKeySequence::Close);
+    connect(mnuWindowClose, &QAction::triggered, mdiArea, &QMdiArea::closeActiveSubWindow);
+    mnuWindowTile = action("mnuWindowTile", QStringLiteral("&Tile"));
+    connect(mnuWindowTile, &QAction::triggered, mdiArea, &QMdiArea::tileSubWindows);
+    mnuWindowCascade = action("mnuWindowCascade", QStringLiteral("&Cascade"));
+    connect(mnuWindowCascade, &QAction::triggered, mdiArea, &QMdiArea::cascadeSubWindows);
+    mnuWindowNext = keyed("mnuWindowNext", QStringLiteral("Ne&xt"), QKeySequence::NextChild);
+    connect(mnuWindowNext, &QAction::triggered, mdiArea, &QMdiArea::activateNextSubWindow);
+    mnuWindowPrevious = keyed("mnuWindowPrevious", QStringLiteral("Pre&vious"), QKeySequence::PreviousChild);
+    connect(mnuWindowPrevious, &QAction::triggered, mdiArea, &QMdiArea::activatePreviousSubWindow);
 }
 
 void MIDForm1::createMenus()
@@ -129,11 +147,16 @@ void MIDForm1::createMenus()
         QMenu* m = menuBar()->addMenu(caption);
         m->setObjectName(QString::fromLatin1(name));
         m->addActions(QList<QAction*>(items));
+        return m;
     };
     menu("FileMenu", QStringLiteral("&File"), {FileMenuConnect, mnuExit});
     menu("EditMenu", QStringLiteral("&Edit"), {menuDigiSetup});
     menu("ViewOptionsMenu", QStringLiteral("&View Options"), {menuOptionsScroll, mnuKiss, mnuViewFreeze});
     menu("ViewMenu", QStringLiteral("&View"), {ViewMenuDigiStations, ViewMenuDupeList, ViewMenuStatistics});
+    // Filled as it opens: the arranging items, then the children open now.
+    windowMenu = menu("WindowMenu", QStringLiteral("&Window"), {});
+    connect(windowMenu, &QMenu::aboutToShow, this, &MIDForm1::updateWindowMenu);
+    updateWindowMenu();
     menu("ActionsMenu", QStringLiteral("Actions"), {mnuActionsSendDigiPos, mnuActionsSendDigiInfo, mnuRequest});
     menu("HelpMenu", QStringLiteral("&Help"), {helpabout});
 }
@@ -176,9 +199,8 @@ void MIDForm1::createStatusWindow()
                                                         Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint);
     statusSubWindow->setAttribute(Qt::WA_DeleteOnClose, false);
     removeCloseCommand(statusSubWindow);
-    statusSubWindow->setGeometry(twipsToPixelsX(this, StatusLeft), twipsToPixelsY(this, StatusTop),
-                                 width() - twipsToPixelsX(this, StatusWidthLess),
-                                 twipsToPixelsY(this, StatusHeight));
+    // Filling the main window until the user moves it; a place left last time comes back as it shows.
+    statusSubWindow->setGeometry(mdiArea->viewport()->rect());
     statusSubWindow->show();
     updateStatusActions();
 
@@ -237,6 +259,45 @@ void MIDForm1::closeEvent(QCloseEvent* event)
     status->station().Unload();
 }
 
+bool MIDForm1::eventFilter(QObject* watched, QEvent* event)
+{
+    // The status window has no maximise box: it grows and shrinks with the main window instead.
+    if (watched == mdiArea->viewport() && event->type() == QEvent::Resize && statusSubWindow &&
+        !statusSubWindow->isMaximized() && !statusSubWindow->isMinimized()) {
+        const auto* resize = static_cast<QResizeEvent*>(event);
+        if (resize->oldSize().isValid()) {
+            const QSize grown = statusSubWindow->size() + (resize->size() - resize->oldSize());
+            statusSubWindow->resize(grown.expandedTo(statusSubWindow->minimumSizeHint()));
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void MIDForm1::updateWindowMenu()
+{
+    windowMenu->clear();
+    const QList<QMdiSubWindow*> open = [this] {
+        QList<QMdiSubWindow*> shown = mdiArea->subWindowList();
+        shown.removeIf([](const QMdiSubWindow* sub) { return !sub->isVisible(); });
+        return shown;
+    }();
+    windowMenu->addActions({mnuWindowClose, mnuWindowTile, mnuWindowCascade, mnuWindowNext, mnuWindowPrevious});
+    for (QAction* item : {mnuWindowTile, mnuWindowCascade, mnuWindowNext, mnuWindowPrevious})
+        item->setEnabled(!open.isEmpty());
+    mnuWindowClose->setEnabled(mdiArea->activeSubWindow() != nullptr);
+    if (open.isEmpty())
+        return;
+    windowMenu->addSeparator();
+    for (int i = 0; i < open.size(); ++i) {
+        QMdiSubWindow* sub = open[i];
+        const QString number = i < 9 ? QStringLiteral("&%1 ").arg(i + 1) : QStringLiteral("%1 ").arg(i + 1);
+        QAction* item = windowMenu->addAction(number + sub->windowTitle());
+        item->setCheckable(true);
+        item->setChecked(sub == mdiArea->activeSubWindow());
+        connect(item, &QAction::triggered, sub, [this, sub] { mdiArea->setActiveSubWindow(sub); });
+    }
+}
+
 void MIDForm1::closeChildren()
 {
     mdiArea->closeAllSubWindows(); // the status window refuses
@@ -282,6 +343,8 @@ void MIDForm1::mnuKiss_Click(bool checked)
             monitor = nullptr; // gone, though deleted only later
             mnuKiss->setChecked(false);
         });
+        if (!places.restore(*monitor))
+            placeBeside(*monitor, *this);
         monitor->show();
     } else if (!checked && monitor) {
         monitor->close();
@@ -296,69 +359,58 @@ void MIDForm1::mnuViewFreeze_Click(bool checked)
         status->ViewMenuFreeze(checked);
 }
 
-void MIDForm1::ViewMenuDigiStations_Click(bool checked)
+template <class Window, class Make>
+void MIDForm1::toggleChild(bool checked, QPointer<Window>& window, QAction* item, Make make)
 {
+    const auto uncheck = [item] {
+        const QSignalBlocker quiet(item);
+        item->setChecked(false);
+    };
     if (!checked) {
-        if (digiStations)
-            digiStations->parentWidget()->close();
+        if (window)
+            window->parentWidget()->close();
         return;
     }
-    if (digiStations || !status)
+    if (window)
         return;
-    Station& station = status->station();
-    digiStations = new frmDigiStations(ctx.settings, station.frames(), station.digiStations(), station, messages);
-    connect(digiStations, &frmDigiStations::unloaded, this, [this] {
-        const QSignalBlocker quiet(ViewMenuDigiStations);
-        ViewMenuDigiStations->setChecked(false);
-    });
-    QMdiSubWindow* sub = mdiArea->addSubWindow(digiStations);
+    window = make();
+    if (!window) {
+        uncheck();
+        return;
+    }
+    connect(window, &Window::unloaded, this, uncheck);
+    QMdiSubWindow* sub = mdiArea->addSubWindow(window);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->show();
+}
+
+void MIDForm1::ViewMenuDigiStations_Click(bool checked)
+{
+    toggleChild(checked, digiStations, ViewMenuDigiStations, [this]() -> frmDigiStations* {
+        if (!status) // the table is the station's
+            return nullptr;
+        Station& station = status->station();
+        return new frmDigiStations(ctx.settings, station.frames(), station.digiStations(), station, messages);
+    });
 }
 
 void MIDForm1::ViewMenuDupeList_Click(bool checked)
 {
-    if (!checked) {
-        if (dupeList)
-            dupeList->parentWidget()->close();
-        return;
-    }
-    if (dupeList)
-        return;
-    dupeList = new frmDupeList(ctx);
-    if (status)
-        dupeList->follow(status->station().frames());
-    connect(dupeList, &frmDupeList::unloaded, this, [this] {
-        const QSignalBlocker quiet(ViewMenuDupeList);
-        ViewMenuDupeList->setChecked(false);
+    toggleChild(checked, dupeList, ViewMenuDupeList, [this] {
+        auto* list = new frmDupeList(ctx);
+        if (status)
+            list->follow(status->station().frames());
+        return list;
     });
-    QMdiSubWindow* sub = mdiArea->addSubWindow(dupeList);
-    sub->setAttribute(Qt::WA_DeleteOnClose);
-    sub->show();
 }
 
 void MIDForm1::ViewMenuStatistics_Click(bool checked)
 {
-    if (!checked) {
-        if (statistics)
-            statistics->parentWidget()->close();
-        return;
-    }
-    if (statistics)
-        return;
-    if (!status) { // the counters are the station's
-        const QSignalBlocker quiet(ViewMenuStatistics);
-        ViewMenuStatistics->setChecked(false);
-        return;
-    }
-    statistics = new frmStatistics(status->station().statistics(), ctx.clock);
-    connect(statistics, &frmStatistics::unloaded, this, [this] {
-        const QSignalBlocker quiet(ViewMenuStatistics);
-        ViewMenuStatistics->setChecked(false);
+    toggleChild(checked, statistics, ViewMenuStatistics, [this]() -> frmStatistics* {
+        if (!status) // the counters are the station's
+            return nullptr;
+        return new frmStatistics(status->station().statistics(), ctx.clock);
     });
-    QMdiSubWindow* sub = mdiArea->addSubWindow(statistics);
-    sub->setAttribute(Qt::WA_DeleteOnClose);
-    sub->show();
 }
 
 void MIDForm1::mnuActionsSendDigiPos_Click()

@@ -2,6 +2,7 @@
 #pragma once
 
 
+#include "gui/RememberedPlaces.h"
 #include "shell/CommandLine.h"
 #include "shell/Station.h"
 
@@ -42,6 +43,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void createActions();
@@ -51,12 +53,16 @@ private:
     void updateStatusActions();
     void closeChildren();
     void showTestWindow();
+    void updateWindowMenu();
 
     void FileMenuConnect_Click();
     void menuDigiSetup_Click();
     void menuOptionsScroll_Click(bool checked);
     void mnuKiss_Click(bool checked);
     void mnuViewFreeze_Click(bool checked);
+    // Opens or closes the child of a checked View item; make gives none when it cannot be opened now.
+    template <class Window, class Make>
+    void toggleChild(bool checked, QPointer<Window>& window, QAction* item, Make make);
     void ViewMenuDigiStations_Click(bool checked);
     void ViewMenuDupeList_Click(bool checked);
     void ViewMenuStatistics_Click(bool checked);
@@ -71,6 +77,7 @@ private:
     const StationOptions timing;
 
     QMdiArea* mdiArea;
+    RememberedPlaces places{store, this};
     QMdiSubWindow* testSubWindow;
     QMdiSubWindow* statusSubWindow = nullptr;
     frmMain* status = nullptr; // none after a remote shutdown, until Connect
@@ -94,6 +101,14 @@ private:
     QAction* mnuActionsSendDigiInfo;
     QAction* mnuRequest;
     QAction* helpabout;
+
+    // The Window menu: arranging and choosing the children.
+    QMenu* windowMenu = nullptr;
+    QAction* mnuWindowClose;
+    QAction* mnuWindowTile;
+    QAction* mnuWindowCascade;
+    QAction* mnuWindowNext;
+    QAction* mnuWindowPrevious;
 };
 
 } // namespace kestrin

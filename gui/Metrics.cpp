@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/Metrics.h"
 
+#include "config/WindowPlaces.h"
+
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QGuiApplication>
@@ -72,6 +74,16 @@ void centerOnScreen(QWidget& window)
 {
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         window.move(screen->availableGeometry().center() - window.rect().center());
+}
+
+void placeBeside(QWidget& window, const QWidget& anchor)
+{
+    const QScreen* screen = anchor.screen() ? anchor.screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    // The frame a window manager adds is not known before the window is shown; room is left for a usual one.
+    const QSize framed = window.size() + QSize(8, 32);
+    window.move(besideRect(framed, anchor.frameGeometry(), screen->availableGeometry()).topLeft());
 }
 
 QFont courierNew(double pointSize)

@@ -17,6 +17,8 @@ int pixelsToTwipsY(const QWidget* widget, int pixels);
 
 // Centres a window on the screen's area for windows, clear of panels.
 void centerOnScreen(QWidget& window);
+// Places a window not yet shown beside another on the latter's screen, clear of it where there is room.
+void placeBeside(QWidget& window, const QWidget& anchor);
 
 // The designed fonts, or the system's fixed or general font where they are not installed.
 QFont courierNew(double pointSize);

@@ -18,6 +18,8 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace kestrin {
 
 namespace {
@@ -73,9 +75,11 @@ frmDigiStations::frmDigiStations(const DigiSettings& settings, const FrameHandle
     lvDigiStations->setAllColumnsShowFocus(true);
     lvDigiStations->setSelectionMode(QAbstractItemView::SingleSelection);
     const int widthsTwips[DigiStationsModel::ColumnCount] = {1400, 800, 1200, 1300, 1000, 1000, 2500, 3000};
-    for (int column = 0; column < DigiStationsModel::ColumnCount; ++column)
-        lvDigiStations->setColumnWidth(column, twipsToPixelsX(this, widthsTwips[column]));
     QHeaderView* header = lvDigiStations->header();
+    // As designed, but never narrower than the column's heading in the font in use.
+    for (int column = 0; column < DigiStationsModel::ColumnCount; ++column)
+        lvDigiStations->setColumnWidth(column, std::max(twipsToPixelsX(this, widthsTwips[column]),
+                                                        header->sectionSizeHint(column)));
     header->setSectionsClickable(true);
     header->setSortIndicatorShown(false); // until the first click sorts
     connect(header, &QHeaderView::sectionClicked, this, &frmDigiStations::lvDigiStations_ColumnClick);
@@ -87,6 +91,7 @@ frmDigiStations::frmDigiStations(const DigiSettings& settings, const FrameHandle
     layout->setSpacing(0);
     layout->setMenuBar(menuBar);
     layout->addWidget(lvDigiStations);
+    setFocusProxy(lvDigiStations); // the keys go to the list when the window is chosen
 
     connect(&frames, &FrameHandler::reported, this, [this](const FrameReport& report) {
         if (report.digiFromChanged)
@@ -126,7 +131,19 @@ void frmDigiStations::sendRemoteCommand(RemoteCommands::RemoteCommand command)
     const QModelIndexList selected = lvDigiStations->selectionModel()->selectedRows(DigiStationsModel::StationColumn);
     if (selected.isEmpty())
         return;
-    remote.SendRemoteCommand(latin1Bytes(selected.first().data().toString()), command);
+    const std::string target = latin1Bytes(selected.first().data().toString());
+    // Off and on undo each other from here; a shutdown ends the other program, and
+    // an unattended site then needs a visit.
+    if (command == RemoteCommands::RemoteCommand::Shutdown) {
+        const QPointer<frmDigiStations> self(this);
+        if (!messages.ask("Shutdown Digi",
+                          "Are you sure you wish to shutdown the digi " + target +
+                              ". Its program will stop and can only be started again at the digi itself.",
+                          UserMessages::Icon::Question) ||
+            !self)
+            return;
+    }
+    remote.SendRemoteCommand(target, command);
 }
 
 void frmDigiStations::menuOptionsReset_Click()

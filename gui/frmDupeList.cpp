@@ -9,13 +9,14 @@
 
 #include <QCloseEvent>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QTreeView>
 #include <QTreeWidget>
 
 namespace kestrin {
 
 frmDupeList::frmDupeList(Context& ctx, QWidget* parent)
-    : QWidget(parent), stations(new HeardListModel(ctx.repeater.heard(), this))
+    : QWidget(parent), ctx(ctx), stations(new HeardListModel(ctx.repeater.heard(), this))
 {
     setObjectName(QStringLiteral("frmDupeList"));
     setWindowTitle(QStringLiteral("Dupe List"));
@@ -35,12 +36,23 @@ frmDupeList::frmDupeList(Context& ctx, QWidget* parent)
     lsvDetails = new QTreeWidget(this);
     lsvDetails->setObjectName(QStringLiteral("lsvDetails"));
     lsvDetails->setAccessibleName(QStringLiteral("Details"));
-    lsvDetails->setColumnCount(0);
+    lsvDetails->setColumnCount(2);
+    lsvDetails->setHeaderLabels({QStringLiteral("Field"), QStringLiteral("Value")});
     lsvDetails->setRootIsDecorated(false);
+    // Values as long as a frame's data scroll sideways rather than being cut short.
+    lsvDetails->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    lsvDetails->header()->setStretchLastSection(false);
+    lsvDetails->setTextElideMode(Qt::ElideNone);
+    lsvDetails->setSelectionMode(QAbstractItemView::NoSelection);
+
+    connect(trvStations, &QTreeView::expanded, this, [this](const QModelIndex& index) { nodeExpanded(index, true); });
+    connect(trvStations, &QTreeView::collapsed, this, [this](const QModelIndex& index) { nodeExpanded(index, false); });
+    connect(trvStations->selectionModel(), &QItemSelectionModel::currentChanged, this, &frmDupeList::showDetails);
 
     Splitter1->setProperty("SplitterWidth", twipsToPixelsX(this, 50));
     Splitter1->setProperty("Child1", QVariant::fromValue<QWidget*>(trvStations));
     Splitter1->setProperty("Child2", QVariant::fromValue<QWidget*>(lsvDetails));
+    setFocusProxy(trvStations); // the keys go to the tree when the window is chosen
 }
 
 QSize frmDupeList::sizeHint() const
@@ -50,7 +62,48 @@ QSize frmDupeList::sizeHint() const
 
 void frmDupeList::UpdateDupeList()
 {
+    // The rebuild resets the view; what the user opened, selected and scrolled to is put back.
+    const HeardListModel::NodeName current = stations->nameOf(trvStations->currentIndex());
+    const bool selected = trvStations->currentIndex().isValid();
+    const int across = trvStations->horizontalScrollBar()->value();
+    const int down = trvStations->verticalScrollBar()->value();
+
     stations->refresh();
+
+    std::erase_if(expandedNodes, [this](const HeardListModel::NodeName& name) {
+        const QModelIndex node = stations->find(name);
+        if (node.isValid())
+            trvStations->setExpanded(node, true);
+        return !node.isValid();
+    });
+    if (selected) {
+        const QModelIndex node = stations->find(current);
+        if (node.isValid())
+            trvStations->selectionModel()->setCurrentIndex(node, QItemSelectionModel::ClearAndSelect);
+    }
+    trvStations->doItemsLayout(); // the scroll range of the rebuilt tree
+    trvStations->horizontalScrollBar()->setValue(across);
+    trvStations->verticalScrollBar()->setValue(down);
+    showDetails();
+}
+
+void frmDupeList::showDetails()
+{
+    lsvDetails->clear();
+    for (const auto& [field, value] :
+         stations->details(trvStations->currentIndex(), ctx.clock.utcSeconds(), ctx.settings.Dupe))
+        lsvDetails->addTopLevelItem(new QTreeWidgetItem(QStringList{field, value}));
+}
+
+void frmDupeList::nodeExpanded(const QModelIndex& index, bool expanded)
+{
+    const HeardListModel::NodeName name = stations->nameOf(index);
+    const auto same = [&name](const HeardListModel::NodeName& other) {
+        return other.row == name.row && other.place == name.place;
+    };
+    std::erase_if(expandedNodes, same);
+    if (expanded)
+        expandedNodes.push_back(name);
 }
 
 void frmDupeList::follow(const FrameHandler& frames)
@@ -58,9 +111,9 @@ void frmDupeList::follow(const FrameHandler& frames)
     disconnect(following);
     following = connect(&frames, &FrameHandler::reported, this, [this](const FrameReport& report) {
         if (report.heardChanged)
-            stations->refresh();
+            UpdateDupeList();
     });
-    stations->refresh();
+    UpdateDupeList();
 }
 
 void frmDupeList::resizeEvent(QResizeEvent*)

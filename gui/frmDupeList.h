@@ -1,7 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "gui/HeardListModel.h"
+
 #include <QWidget>
+
+#include <vector>
 
 class QTreeView;
 class QTreeWidget;
@@ -10,11 +14,12 @@ namespace kestrin {
 
 struct Context;
 class FrameHandler;
-class HeardListModel;
 
 // "Dupe List": every station heard and, under each, the distinct frames
-// recorded for it, their via paths and data. The main window puts it in an MDI
-// sub-window, deletes it on close, and has it follow the station's frames.
+// recorded for it, their via paths and data; the selected node's details
+// beside. The main window puts it in an MDI sub-window, deletes it on close,
+// and has it follow the station's frames. Each rebuild keeps what the user
+// opened, selected and scrolled to, so the tree can be read while frames come.
 class frmDupeList final : public QWidget {
     Q_OBJECT
 
@@ -23,6 +28,8 @@ public:
 
     // Rebuilds the tree from the heard list.
     void UpdateDupeList();
+    // Shows the selected node's details, its age as of now.
+    void showDetails();
     // From now on the tree follows each frame the handler records, and only its frames.
     void follow(const FrameHandler& frames);
 
@@ -37,11 +44,15 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void nodeExpanded(const QModelIndex& index, bool expanded);
+
+    Context& ctx;
     HeardListModel* stations;
     QWidget* Splitter1;
     QTreeView* trvStations;
     QTreeWidget* lsvDetails;
     QMetaObject::Connection following;
+    std::vector<HeardListModel::NodeName> expandedNodes; // in the order opened
     bool loaded = true;
 };
 

@@ -49,6 +49,7 @@ frmMain::frmMain(Context& ctx, SettingsStore& store, UserMessages& messages, Sta
     Splitter1->setProperty("Child1", QVariant::fromValue<QWidget*>(lstIn));
     Splitter1->setProperty("Child2", QVariant::fromValue<QWidget*>(lstOut));
 
+    setFocusProxy(lstIn); // the keys go to the lists when the window is chosen
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
     StatusBar1->setSizeGripEnabled(false);
     const QString panelRoles[] = {QStringLiteral("Connection"), QStringLiteral("Digipeater"),

@@ -12,6 +12,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStatusBar>
@@ -27,19 +28,34 @@ class MapPicture final : public QWidget {
 public:
     using QWidget::QWidget;
     QImage canvas;
+    QPoint centre; // where the keys mark a corner
+    bool centreShown = false; // from a key on until the mouse is used
 
 protected:
     void paintEvent(QPaintEvent* event) override
     {
         QPainter painter(this);
         painter.drawImage(event->rect(), canvas, event->rect());
+        if (!centreShown || !hasFocus())
+            return;
+        painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
+        painter.drawLine(centre - QPoint(CentreMarkReach, 0), centre + QPoint(CentreMarkReach, 0));
+        painter.drawLine(centre - QPoint(0, CentreMarkReach), centre + QPoint(0, CentreMarkReach));
     }
+    void focusInEvent(QFocusEvent*) override { update(); }
+    void focusOutEvent(QFocusEvent*) override { update(); }
+
+private:
+    static constexpr int CentreMarkReach = 8;
 };
 
 namespace {
 
 constexpr int StartMarkTwips = 24;
 const QColor RegionColour(255, 0, 0);
+const QColor OwnStationColour(0, 0, 200);
+const QColor DigiColour(0, 110, 0);
+constexpr int StationDotRadius = 4;
 
 } // namespace
 
@@ -79,14 +95,96 @@ frmMap::frmMap(SettingsEditing& settings, SettingsStore& store, FailureHandler& 
     StatusBar1->addWidget(panel1, 1);
     picInner->setMouseTracking(true);
     picInner->installEventFilter(this);
-    connect(VScroll1, &QScrollBar::valueChanged, this, [this] { picScroll.MoveV(*VScroll1, *picInner); });
-    connect(HScroll1, &QScrollBar::valueChanged, this, [this] { picScroll.MoveH(*HScroll1, *picInner); });
+    picInner->setFocusPolicy(Qt::StrongFocus); // the arrows scroll it, Enter marks the corners
+    // The map takes the keys for the bars, so the keys never stop at a bar.
+    VScroll1->setFocusPolicy(Qt::NoFocus);
+    HScroll1->setFocusPolicy(Qt::NoFocus);
+    connect(VScroll1, &QScrollBar::valueChanged, this, [this] {
+        picScroll.MoveV(*VScroll1, *picInner);
+        followCentre();
+    });
+    connect(HScroll1, &QScrollBar::valueChanged, this, [this] {
+        picScroll.MoveH(*HScroll1, *picInner);
+        followCentre();
+    });
 
     resize(twipsToPixels(this, 7440, 5205));
-    centerOnScreen(*this);
 
     connect(&settings, &SettingsEditing::regionsChanged, this, &frmMap::DrawRegions);
     LoadMap("uk5.inf");
+    fitToMap();
+    centerOnScreen(*this);
+    picInner->setFocus();
+}
+
+void frmMap::fitToMap()
+{
+    if (map.isNull())
+        return;
+    const QSize around(VScroll1->sizeHint().width(), menuBar->sizeHint().height() + HScroll1->sizeHint().height() +
+                                                          StatusBar1->sizeHint().height());
+    const QScreen* shown = screen() ? screen() : QGuiApplication::primaryScreen();
+    // Room for the window manager's frame, which is not known before the window is shown.
+    const QSize room = shown ? shown->availableGeometry().size() - QSize(16, 48) : map.size() + around;
+    resize((map.size() + around).boundedTo(room));
+}
+
+void frmMap::followCentre()
+{
+    const QPoint middle(picOuter->width() / 2, picOuter->height() / 2);
+    const QRect picture(QPoint(0, 0), picInner->size());
+    const QPoint at = picInner->mapFrom(picOuter, middle);
+    picInner->centre = QPoint(std::clamp(at.x(), 0, std::max(0, picture.width() - 1)),
+                              std::clamp(at.y(), 0, std::max(0, picture.height() - 1)));
+    if (keyCorner)
+        picInner_MouseMove(picInner->centre, true); // the outline follows, as a drag's does
+    picInner->update();
+}
+
+bool frmMap::mapKey(const QKeyEvent& key)
+{
+    const auto scroll = [this](QScrollBar* bar, QAbstractSlider::SliderAction action) {
+        picInner->centreShown = true;
+        bar->triggerAction(action);
+        picInner->update();
+        return true;
+    };
+    switch (key.key()) {
+    case Qt::Key_Left:
+        return scroll(HScroll1, QAbstractSlider::SliderSingleStepSub);
+    case Qt::Key_Right:
+        return scroll(HScroll1, QAbstractSlider::SliderSingleStepAdd);
+    case Qt::Key_Up:
+        return scroll(VScroll1, QAbstractSlider::SliderSingleStepSub);
+    case Qt::Key_Down:
+        return scroll(VScroll1, QAbstractSlider::SliderSingleStepAdd);
+    case Qt::Key_PageUp:
+        return scroll(VScroll1, QAbstractSlider::SliderPageStepSub);
+    case Qt::Key_PageDown:
+        return scroll(VScroll1, QAbstractSlider::SliderPageStepAdd);
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        picInner->centreShown = true;
+        // The first Enter is a press at the centre mark, the second the release.
+        if (!keyCorner) {
+            picInner_MouseDown(picInner->centre);
+            keyCorner = pressed;
+        } else {
+            keyCorner = false;
+            picInner_MouseUp(picInner->centre);
+        }
+        return true;
+    case Qt::Key_Escape:
+        if (!keyCorner)
+            return false; // the dialog's own: it closes
+        keyCorner = false;
+        pressed = false;
+        if (outlineShown)
+            invertSelection();
+        return true;
+    default:
+        return false;
+    }
 }
 
 frmMap::~frmMap() = default;
@@ -105,6 +203,7 @@ void frmMap::LoadMap(const std::string& strFile)
     panel1->setText(frame ? QString() : QStringLiteral("No map available"));
     layOut();
     DrawRegions();
+    followCentre();
 }
 
 void frmMap::DrawRegions()
@@ -125,8 +224,31 @@ void frmMap::DrawRegions()
             painter.setBrush(RegionColour);
             painter.drawRect(QRectF(start, mark));
         }
+        drawStations(painter);
     }
     picInner->update();
+}
+
+void frmMap::drawStations(QPainter& painter)
+{
+    painter.save();
+    painter.setFont(arial(8, true));
+    const int lift = painter.fontMetrics().ascent() / 2;
+    for (const MapMark& station : stationMarks(settings.settings(), settings.digiFrom())) {
+        const QPointF at = frame->pixel({station.x, station.y});
+        const QColor colour = station.own ? OwnStationColour : DigiColour;
+        painter.setPen(QPen(Qt::white, 1));
+        painter.setBrush(colour);
+        painter.drawEllipse(at, StationDotRadius, StationDotRadius);
+        // A light halo keeps the callsign readable on any map colour.
+        const QString label = QString::fromLatin1(station.label);
+        const QPointF text = at + QPointF(StationDotRadius + 3, lift);
+        QPainterPath path;
+        path.addText(text, painter.font(), label);
+        painter.strokePath(path, QPen(QColor(255, 255, 255, 200), 3));
+        painter.fillPath(path, colour);
+    }
+    painter.restore();
 }
 
 void frmMap::invertSelection()
@@ -204,9 +326,13 @@ bool frmMap::eventFilter(QObject* watched, QEvent* event)
     if (watched != picInner)
         return QDialog::eventFilter(watched, event);
     switch (event->type()) {
+    case QEvent::KeyPress:
+        return mapKey(*static_cast<QKeyEvent*>(event)) || QDialog::eventFilter(watched, event);
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick: {
         const auto* mouse = static_cast<QMouseEvent*>(event);
+        picInner->centreShown = false;
+        keyCorner = false;
         if (mouse->button() == Qt::LeftButton)
             picInner_MouseDown(mouse->position());
         return true;
@@ -233,6 +359,9 @@ bool frmMap::event(QEvent* event)
     if (event->type() == QEvent::WindowActivate) {
         layOut();
         DrawRegions();
+        // A window manager may activate the editor before Qt has given its focus to a child.
+        if (!focusWidget() || focusWidget() == this)
+            picInner->setFocus(Qt::ActiveWindowFocusReason);
     }
     return handled;
 }
@@ -281,6 +410,7 @@ void frmMap::layOut()
     // The picture stays where the bars say, also when their values did not change.
     picScroll.MoveV(*VScroll1, *picInner);
     picScroll.MoveH(*HScroll1, *picInner);
+    followCentre();
 }
 
 } // namespace kestrin

@@ -10,7 +10,9 @@
 #include <optional>
 #include <string>
 
+class QKeyEvent;
 class QLabel;
+class QPainter;
 class QMenuBar;
 class QScrollBar;
 class QStatusBar;
@@ -44,6 +46,14 @@ protected:
 
 private:
     void layOut();
+    // The map's own size, as far as the screen has room.
+    void fitToMap();
+    // The centre mark stays in the middle of what is shown.
+    void followCentre();
+    // Arrows and page keys scroll; Enter marks a corner at the centre mark; Escape drops a first corner.
+    bool mapKey(const QKeyEvent& key);
+    // This station and the digipeaters heard, each at its position with its callsign.
+    void drawStations(QPainter& painter);
     void picInner_MouseDown(QPointF pixel);
     void picInner_MouseMove(QPointF pixel, bool leftHeld);
     void picInner_MouseUp(QPointF pixel);
@@ -74,6 +84,7 @@ private:
     bool pressed = false;                // the left button went down on the map
     bool outlineShown = false;           // the current selection outline is on the picture
     int selectedRegion = 0;              // the region a click picked, from 1; 0: none
+    bool keyCorner = false;              // Enter has set the first corner at the centre mark
 };
 
 } // namespace kestrin

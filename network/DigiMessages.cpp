@@ -77,17 +77,20 @@ void DigiMessages::SendDigiInfo()
 
 void DigiMessages::SendRemoteCommand(const std::string& To, RemoteCommand command)
 {
-    tracer.passOver([&] {
-        const std::string name = command == RemoteCommand::DigiOff  ? "DIGI OFF"
-                                 : command == RemoteCommand::DigiOn ? "DIGI ON"
-                                                                    : "SHUTDOWN";
-        std::string data = "{{C" + name;
-        // The proof follows the comma, where a station without the key ignores it.
-        if (!settings.RemoteCommandKey.empty())
-            data += "," + remoteCommandProof(settings.RemoteCommandKey, trimBlanks(settings.SubAlias), To, name,
-                                             minuteOf(clock));
-        send(To, settings.DigiTxPath, data);
-    });
+    sendCommandTo(To, command);
+}
+
+DigiMessages::SentFrame DigiMessages::sendCommandTo(const std::string& To, RemoteCommand command)
+{
+    const std::string name = command == RemoteCommand::DigiOff  ? "DIGI OFF"
+                             : command == RemoteCommand::DigiOn ? "DIGI ON"
+                                                                : "SHUTDOWN";
+    SentFrame frame{trimBlanks(settings.SubAlias), To, settings.DigiTxPath, "{{C" + name, settings.DigiTxPort + 1};
+    // The proof follows the comma, where a station without the key ignores it.
+    if (!settings.RemoteCommandKey.empty())
+        frame.Data += "," + remoteCommandProof(settings.RemoteCommandKey, frame.From, To, name, minuteOf(clock));
+    tracer.passOver([&] { sender.SendUIFrame(frame.From, frame.To, frame.Via, frame.Data, frame.Port, "U"); });
+    return frame;
 }
 
 void DigiMessages::tmrTx_Timer()

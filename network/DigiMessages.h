@@ -50,6 +50,12 @@ public:
     void tmrTx_Timer(); // one minute tick of the beacon timer
 
     void SendRemoteCommand(const std::string& To, RemoteCommand command) override;
+    // The frame that goes out, as it went, so that it can be shown and logged.
+    struct SentFrame {
+        std::string From, To, Via, Data;
+        int Port = 0;
+    };
+    SentFrame sendCommandTo(const std::string& To, RemoteCommand command);
 
     // Hears why each remote command was obeyed or refused (kestrin --explain).
     void explainCommands(std::function<void(const std::string&)> listener) { explain = std::move(listener); }

@@ -103,4 +103,20 @@ std::vector<std::string> regionRows(const RegionTable& regions)
     return rows;
 }
 
+std::vector<MapMark> stationMarks(const DigiSettings& settings, const DigiFromTable& digiFrom)
+{
+    std::vector<MapMark> marks;
+    if (!settings.Latitude.empty() && !settings.Longitude.empty())
+        marks.push_back({settings.Callsign, sConvertPos(settings.Longitude), sConvertPos(settings.Latitude), true});
+    for (const DigiFromEntry& entry : digiFrom) {
+        if (entry.DigiFrom.empty())
+            break;
+        if (entry.DigiFromLat.empty() || entry.DigiFromLon.empty())
+            continue;
+        marks.push_back({entry.DigiFrom, sConvertPos(compactToDotted(entry.DigiFromLon, LonDegreeDigits)),
+                         sConvertPos(compactToDotted(entry.DigiFromLat, LatDegreeDigits)), false});
+    }
+    return marks;
+}
+
 } // namespace kestrin

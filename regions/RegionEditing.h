@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "base/DigiFromTable.h"
+#include "base/DigiSettings.h"
 #include "base/RegionTable.h"
 
 #include <string>
@@ -36,5 +38,16 @@ std::vector<RegionCorners> storedRegions(const RegionTable& regions);
 // The Setup dialog's region list: a row for each record in use, up to the
 // first free one, as "(startX,startY)-(endX,endY)".
 std::vector<std::string> regionRows(const RegionTable& regions);
+
+// A station drawn on the map, so that regions are drawn around the real network.
+struct MapMark {
+    std::string label; // its callsign
+    double x = 0, y = 0; // minutes, x the longitude
+    bool own = false; // this station
+};
+
+// This station where its position is set, then each digipeater of the table
+// with a known position, in table order up to its first unused entry.
+std::vector<MapMark> stationMarks(const DigiSettings& settings, const DigiFromTable& digiFrom);
 
 } // namespace kestrin

@@ -14,6 +14,7 @@ const RuleTable& SettingsEditing::rules() const { return ctx.rules; }
 const PortEnabled& SettingsEditing::portEnabled() const { return ctx.portEnabled; }
 const PortDescriptions& SettingsEditing::portDescriptions() const { return ctx.portDescriptions; }
 const RegionTable& SettingsEditing::regions() const { return ctx.regions; }
+const DigiFromTable& SettingsEditing::digiFrom() const { return ctx.digiFrom; }
 
 void SettingsEditing::applySetup(const SetupApplied& applied)
 {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "base/DigiFromTable.h"
 #include "base/DigiSettings.h"
 #include "base/RegionTable.h"
 
@@ -29,6 +30,8 @@ public:
     const PortEnabled& portEnabled() const;
     const PortDescriptions& portDescriptions() const;
     const RegionTable& regions() const;
+    // The digipeaters heard, with their positions: the region editor shows them.
+    const DigiFromTable& digiFrom() const;
 
     // What the Setup dialog's Ok writes: settings, rules and port switches.
     void applySetup(const SetupApplied& applied);

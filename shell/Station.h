@@ -75,7 +75,7 @@ public:
     void requestInfo() { digiMessages.SendRequestInfo(); }
     void SendRemoteCommand(const std::string& To, RemoteCommand command) override
     {
-        digiMessages.SendRemoteCommand(To, command);
+        frameHandler.SendRemoteCommand(To, command);
     }
     // "Show Raw Kiss Data": while shown, each monitored frame goes to the lines given.
     void setMonitorLines(std::function<void(const std::string&)> lines) { monitorLines = std::move(lines); }

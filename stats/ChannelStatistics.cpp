@@ -135,8 +135,9 @@ void ChannelStatistics::count(const Heard& frame, int64_t utcSeconds, bool count
 
 void ChannelStatistics::record(const FrameReport& report, int64_t utcSeconds)
 {
-    // A held repeat was counted as repeated when it was heard, as its log record counts it.
-    if (report.heldRepeat)
+    // A held repeat was counted as repeated when it was heard, as its log record counts it;
+    // a command sent was counted as it left, by the sender.
+    if (report.heldRepeat || report.commandSent)
         return;
     const Packet& p = report.packet;
     count({p.From, p.To, p.Via, p.Data, p.TxVia, report.port, report.repeated,
@@ -147,11 +148,18 @@ void ChannelStatistics::record(const FrameReport& report, int64_t utcSeconds)
 void ChannelStatistics::sent(Sent kind, const std::string& From, const std::string& To, const std::string& Via,
                              const std::string& Data, int port, int64_t utcSeconds)
 {
+    countSent(kind, From, To, Via, Data, port, utcSeconds, true);
+}
+
+void ChannelStatistics::countSent(Sent kind, const std::string& From, const std::string& To, const std::string& Via,
+                                  const std::string& Data, int port, int64_t utcSeconds, bool counted)
+{
     Tally t;
     (kind == Sent::Beacon ? t.beacons : t.messages) = 1;
     t.sentMs = airtimeMs(From, To, Via, Data, baudOf(port));
     bucketOf(utcSeconds, port).tally.add(t);
-    live.add(t);
+    if (counted)
+        live.add(t);
 }
 
 void ChannelStatistics::readLog(const std::string& text, const QDate& date)
@@ -166,6 +174,11 @@ void ChannelStatistics::readLog(const std::string& text, const QDate& date)
             continue;
         ++i;
         const QDateTime when(date, QTime::fromString(QString::fromStdString(record->time), QStringLiteral("HH:mm:ss")));
+        if (isCommandSentRow(record->out1)) { // the one sent frame a daily log holds
+            countSent(Sent::Message, record->From, record->To, record->Via, record->Data, record->Port,
+                      when.toSecsSinceEpoch(), false);
+            continue;
+        }
         const bool repeated = !record->out2.empty();
         count({record->From, record->To, record->Via, record->Data, repeated ? repeatPath(record->out1) : std::string(),
                record->Port, repeated, repeated ? std::string() : reasonOf(record->out1)},

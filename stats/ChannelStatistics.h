@@ -95,6 +95,8 @@ private:
         std::string reason;
     };
     void count(const Heard& frame, int64_t utcSeconds, bool counted);
+    void countSent(Sent kind, const std::string& From, const std::string& To, const std::string& Via,
+                   const std::string& Data, int port, int64_t utcSeconds, bool counted);
     Bucket& bucketOf(int64_t utcSeconds, int port);
     int baudOf(int port) const;
     CallCounts top(int64_t now, int64_t spanSeconds, size_t count,

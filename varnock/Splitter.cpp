@@ -3,9 +3,11 @@
 
 #include "varnock/PropertyBag.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 namespace varnock {
@@ -20,6 +22,8 @@ constexpr int SavedDefaultWidth = 80;
 constexpr int SavedDefaultPercent = 50;
 constexpr float MinimumFraction = 0.001f;
 constexpr float MaximumFraction = 0.999f;
+constexpr float KeyStep = 0.01f;
+constexpr float ShiftKeyStep = 0.1f;
 
 const QString OrientationName = QStringLiteral("Orientation");
 const QString Child1Name = QStringLiteral("Child1");
@@ -64,7 +68,20 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), owner.barColour()); }
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), owner.barColour());
+        // Where the keys act: a line down the bar's middle, its colour left as set.
+        if (owner.hasFocus()) {
+            const bool across = owner.horizontal;
+            const int length = across ? height() : width();
+            const int line = std::max(1, length / 3);
+            painter.fillRect(across ? QRect(0, (length - line) / 2, width(), line)
+                                    : QRect((length - line) / 2, 0, line, height()),
+                             owner.palette().color(QPalette::Highlight));
+        }
+    }
     void mousePressEvent(QMouseEvent*) override { owner.barPressed(); }
     void mouseMoveEvent(QMouseEvent* event) override { owner.barMoved(*event); }
     void mouseReleaseEvent(QMouseEvent*) override { owner.barReleased(); }
@@ -75,6 +92,8 @@ private:
 
 Splitter::Splitter(QWidget* parent) : QWidget(parent), bar(new SplitterBar(*this))
 {
+    // Reached by Tab and by a click on the bar, so the keyboard can move it too.
+    setFocusPolicy(Qt::StrongFocus);
     setOrientation(splitVertical);
     setSplitPercent(NewInstancePercent);
     setSplitterWidth(NewInstanceWidth);
@@ -183,6 +202,51 @@ void Splitter::WriteProperties(PropertyBag& bag) const
 void Splitter::resizeEvent(QResizeEvent*)
 {
     layoutPanes();
+}
+
+void Splitter::keyPressEvent(QKeyEvent* event)
+{
+    const float step = event->modifiers() & Qt::ShiftModifier ? ShiftKeyStep : KeyStep;
+    switch (event->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Up:
+        moveBarTo(fraction - step);
+        break;
+    case Qt::Key_Right:
+    case Qt::Key_Down:
+        moveBarTo(fraction + step);
+        break;
+    case Qt::Key_Home:
+        moveBarTo(MinimumFraction);
+        break;
+    case Qt::Key_End:
+        moveBarTo(MaximumFraction);
+        break;
+    default:
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+}
+
+void Splitter::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    bar->update();
+}
+
+void Splitter::focusOutEvent(QFocusEvent* event)
+{
+    QWidget::focusOutEvent(event);
+    bar->update();
+}
+
+// Within the limits a drag keeps to, laid out as a release lays it out.
+void Splitter::moveBarTo(float value)
+{
+    fraction = std::clamp(value, MinimumFraction, MaximumFraction);
+    layoutPanes();
+    bar->update();
 }
 
 void Splitter::layoutPanes()

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QWidget>
 
+class QKeyEvent;
 class QMouseEvent;
 
 namespace varnock {
@@ -60,6 +61,10 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    // Arrows move the bar by 1% (with Shift 10%), Home and End to its limits.
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     friend class SplitterBar;
@@ -71,6 +76,7 @@ private:
     void barPressed();
     void barMoved(const QMouseEvent& event);
     void barReleased();
+    void moveBarTo(float value);
 
     bool horizontal = false;
     QPointer<QWidget> child1;

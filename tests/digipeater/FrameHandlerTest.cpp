@@ -404,6 +404,51 @@ TEST_F(FrameHandlerTest, DailyLogHoldsTwoLinesOf264Characters)
     EXPECT_EQ(log, expected);
 }
 
+struct RemoteCase {
+    const char* name;
+    RemoteCommands::RemoteCommand command;
+    std::string data;
+    std::string sentRow;
+    std::string obeyedRow;
+};
+
+class RemoteCommandRows : public FrameHandlerTest, public ::testing::WithParamInterface<RemoteCase> {};
+
+// What this station tells another and what it is told both leave a row pair in
+// the lists and the daily log, the sent one laid out as a frame.
+TEST_P(RemoteCommandRows, SentAndObeyedAreShownAndLogged)
+{
+    ctx.settings.Log = true;
+    ctx.settings.DigiTxPath = "WIDE2-2";
+    handler.SendRemoteCommand("QQ5XY", GetParam().command);
+    hear({.From = "QQ7OP", .To = "MYDIGI", .Via = "", .Data = GetParam().data});
+
+    ASSERT_EQ(sender.frames.size(), 1u);
+    EXPECT_EQ(sender.frames[0].Data, GetParam().data);
+    EXPECT_EQ(view.in, (std::deque<std::string>{"12:00:00 From MYDIGI To QQ5XY Port=1 Via WIDE2-2",
+                                                "12:00:00 " + GetParam().data,
+                                                "12:00:00 From QQ7OP To MYDIGI Port=1 Via ",
+                                                "12:00:00 " + GetParam().data}));
+    EXPECT_EQ(view.out, (std::deque<std::string>{"12:00:00 " + GetParam().sentRow, "",
+                                                 "12:00:00 " + GetParam().obeyedRow, ""}));
+    EXPECT_EQ(view.count(&FrameReport::commandSent), 1);
+    EXPECT_EQ(view.count(&FrameReport::heardChanged), 0);
+    const std::string log = logFile("21122026.txt");
+    EXPECT_NE(log.find(GetParam().sentRow), std::string::npos);
+    EXPECT_NE(log.find(GetParam().obeyedRow), std::string::npos);
+    EXPECT_EQ(errorLogText(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RemoteCommandRows,
+    ::testing::Values(RemoteCase{"DigiOff", RemoteCommands::RemoteCommand::DigiOff, "{{CDIGI OFF",
+                                 "Digi Command - Digi Off sent to QQ5XY", "Digi Command - Digi Disabled by QQ7OP"},
+                      RemoteCase{"DigiOn", RemoteCommands::RemoteCommand::DigiOn, "{{CDIGI ON",
+                                 "Digi Command - Digi On sent to QQ5XY", "Digi Command - Digi Enabled by QQ7OP"},
+                      RemoteCase{"Shutdown", RemoteCommands::RemoteCommand::Shutdown, "{{CSHUTDOWN",
+                                 "Digi Command - Digi Shutdown sent to QQ5XY", "Digi Command - Digi shutdown by QQ7OP"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(FrameHandlerTest, DailyLogChangesFileAtMidnight)
 {
     ctx.settings.Log = true;

@@ -15,7 +15,11 @@
 #include <QApplication>
 #include <QLabel>
 #include <QListWidget>
+#include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
@@ -256,10 +260,116 @@ private slots:
         QVERIFY(!(status->parentWidget()->windowFlags() & Qt::WindowCloseButtonHint));
     }
 
+    // The first start fills a good part of the screen with the status window,
+    // which then follows the main window's size.
+    void firstStartFillsTheScreenAndTheStatusWindowFollows()
+    {
+        start();
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        QVERIFY(main->width() >= screen.width() / 2 && main->width() <= screen.width());
+        QVERIFY(main->height() >= screen.height() / 2 && main->height() <= screen.height());
+        auto* area = main->findChild<QMdiArea*>(QStringLiteral("mdiArea"));
+        QMdiSubWindow* status = area->subWindowList().last();
+        QCOMPARE(status->widget(), static_cast<QWidget*>(main->statusWindow()));
+        QCOMPARE(status->geometry(), area->viewport()->rect());
+        QVERIFY(!(status->windowFlags() & Qt::WindowMaximizeButtonHint));
+
+        main->resize(main->size() + QSize(120, 80));
+        QTRY_COMPARE(status->geometry(), area->viewport()->rect());
+        main->resize(main->size() - QSize(200, 100));
+        QTRY_COMPARE(status->geometry(), area->viewport()->rect());
+    }
+
+    // Places are kept in [Windows] by objectName and used again when still in reach.
+    void placesAreRestoredWhenStillOnAScreen_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("used");
+        QTest::newRow("on the screen") << "MIDForm1=20,30,700,500\nfrmDupeList=10,15,300,200\n" << true;
+        QTest::newRow("off every screen") << "MIDForm1=9000,30,700,500\nfrmDupeList=10,-900,300,200\n" << false;
+        QTest::newRow("not a place") << "MIDForm1=20,30\nfrmDupeList=wide\n" << false;
+    }
+
+    void placesAreRestoredWhenStillOnAScreen()
+    {
+        QFETCH(QString, stored);
+        QFETCH(bool, used);
+        start(WindowFixture::quickTiming(), stored.toStdString());
+        QCOMPARE(main->geometry() == QRect(20, 30, 700, 500), used);
+        item("ViewMenuDupeList")->trigger();
+        QMdiSubWindow* dupe = subWindowOf("frmDupeList");
+        QCOMPARE(dupe->geometry() == QRect(10, 15, 300, 200), used);
+        QVERIFY(dupe->geometry().intersects(dupe->mdiArea()->viewport()->rect()));
+
+        // Moved, closed and opened again, then kept with the settings at the stop.
+        dupe->setGeometry(40, 50, 320, 210);
+        item("ViewMenuDupeList")->trigger();
+        QTRY_VERIFY(!main->findChild<QWidget*>(QStringLiteral("frmDupeList"))); // deleted
+        item("ViewMenuDupeList")->trigger();
+        QCOMPARE(subWindowOf("frmDupeList")->geometry(), QRect(40, 50, 320, 210));
+        main->setGeometry(25, 35, 710, 520);
+        item("mnuExit")->trigger();
+        QVERIFY(pumpUntil([&] { return !main->isVisible(); }));
+        const std::string text = fixture->storedText();
+        const std::string windows = text.substr(text.find("[Windows]"));
+        QVERIFY2(windows.find("\nMIDForm1=25,35,710,520\n") != std::string::npos, windows.c_str());
+        QVERIFY2(windows.find("\nfrmDupeList=40,50,320,210\n") != std::string::npos, windows.c_str());
+        QVERIFY2(windows.find("\nfrmMain=") != std::string::npos, windows.c_str());
+    }
+
+    void windowMenuArrangesAndListsTheChildren()
+    {
+        start();
+        const QList<QAction*> menus = main->menuBar()->actions();
+        QStringList captions;
+        for (const QAction* menu : menus)
+            captions << menu->text();
+        QCOMPARE(captions.indexOf(QStringLiteral("&Window")), captions.indexOf(QStringLiteral("&View")) + 1);
+        auto* windowMenu = main->findChild<QMenu*>(QStringLiteral("WindowMenu"));
+        item("ViewMenuDupeList")->trigger();
+        emit windowMenu->aboutToShow();
+        QStringList entries;
+        for (const QAction* entry : windowMenu->actions())
+            entries << (entry->isSeparator() ? QStringLiteral("-") : entry->text() + (entry->isChecked() ? "*" : ""));
+        QCOMPARE(entries, (QStringList{"Cl&ose", "&Tile", "&Cascade", "Ne&xt", "Pre&vious", "-",
+                                       "&1 Digipeater Status", "&2 Dupe List*"}));
+
+        windowMenu->actions().at(6)->trigger(); // the status window, from the keyboard as from the mouse
+        QCOMPARE(main->findChild<QMdiArea*>()->activeSubWindow(), subWindowOf("frmMain"));
+        item("mnuWindowTile")->trigger();
+        const QRect statusPlace = subWindowOf("frmMain")->geometry();
+        QVERIFY(!statusPlace.intersects(subWindowOf("frmDupeList")->geometry()));
+        item("mnuWindowPrevious")->trigger();
+        QCOMPARE(main->findChild<QMdiArea*>()->activeSubWindow(), subWindowOf("frmDupeList"));
+        item("mnuWindowClose")->trigger();
+        QVERIFY(!item("ViewMenuDupeList")->isChecked());
+        item("mnuWindowClose")->trigger(); // the status window refuses
+        QVERIFY(main->statusWindow()->isVisible());
+    }
+
+    void monitoredDataOpensBesideTheMainWindow()
+    {
+        start();
+        main->setGeometry(0, 0, 300, 200);
+        item("mnuKiss")->trigger();
+        auto* monitor = main->findChild<frmMonitor*>(QStringLiteral("frmMonitor"));
+        QVERIFY(!monitor->frameGeometry().intersects(main->frameGeometry()));
+    }
+
 private:
-    void start(StationOptions timing = WindowFixture::quickTiming())
+    QMdiSubWindow* subWindowOf(const char* name) const
+    {
+        for (QMdiSubWindow* sub : main->findChild<QMdiArea*>()->subWindowList())
+            if (sub->widget() && sub->widget()->objectName() == QLatin1String(name))
+                return sub;
+        return nullptr;
+    }
+
+    void start(StationOptions timing = WindowFixture::quickTiming(), const std::string& storedWindows = {})
     {
         fixture = std::make_unique<WindowFixture>();
+        if (!storedWindows.empty())
+            fixture->writeStore(fixture->storedText() + "[Windows]\n" + storedWindows);
         main = std::make_unique<MIDForm1>(fixture->ctx, fixture->store, fixture->messages, timing);
         main->MDIForm_Load();
         QVERIFY(fixture->setUpSent(1));

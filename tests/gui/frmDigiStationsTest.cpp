@@ -48,7 +48,7 @@ class frmDigiStationsTest : public QObject {
 
     void open()
     {
-        window = std::make_unique<frmDigiStations>(ctx().settings, *frames, *editing, *digiMessages, *messages);
+        window = std::make_unique<frmDigiStations>(ctx().settings, *frames, *editing, *frames, *messages);
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     }
@@ -277,15 +277,23 @@ private slots:
     {
         QTest::addColumn<QString>("item");
         QTest::addColumn<QString>("caption");
-        QTest::addColumn<QString>("data");
-        QTest::newRow("off") << "mnuRemoteDigiOff" << "Turn Digi Off" << "{{CDIGI OFF";
-        QTest::newRow("on") << "mnuRemoteDigiOn" << "Trun Digi On" << "{{CDIGI ON";
-        QTest::newRow("shutdown") << "mnuRemoteDigiShutdown" << "Shutdown Digi" << "{{CSHUTDOWN";
+        QTest::addColumn<bool>("answer");
+        QTest::addColumn<bool>("asked");
+        QTest::addColumn<QString>("data"); // empty when nothing is sent
+        QTest::addColumn<QString>("row");
+        QTest::newRow("off") << "mnuRemoteDigiOff" << "Turn Digi Off" << false << false << "{{CDIGI OFF"
+                             << "Digi Command - Digi Off sent to QQ2BB";
+        QTest::newRow("on") << "mnuRemoteDigiOn" << "Trun Digi On" << false << false << "{{CDIGI ON"
+                            << "Digi Command - Digi On sent to QQ2BB";
+        QTest::newRow("shutdown, yes") << "mnuRemoteDigiShutdown" << "Shutdown Digi" << true << true << "{{CSHUTDOWN"
+                                       << "Digi Command - Digi Shutdown sent to QQ2BB";
+        QTest::newRow("shutdown, no") << "mnuRemoteDigiShutdown" << "Shutdown Digi" << false << true << "" << "";
     }
 
     void remoteCommandsGoToTheSelectedRow()
     {
         QFETCH(QString, item);
+        QFETCH(bool, answer);
         openWithThree();
         auto* action = window->findChild<QAction*>(item);
         QTEST(action->text(), "caption");
@@ -293,11 +301,33 @@ private slots:
 
         list()->setCurrentIndex(rows()->index(1, 0));
         window->UpdateDigiStationsWindow(); // a frame heard meanwhile
+        messages->answer = answer;
+        std::vector<FrameReport> reports;
+        connect(frames.get(), &FrameHandler::reported, this, [&](const FrameReport& r) { reports.push_back(r); });
         action->trigger();
 
+        QFETCH(bool, asked);
+        QCOMPARE(messages->asked.size(), size_t(asked ? 1 : 0));
+        if (asked) {
+            QCOMPARE(messages->asked[0].title, std::string("Shutdown Digi"));
+            QVERIFY(messages->asked[0].text.find("QQ2BB") != std::string::npos);
+            QVERIFY(messages->asked[0].icon == UserMessages::Icon::Question);
+        }
         QFETCH(QString, data);
+        QFETCH(QString, row);
+        if (data.isEmpty()) {
+            QVERIFY(sender->frames.empty());
+            QVERIFY(reports.empty());
+            return;
+        }
         QCOMPARE(sender->frames,
                  (std::vector<SentFrame>{{"QQ0ME-1", "QQ2BB", "WIDE2-2 ", data.toStdString(), 2, "U"}}));
+        QCOMPARE(reports.size(), size_t(1));
+        QVERIFY(reports[0].command && reports[0].commandSent && !reports[0].heardChanged);
+        QCOMPARE(QString::fromStdString(reports[0].out1.substr(9)), row);
+        QCOMPARE(QString::fromStdString(reports[0].in1.substr(9)),
+                 QStringLiteral("From QQ0ME-1 To QQ2BB Port=2 Via WIDE2-2 "));
+        QCOMPARE(reports[0].in2.substr(9), data.toStdString());
     }
 
     // The frames that change the table refresh it, and the others leave it; the

@@ -9,7 +9,10 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QSignalSpy>
+#include <QScrollBar>
 #include <QTest>
+#include <QTreeView>
+#include <QTreeWidget>
 
 #include <memory>
 
@@ -95,7 +98,93 @@ private slots:
         QTEST(dump(stations(&window)), "tree");
     }
 
-    void rebuildFollowsTheListAndKeepsTheDetailsPaneEmpty()
+    // The tree keeps what the user opened and selected while frames come; the
+    // nodes are QQ2CD's, whose running keys move when QQ1AB gains a frame.
+    void rebuildKeepsTheViewState_data()
+    {
+        QTest::addColumn<std::vector<Frame>>("fed");
+        QTest::newRow("a new station") << std::vector<Frame>{{"QQ9ZZ", "WIDE1-1", "z"}};
+        QTest::newRow("an earlier station gains a frame") << std::vector<Frame>{{"QQ1AB", "WIDE2-1", "b"}};
+        QTest::newRow("the same station again") << std::vector<Frame>{{"QQ2CD", "WIDE2-2", "d"}};
+        QTest::newRow("a copy, recorded again") << std::vector<Frame>{{"QQ2CD", "QQ5XY*,WIDE2-1", "c"}};
+    }
+
+    void rebuildKeepsTheViewState()
+    {
+        QFETCH(std::vector<Frame>, fed);
+        ctx().settings.Dupe = 30;
+        hear({{"QQ1AB", "WIDE1-1", "a"}, {"QQ2CD", "QQ5XY*,WIDE2-1", "c"}});
+        for (int n = 0; n < 40; ++n)
+            hear({{qPrintable(QStringLiteral("QQ3N%1").arg(n)), "WIDE1-1", "x"}});
+        frmDupeList window(ctx());
+        window.resize(500, 200);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto* tree = window.findChild<QTreeView*>(QStringLiteral("trvStations"));
+        QAbstractItemModel* model = tree->model();
+        const QModelIndex station = model->index(1, 0);
+        const QModelIndex path = model->index(0, 0, station);
+        tree->expand(station);
+        tree->expand(path);
+        tree->setCurrentIndex(model->index(0, 0, path));
+        tree->verticalScrollBar()->setValue(3);
+        fixture->clock.advance(4);
+
+        hear(fed);
+        window.UpdateDupeList();
+
+        const QModelIndex stationNow = model->index(1, 0);
+        const QModelIndex pathNow = model->index(0, 0, stationNow);
+        QCOMPARE(stationNow.data().toString(), QStringLiteral("QQ2CD"));
+        QVERIFY(tree->isExpanded(stationNow));
+        QVERIFY(tree->isExpanded(pathNow));
+        QVERIFY(!tree->isExpanded(model->index(0, 0)));
+        QCOMPARE(tree->currentIndex(), model->index(0, 0, pathNow));
+        QCOMPARE(tree->selectionModel()->selectedIndexes(), QModelIndexList{tree->currentIndex()});
+        QCOMPARE(tree->verticalScrollBar()->value(), 3);
+
+        auto* details = window.findChild<QTreeWidget*>(QStringLiteral("lsvDetails"));
+        QStringList shown;
+        for (int row = 0; row < details->topLevelItemCount(); ++row)
+            shown << details->topLevelItem(row)->text(0) + ": " + details->topLevelItem(row)->text(1);
+        QCOMPARE(shown.mid(0, 3), (QStringList{"Station: QQ2CD", "Path: QQ5XY*,WIDE2-1", "Data: c"}));
+        QVERIFY(shown.at(3).startsWith("Heard: "));
+        const bool again = fed.front().from == std::string("QQ2CD") && fed.front().data == std::string("c");
+        QCOMPARE(shown.at(4), again ? QStringLiteral("Age: 1 s") : QStringLiteral("Age: 46 s"));
+    }
+
+    void detailsTellTheAgeAgainstTheDuplicateWindow_data()
+    {
+        QTest::addColumn<int>("later");
+        QTest::addColumn<int>("frame"); // of QQ1AB
+        QTest::addColumn<QString>("age");
+        QTest::addColumn<QString>("window");
+        QTest::newRow("last frame, within") << 9 << 1 << "9 s" << "9 s: a copy now is dropped as a duplicate";
+        QTest::newRow("last frame, past") << 10 << 1 << "10 s" << "9 s: over, a copy now is repeated";
+        QTest::newRow("an earlier frame") << 0 << 0 << "1 s" << "9 s: a later frame came, a copy now is repeated";
+    }
+
+    void detailsTellTheAgeAgainstTheDuplicateWindow()
+    {
+        QFETCH(int, later);
+        QFETCH(int, frame);
+        ctx().settings.Dupe = 9;
+        hear({{"QQ1AB", "WIDE1-1", "a"}, {"QQ1AB", "WIDE2-1", "b"}});
+        fixture->clock.advance(later - 1);
+        HeardListModel model(ctx().repeater.heard());
+        const QModelIndex path = model.index(frame, 0, model.index(0, 0));
+        const auto rows = model.details(path, ctx().clock.utcSeconds(), ctx().settings.Dupe);
+        QCOMPARE(rows.size(), size_t(6));
+        QCOMPARE(rows[1].second, frame ? QStringLiteral("WIDE2-1") : QStringLiteral("WIDE1-1"));
+        QCOMPARE(rows[4].first, QStringLiteral("Age"));
+        QTEST(rows[4].second, "age");
+        QCOMPARE(rows[5].first, QStringLiteral("Duplicate window"));
+        QTEST(rows[5].second, "window");
+        // The data node tells the same as its path node.
+        QCOMPARE(model.details(model.index(0, 0, path), ctx().clock.utcSeconds(), 9), rows);
+    }
+
+    void rebuildFollowsTheListAndTheDetailsPaneStartsEmpty()
     {
         hear({{"QQ1AB", "WIDE1-1", "a"}});
         frmDupeList window(ctx());
@@ -113,8 +202,7 @@ private slots:
         QCOMPARE(dump(stations(&window)), QStringList{});
 
         auto* details = window.findChild<QAbstractItemView*>(QStringLiteral("lsvDetails"));
-        QCOMPARE(details->model()->rowCount(), 0);
-        QCOMPARE(details->model()->columnCount(), 0);
+        QCOMPARE(details->model()->rowCount(), 0); // nothing selected
         auto* splitter = window.findChild<QWidget*>(QStringLiteral("Splitter1"));
         QCOMPARE(splitter->property("Child1").value<QWidget*>(), window.findChild<QWidget*>(QStringLiteral("trvStations")));
         QCOMPARE(splitter->property("Child2").value<QWidget*>(), static_cast<QWidget*>(details));

@@ -14,6 +14,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QListWidget>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -143,6 +144,93 @@ private slots:
         QCOMPARE(f.picInner->size(), QSize(120, 60));
         QCOMPARE(f.panel->text(), QString());
         QCOMPARE(strayPixels(f.picture()), 0);
+    }
+
+    void opensAtTheMapsOwnSizeAsFarAsTheScreenAllows_data()
+    {
+        QTest::addColumn<QSize>("picture");
+        QTest::newRow("smaller than the screen") << QSize(400, 300);
+        QTest::newRow("larger than the screen") << QSize(4000, 3000);
+    }
+
+    void opensAtTheMapsOwnSizeAsFarAsTheScreenAllows()
+    {
+        QFETCH(QSize, picture);
+        Fixture f(Corners + "Fixture\n", picture);
+        f.open();
+        const QSize shown = f.window->findChild<QWidget*>("picOuter")->size();
+        const QRect screen = f.window->screen()->availableGeometry();
+        QCOMPARE(shown, picture.boundedTo(shown));
+        QVERIFY(shown == picture || f.window->width() >= screen.width() - 16 ||
+                f.window->height() >= screen.height() - 48);
+        QVERIFY(f.window->width() <= screen.width() && f.window->height() <= screen.height());
+    }
+
+    // This station and a digipeater with a position, each a dot with its callsign beside.
+    void drawsTheStationsWhosePositionsAreKnown()
+    {
+        Fixture f;
+        f.ctx().settings.Callsign = "QQ1AB";
+        f.ctx().settings.Latitude = "51.30.00N";
+        f.ctx().settings.Longitude = "000.20.00W";
+        f.ctx().digiFrom[0] = {"QQ2CD", true, 3, "5140.00N", "00010.00E", "", ""};
+        f.ctx().digiFrom[1] = {"QQ3EF", true, 3, "", "", "", ""};
+        f.open();
+        const QImage image = f.picture();
+        QCOMPARE(image.pixel(40, 30), qRgb(0, 0, 200));
+        QCOMPARE(image.pixel(70, 20), qRgb(0, 110, 0));
+        QVERIFY(redInside(image, image.rect()) == 0);
+        int label = 0; // the callsign's letters right of the digipeater's dot
+        for (int x = 76; x < image.width(); ++x)
+            for (int y = 10; y < 30; ++y)
+                label += image.pixel(x, y) == qRgb(0, 110, 0);
+        QVERIFY(label > 10);
+    }
+
+    // Arrows scroll, the first Enter sets a corner at the centre mark and the second the other one.
+    void regionMarkedFromTheKeyboard_data()
+    {
+        QTest::addColumn<bool>("escape");
+        QTest::newRow("two corners") << false;
+        QTest::newRow("escape drops the first") << true;
+    }
+
+    void regionMarkedFromTheKeyboard()
+    {
+        QFETCH(bool, escape);
+        Fixture f(Corners + "Fixture\n", QSize(2400, 1200)); // 20 pixels to a minute
+        f.open();
+        QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+        QVERIFY(f.picInner->hasFocus());
+        auto* outer = f.window->findChild<QWidget*>("picOuter");
+        const auto centre = [&] { return f.picInner->mapFrom(outer, QPoint(outer->width() / 2, outer->height() / 2)); };
+        const auto minutes = [](QPoint pixel) { return QPointF(-60 + pixel.x() / 20.0, 3120 - pixel.y() / 20.0); };
+
+        const QPoint first = centre();
+        QTest::keyClick(f.picInner, Qt::Key_Return);
+        for (int i = 0; i < 3; ++i)
+            QTest::keyClick(f.picInner, Qt::Key_Right);
+        QTest::keyClick(f.picInner, Qt::Key_PageDown);
+        const QPoint second = centre();
+        QVERIFY(second.x() > first.x() && second.y() > first.y());
+        if (escape) {
+            QTest::keyClick(f.picInner, Qt::Key_Escape);
+            QVERIFY(f.window->isVisible());
+            QTest::keyClick(f.picInner, Qt::Key_Return); // a first corner again, here
+            QTest::keyClick(f.picInner, Qt::Key_Return); // without area: a click, no region
+            QVERIFY(f.messages.asked.empty());
+            QVERIFY(regionRows(f.ctx().regions).empty());
+            QTest::keyClick(f.picInner, Qt::Key_Escape);
+            QVERIFY(!f.window->isVisible());
+            return;
+        }
+        QTest::keyClick(f.picInner, Qt::Key_Enter);
+        QCOMPARE(f.messages.asked.size(), size_t(1));
+        QCOMPARE(f.messages.asked[0].text, std::string(Question));
+        RegionTable expected{};
+        const QPointF from = minutes(first), to = minutes(second);
+        QVERIFY(addRegion(expected, wholeMinutes(from.x()), wholeMinutes(from.y()), to.x(), to.y()));
+        QCOMPARE(regionRows(f.ctx().regions), regionRows(expected));
     }
 
     void dragAnsweredYesStoresAndDraws()

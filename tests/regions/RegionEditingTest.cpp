@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using namespace kestrin;
@@ -158,6 +159,29 @@ TEST(DeleteRegion, RefusesARecordNotInUse)
     regions.back() = {"9.00.00N", "0.10.00W", "8.00.00N", "0.20.00E"};
     ASSERT_TRUE(deleteRegion(regions, TableSize - 1));
     EXPECT_TRUE(regions.back().RegionStartX.empty());
+}
+
+TEST(StationMarks, ThisStationThenTheDigipeatersWithAPosition)
+{
+    DigiSettings settings;
+    settings.Callsign = "QQ1AB";
+    settings.Latitude = "51.30.00N";
+    settings.Longitude = "000.10.00W";
+    DigiFromTable digis{};
+    digis[0] = {"QQ2CD", false, 0, "5224.00N", "00130.50E", "", ""};
+    digis[1] = {"QQ3EF", true, 0, "", "", "", ""}; // heard, its position not yet
+    digis[2] = {"QQ4GH", true, 0, "0130.00S", "07000.00W", "", ""};
+    digis[4] = {"QQ5XX", true, 0, "5000.00N", "00000.00E", "", ""}; // after an unused entry
+
+    const std::vector<MapMark> marks = stationMarks(settings, digis);
+    ASSERT_EQ(marks.size(), 3u);
+    const auto at = [](const MapMark& m) { return std::make_tuple(m.label, m.x, m.y, m.own); };
+    EXPECT_EQ(at(marks[0]), std::make_tuple(std::string("QQ1AB"), -10.0, 3090.0, true));
+    EXPECT_EQ(at(marks[1]), std::make_tuple(std::string("QQ2CD"), 90.5, 3144.0, false));
+    EXPECT_EQ(at(marks[2]), std::make_tuple(std::string("QQ4GH"), -4200.0, -90.0, false));
+
+    settings.Longitude.clear(); // no position of its own: only the digipeaters
+    EXPECT_EQ(stationMarks(settings, digis).front().label, "QQ2CD");
 }
 
 } // namespace

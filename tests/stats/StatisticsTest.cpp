@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "stats/Airtime.h"
 #include "stats/ChannelStatistics.h"
+#include "stats/CountingSender.h"
 #include "stats/StatsTable.h"
 
 #include "digipeater/DailyLog.h"
@@ -139,10 +140,11 @@ protected:
 
     test::RecordingSender sender;
     test::RecordingMonitor monitor;
-    DigiMessages messages{ctx.tracer, ctx.settings, ctx.digiFrom, ctx.clock, sender, monitor};
+    ChannelStatistics live{ctx.settings};
+    CountingSender messageSender{sender, live, ChannelStatistics::Sent::Message, ctx.clock};
+    DigiMessages messages{ctx.tracer, ctx.settings, ctx.digiFrom, ctx.clock, messageSender, monitor};
     FrameHandler handler{ctx, sender, messages};
     DailyLog dailyLog{ctx};
-    ChannelStatistics live{ctx.settings};
 };
 
 TEST_F(Statistics, RebuiltFromTheDailyLogEqualsThoseKeptLive)
@@ -170,6 +172,21 @@ TEST_F(Statistics, RebuiltFromTheDailyLogEqualsThoseKeptLive)
     QFile kept(QStringLiteral(KESTRIN_STATS_DATA "/21122026.txt"));
     ASSERT_TRUE(written.open(QIODevice::ReadOnly) && kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(written.readAll(), kept.readAll());
+}
+
+// A command sent is a row pair of the daily log, but no frame heard.
+TEST_F(Statistics, ARemoteCommandSentCountsAsAMessageLiveAndRebuilt)
+{
+    hearAll();
+    handler.SendRemoteCommand("QQ2DG", RemoteCommands::RemoteCommand::DigiOff);
+    ChannelStatistics rebuilt(ctx.settings);
+    rebuilt.rebuild(dataDir.path(), clock.now());
+
+    EXPECT_EQ(rebuilt.buckets(), live.buckets());
+    const Tally day = live.total(clock.utcSeconds(), ChannelStatistics::DaySeconds);
+    EXPECT_EQ(day.heard, 9);
+    EXPECT_EQ(day.messages, 1);
+    EXPECT_GT(day.sentMs, 0);
 }
 
 TEST_F(Statistics, TheBitRateOfThePortSetsTheAirtime)

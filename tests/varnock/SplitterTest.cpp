@@ -7,6 +7,9 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
+#include <cmath>
+
 using varnock::PropertyBag;
 using varnock::Splitter;
 
@@ -310,6 +313,64 @@ private slots:
         QCOMPARE(bar->x(), settled);
         QCOMPARE(host.one->geometry(), QRect(Offset, QSize(settled, 300)));
         QCOMPARE(host.two->x(), Offset.x() + settled + 50);
+    }
+
+    void keys_data()
+    {
+        QTest::addColumn<int>("orientation");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<int>("presses");
+        QTest::addColumn<int>("percent");
+
+        const int vertical = Splitter::splitVertical;
+        const int horizontal = Splitter::splitHorizontal;
+        QTest::newRow("right: 1%") << vertical << int(Qt::Key_Right) << 0 << 1 << 51;
+        QTest::newRow("left three times") << vertical << int(Qt::Key_Left) << 0 << 3 << 47;
+        QTest::newRow("shift right: 10%") << vertical << int(Qt::Key_Right) << int(Qt::ShiftModifier) << 1 << 60;
+        QTest::newRow("shift left past the start") << vertical << int(Qt::Key_Left) << int(Qt::ShiftModifier) << 6
+                                                   << 0;
+        QTest::newRow("down, side by side too") << vertical << int(Qt::Key_Down) << 0 << 2 << 52;
+        QTest::newRow("up, one above the other") << horizontal << int(Qt::Key_Up) << 0 << 1 << 49;
+        QTest::newRow("shift down past the end") << horizontal << int(Qt::Key_Down) << int(Qt::ShiftModifier) << 7
+                                                 << 100;
+        QTest::newRow("home") << vertical << int(Qt::Key_Home) << 0 << 1 << 0;
+        QTest::newRow("end") << horizontal << int(Qt::Key_End) << 0 << 1 << 100;
+    }
+    void keys()
+    {
+        QFETCH(int, orientation);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(int, presses);
+        QFETCH(int, percent);
+
+        Host host(Splitter::splitterOrientation(orientation), QSize(450, 450), 50, 50);
+        host.window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&host.window));
+        host.splitter->setFocus(Qt::TabFocusReason);
+        QVERIFY(host.splitter->hasFocus());
+        QSignalSpy resized(host.splitter, &Splitter::Resize);
+        for (int i = 0; i < presses; ++i)
+            QTest::keyClick(host.splitter, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+
+        QCOMPARE(host.splitter->SplitPercent(), percent);
+        QCOMPARE(resized.count(), presses);
+        // The panes follow at once, as after a drag's release: a free length of 400.
+        const int first = int(std::lround(400 * std::clamp(percent / 100.0, 0.001, 0.999)));
+        const QSize expected = orientation == Splitter::splitVertical ? QSize(first, 450) : QSize(450, first);
+        QCOMPARE(host.one->size(), expected);
+    }
+
+    void otherKeysAreLeftToTheHost()
+    {
+        Host host(Splitter::splitVertical, QSize(450, 300), 50, 50);
+        QSignalSpy resized(host.splitter, &Splitter::Resize);
+        QKeyEvent other(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+        QApplication::sendEvent(host.splitter, &other);
+        QVERIFY(!other.isAccepted());
+        QCOMPARE(resized.count(), 0);
+        QCOMPARE(host.splitter->SplitPercent(), 50);
     }
 
     void heldBarComesAbovePanesThatStayClickable()
