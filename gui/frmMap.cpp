@@ -13,6 +13,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStatusBar>
@@ -36,14 +37,15 @@ protected:
     {
         QPainter painter(this);
         painter.drawImage(event->rect(), canvas, event->rect());
-        if (!centreShown || !hasFocus())
+        if (!centreShown)
             return;
-        painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
-        painter.drawLine(centre - QPoint(CentreMarkReach, 0), centre + QPoint(CentreMarkReach, 0));
-        painter.drawLine(centre - QPoint(0, CentreMarkReach), centre + QPoint(0, CentreMarkReach));
+        // Light under dark, so that the mark shows on land, sea and lines alike.
+        for (const QPen& pen : {QPen(Qt::white, 5), QPen(Qt::black, 2)}) {
+            painter.setPen(pen);
+            painter.drawLine(centre - QPoint(CentreMarkReach, 0), centre + QPoint(CentreMarkReach, 0));
+            painter.drawLine(centre - QPoint(0, CentreMarkReach), centre + QPoint(0, CentreMarkReach));
+        }
     }
-    void focusInEvent(QFocusEvent*) override { update(); }
-    void focusOutEvent(QFocusEvent*) override { update(); }
 
 private:
     static constexpr int CentreMarkReach = 8;
@@ -131,6 +133,8 @@ void frmMap::fitToMap()
 
 void frmMap::followCentre()
 {
+    if (markLeads)
+        return;
     const QPoint middle(picOuter->width() / 2, picOuter->height() / 2);
     const QRect picture(QPoint(0, 0), picInner->size());
     const QPoint at = picInner->mapFrom(picOuter, middle);
@@ -151,13 +155,13 @@ bool frmMap::mapKey(const QKeyEvent& key)
     };
     switch (key.key()) {
     case Qt::Key_Left:
-        return scroll(HScroll1, QAbstractSlider::SliderSingleStepSub);
+        return moveMark({-MarkStep, 0});
     case Qt::Key_Right:
-        return scroll(HScroll1, QAbstractSlider::SliderSingleStepAdd);
+        return moveMark({MarkStep, 0});
     case Qt::Key_Up:
-        return scroll(VScroll1, QAbstractSlider::SliderSingleStepSub);
+        return moveMark({0, -MarkStep});
     case Qt::Key_Down:
-        return scroll(VScroll1, QAbstractSlider::SliderSingleStepAdd);
+        return moveMark({0, MarkStep});
     case Qt::Key_PageUp:
         return scroll(VScroll1, QAbstractSlider::SliderPageStepSub);
     case Qt::Key_PageDown:
@@ -185,6 +189,30 @@ bool frmMap::mapKey(const QKeyEvent& key)
     default:
         return false;
     }
+}
+
+bool frmMap::moveMark(QPoint by)
+{
+    picInner->centreShown = true;
+    const QPoint at(std::clamp(picInner->centre.x() + by.x(), 0, std::max(0, picInner->width() - 1)),
+                    std::clamp(picInner->centre.y() + by.y(), 0, std::max(0, picInner->height() - 1)));
+    // A map that fits the window does not scroll: the mark moves, and the view after it
+    // by what the mark overshoots.
+    const QRect view(picInner->mapFrom(picOuter, QPoint(0, 0)), picOuter->size());
+    {
+        const QScopedValueRollback<bool> leading(markLeads, true);
+        if (at.x() < view.left() || at.x() > view.right())
+            HScroll1->setValue(HScroll1->value() +
+                               pixelsToTwipsX(this, at.x() < view.left() ? at.x() - view.left() : at.x() - view.right()));
+        if (at.y() < view.top() || at.y() > view.bottom())
+            VScroll1->setValue(VScroll1->value() +
+                               pixelsToTwipsY(this, at.y() < view.top() ? at.y() - view.top() : at.y() - view.bottom()));
+    }
+    picInner->centre = at;
+    if (keyCorner)
+        picInner_MouseMove(at, true); // the outline follows, as a drag's does
+    picInner->update();
+    return true;
 }
 
 frmMap::~frmMap() = default;
@@ -368,6 +396,10 @@ bool frmMap::event(QEvent* event)
 
 void frmMap::keyPressEvent(QKeyEvent* event)
 {
+    // The map's keys come here when the editor is not the active window, as under an X server
+    // without a window manager, and no child has the focus.
+    if (mapKey(*event))
+        return;
     if (event->key() != Qt::Key_Delete || selectedRegion == 0) {
         QDialog::keyPressEvent(event);
         return;

@@ -48,10 +48,12 @@ private:
     void layOut();
     // The map's own size, as far as the screen has room.
     void fitToMap();
-    // The centre mark stays in the middle of what is shown.
+    // The centre mark goes to the middle of what is shown, when the view is scrolled.
     void followCentre();
-    // Arrows and page keys scroll; Enter marks a corner at the centre mark; Escape drops a first corner.
+    // Arrows move the centre mark, the view following it; the page keys scroll; Enter marks a
+    // corner at the mark; Escape drops a first corner.
     bool mapKey(const QKeyEvent& key);
+    bool moveMark(QPoint by);
     // This station and the digipeaters heard, each at its position with its callsign.
     void drawStations(QPainter& painter);
     void picInner_MouseDown(QPointF pixel);
@@ -85,6 +87,10 @@ private:
     bool outlineShown = false;           // the current selection outline is on the picture
     int selectedRegion = 0;              // the region a click picked, from 1; 0: none
     bool keyCorner = false;              // Enter has set the first corner at the centre mark
+    bool markLeads = false;              // the view scrolls after the mark, which stays where it is
+
+public:
+    static constexpr int MarkStep = 8; // pixels an arrow moves the centre mark
 };
 
 } // namespace kestrin

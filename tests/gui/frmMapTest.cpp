@@ -187,7 +187,8 @@ private slots:
         QVERIFY(label > 10);
     }
 
-    // Arrows scroll, the first Enter sets a corner at the centre mark and the second the other one.
+    // Arrows move the centre mark, the view following it past its edge; the first Enter sets a
+    // corner at the mark and the second the other one.
     void regionMarkedFromTheKeyboard_data()
     {
         QTest::addColumn<bool>("escape");
@@ -206,13 +207,17 @@ private slots:
         const auto centre = [&] { return f.picInner->mapFrom(outer, QPoint(outer->width() / 2, outer->height() / 2)); };
         const auto minutes = [](QPoint pixel) { return QPointF(-60 + pixel.x() / 20.0, 3120 - pixel.y() / 20.0); };
 
+        auto* across = f.window->findChild<QScrollBar*>("HScroll1");
+        QVERIFY(across && across->maximum() > 0);
         const QPoint first = centre();
         QTest::keyClick(f.picInner, Qt::Key_Return);
-        for (int i = 0; i < 3; ++i)
+        const int right = outer->width() / frmMap::MarkStep + 3; // past the view's right edge
+        for (int i = 0; i < right; ++i)
             QTest::keyClick(f.picInner, Qt::Key_Right);
-        QTest::keyClick(f.picInner, Qt::Key_PageDown);
-        const QPoint second = centre();
-        QVERIFY(second.x() > first.x() && second.y() > first.y());
+        for (int i = 0; i < 3; ++i)
+            QTest::keyClick(f.picInner, Qt::Key_Down);
+        QVERIFY(across->value() > 0);
+        const QPoint second = first + QPoint(right, 3) * frmMap::MarkStep;
         if (escape) {
             QTest::keyClick(f.picInner, Qt::Key_Escape);
             QVERIFY(f.window->isVisible());
