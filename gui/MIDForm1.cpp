@@ -24,6 +24,8 @@
 #include <QResizeEvent>
 #include <QScreen>
 
+#include <algorithm>
+
 namespace kestrin {
 
 namespace {
@@ -382,6 +384,14 @@ void MIDForm1::toggleChild(bool checked, QPointer<Window>& window, QAction* item
     QMdiSubWindow* sub = mdiArea->addSubWindow(window);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->show();
+    // Larger than the area (a small screen, a large font), it would hide its own edges.
+    const QRect room = mdiArea->viewport()->rect();
+    if (!room.contains(sub->geometry())) {
+        QRect fitted(sub->pos(), sub->size().boundedTo(room.size()));
+        fitted.moveTo(std::clamp(fitted.x(), 0, room.width() - fitted.width()),
+                      std::clamp(fitted.y(), 0, room.height() - fitted.height()));
+        sub->setGeometry(fitted);
+    }
 }
 
 void MIDForm1::ViewMenuDigiStations_Click(bool checked)

@@ -171,11 +171,14 @@ private slots:
     {
         start();
         main->statusWindow()->station().AGWDecodedPacket("QQ2CD", "APRS", "WIDE1-1", ">counted", 8, "U", 1);
+        main->resize(480, 360); // smaller than the window would be: it opens at the area's size
         QAction* menuItem = item("ViewMenuStatistics");
         menuItem->trigger();
         QPointer<frmStatistics> window = main->findChild<frmStatistics*>(QStringLiteral("frmStatistics"));
         QVERIFY(window && window->isVisible());
-        QVERIFY(qobject_cast<QMdiSubWindow*>(window->parentWidget()));
+        auto* sub = qobject_cast<QMdiSubWindow*>(window->parentWidget());
+        QVERIFY(sub);
+        QVERIFY(sub->mdiArea()->viewport()->rect().contains(sub->geometry()));
         QCOMPARE(window->windowTitle(), QStringLiteral("Statistics"));
         QVERIFY(window->findChild<QLabel*>(QStringLiteral("lblLatest"))->text().contains(QStringLiteral("heard 1,")));
         window->parentWidget()->close();
