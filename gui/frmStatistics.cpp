@@ -207,7 +207,7 @@ void frmStatistics::refreshChannel(int64_t now)
     repeated->replace(r);
     notRepeated->replace(n);
     airtime->replace(a);
-    // To the end of the last bucket: the whole day, so that the ticks fall on whole hours.
+    // To the end of the last bucket: the whole day, so that the ticks are four hours apart.
     timeAxis->setRange(QDateTime::fromSecsSinceEpoch(rows.front().start),
                        QDateTime::fromSecsSinceEpoch(rows.back().start + ChannelStatistics::BucketSeconds));
     countAxis->setRange(0, std::max(5.0, most * 1.1));
