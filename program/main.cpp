@@ -55,8 +55,9 @@ int main(int argc, char* argv[])
     case CommandLine::Action::Explain:
         return runExplain(commandLine.explain, commandLine.store, std::cout, std::cerr);
     case CommandLine::Action::Stats:
-        return runStats(commandLine.dataDir, QDateTime::currentDateTime(), std::cout, std::cerr) ? Stopped
-                                                                                                  : FolderUnusable;
+        return runStats(commandLine.dataDir, commandLine.store, QDateTime::currentDateTime(), std::cout, std::cerr)
+                   ? Stopped
+                   : FolderUnusable;
     case CommandLine::Action::Run:
         break;
     }

@@ -1,10 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "stats/StatsTable.h"
 
-#include "base/DigiSettings.h"
+#include "base/Clock.h"
+#include "config/SettingsStore.h"
+#include "digipeater/Context.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTimeZone>
 
 #include <cstdio>
@@ -72,15 +76,28 @@ std::string hourSummary(const ChannelStatistics& statistics, const QDateTime& no
            percent(airtimePercent(t.heardMs + t.sentMs, HourSeconds)) + " %";
 }
 
-bool runStats(const QString& dataDir, const QDateTime& now, std::ostream& out, std::ostream& err)
+DigiSettings storedSettings(const QString& storeFolder)
+{
+    // Whatever fails to load is reported into a scratch folder, not into the station's own log.
+    QTemporaryDir scratch;
+    SystemClock clock;
+    Context ctx(clock, scratch.path());
+    SettingsStore store(storeFolder);
+    if (QFileInfo::exists(store.fileOf("Kestrin")))
+        LoadSettings({ctx.settings, ctx.rules, ctx.portEnabled, ctx.digiFrom, ctx.regions}, store, ctx.tracer);
+    return ctx.settings;
+}
+
+bool runStats(const QString& dataDir, const QString& storeFolder, const QDateTime& now, std::ostream& out,
+              std::ostream& err)
 {
     const std::string folder = QFile::encodeName(dataDir).toStdString();
     if (!QDir(dataDir).exists()) {
         err << "kestrin: the data folder " << folder << " does not exist; name the station's with --data-dir DIR.\n";
         return false;
     }
-    // The bit rates are the default's: the counts do not need the store, and the airtime is an estimate.
-    const DigiSettings settings;
+    // The airtime depends on the ports' bit rates.
+    const DigiSettings settings = storedSettings(storeFolder);
     ChannelStatistics statistics(settings);
     statistics.rebuild(dataDir, now);
     if (statistics.buckets().empty())

@@ -18,8 +18,13 @@ std::string statsTable(const ChannelStatistics& statistics, const QDateTime& now
 // The last hour on one line, as a headless station prints it every hour.
 std::string hourSummary(const ChannelStatistics& statistics, const QDateTime& now);
 
-// kestrin --stats: the table from the daily logs in the folder. False, with
-// the reason told, when the folder is not there.
-bool runStats(const QString& dataDir, const QDateTime& now, std::ostream& out, std::ostream& err);
+// The [Digi] settings of the store in the folder; the defaults when it has no Kestrin.ini.
+DigiSettings storedSettings(const QString& storeFolder);
+
+// kestrin --stats: the table from the daily logs in the folder, the airtime at
+// the bit rates of the store's PortBaud. False, with the reason told, when the
+// data folder is not there.
+bool runStats(const QString& dataDir, const QString& storeFolder, const QDateTime& now, std::ostream& out,
+              std::ostream& err);
 
 } // namespace kestrin

@@ -10,8 +10,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <sstream>
 
 using namespace kestrin;
 
@@ -227,10 +230,22 @@ TEST_F(Statistics, TheTableHasTwentyFourHoursAndATotalsLine)
               "last hour: heard 9, repeated 4, not repeated 5, beacons 0,");
 }
 
+// --stats estimates the airtime at the station's bit rates.
+TEST(StatsCommand, TakesTheBitRatesFromTheStore)
+{
+    QTemporaryDir store;
+    EXPECT_EQ(storedSettings(store.path()).PortBaud[0], 0); // no Kestrin.ini: 1200, the default
+    QFile ini(QDir(store.path()).filePath(QStringLiteral("Kestrin.ini")));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly) && ini.write("[Digi]\nPortBaud 0=9600\n") > 0);
+    ini.close();
+    EXPECT_EQ(storedSettings(store.path()).PortBaud[0], 9600);
+}
+
 TEST(StatsCommand, AMissingFolderIsTold)
 {
     std::ostringstream out, err;
-    EXPECT_FALSE(runStats(QStringLiteral("/nonexistent/kestrin"), QDateTime::currentDateTime(), out, err));
+    EXPECT_FALSE(runStats(QStringLiteral("/nonexistent/kestrin"), QStringLiteral("/nonexistent/store"),
+                          QDateTime::currentDateTime(), out, err));
     EXPECT_NE(err.str().find("/nonexistent/kestrin does not exist"), std::string::npos);
 }
 
