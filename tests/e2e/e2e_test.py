@@ -18,6 +18,7 @@ Exit status: 0 passed, 1 failed, 77 skipped (no Dire Wolf installed).
 
 import argparse
 import collections
+import contextlib
 import datetime
 import glob
 import hashlib
@@ -340,74 +341,108 @@ def finish(scenario, dw, proxy, station):
     return status, dw.transmitted(lines[:lines.index(MARKER_SENT)])
 
 
-def run(scenario, binary, workdir):
+def check_error_log(scenario, d):
+    """No run-time failure in the error log but those the scenario expects."""
+    problems = []
+    error_log = os.path.join(d.data_dir, "LogError.Log")
+    if os.path.exists(error_log):
+        with open(error_log, encoding="latin-1") as f:
+            logged = f.read()
+        # The start-up messages are logged too; failures are the reports.
+        # A close by the engine is reported as a loss, the reconnection as a notice.
+        failures = [line for line in logged.splitlines() if "Error N\xb0" in line]
+        # A refused remote command is reported as well, with its sender and reason, never the key.
+        refusals = [line for line in failures if "Remote command DIGI OFF from QQ9OP refused: " in line]
+        if "RemoteCommandKey" in scenario.digi:
+            if not refusals or KEY in logged:
+                problems.append("the refusals are not logged, or the key is:\n" + logged)
+            mode = os.stat(os.path.join(d.store, "Kestrin.ini")).st_mode & 0o777
+            if mode != 0o600:
+                problems.append("Kestrin.ini holding the key has mode %o, expected 600" % mode)
+        failures = [line for line in failures if line not in refusals]
+        if scenario.reconnect:
+            losses = [line for line in failures if "closed the connection; connecting again in 10 s" in line]
+            if len(losses) != 1 or logged.count(" is connected again, after ") != 1:
+                problems.append("the engine's close and the reconnection are not logged once each:\n" + logged)
+            failures = [line for line in failures if line not in losses]
+        if failures:
+            problems.append("run-time failures were logged:\n" + logged)
+    return problems
+
+
+class Digipeater:
+    """What a scenario runs on: Dire Wolf, the proxy, the station and its folders."""
+
+    def __init__(self, dw, store, data_dir):
+        self.dw, self.store, self.data_dir = dw, store, data_dir
+        self.proxy = self.station = None
+        self.started = None  # when the station started: the day of its first daily log
+
+
+@contextlib.contextmanager
+def digipeater(scenario, binary, workdir):
+    """A headless Kestrin with the scenario's store, behind a recording proxy on
+    a fresh Dire Wolf; all three are ended on the way out, whatever happened."""
     engine_dir, store, data_dir = (os.path.join(workdir, d) for d in ("engine", "store", "data"))
     os.makedirs(engine_dir)
-    dw = harness.DireWolf(engine_dir)
-    proxy = station = None
-    problems = []
+    d = Digipeater(harness.DireWolf(engine_dir), store, data_dir)
     try:
-        dw.start()
-        proxy = harness.AgwProxy(dw.port)
-        harness.prepare_store(store, dict(scenario.digi, IPPort=str(proxy.port)), scenario.rules,
+        d.dw.start()
+        d.proxy = harness.AgwProxy(d.dw.port)
+        harness.prepare_store(store, dict(scenario.digi, IPPort=str(d.proxy.port)), scenario.rules,
                               scenario.digi_from, scenario.position)
-        started = datetime.datetime.now()
-        station = harness.Kestrin(binary, store, data_dir)
-        try:
-            play_and_handle(scenario, dw, proxy, station)
-        except harness.HarnessError as e:
-            problems.append(str(e))  # what Kestrin did show is still checked
-        status, transmitted = finish(scenario, dw, proxy, station)
+        d.started = datetime.datetime.now()
+        d.station = harness.Kestrin(binary, store, data_dir)
+        yield d
+    finally:
+        if d.station:
+            d.station.stop()
+        d.dw.stop()
+        if d.proxy:
+            d.proxy.close()
 
-        problems += check_records(scenario, station.records())
-        problems += check_transmitted(scenario, transmitted)
-        if status != 0:
-            problems.append("Kestrin ended with status %r, expected 0" % status)
-        problems += check_agw(proxy.sent)
-        problems += check_saved(scenario, store)
-        error_log = os.path.join(data_dir, "LogError.Log")
-        if os.path.exists(error_log):
-            with open(error_log, encoding="latin-1") as f:
-                logged = f.read()
-            # The start-up messages are logged too; failures are the reports.
-            # A close by the engine is reported as a loss, the reconnection as a notice.
-            failures = [line for line in logged.splitlines() if "Error N\xb0" in line]
-            # A refused remote command is reported as well, with its sender and reason, never the key.
-            refusals = [line for line in failures if "Remote command DIGI OFF from QQ9OP refused: " in line]
-            if "RemoteCommandKey" in scenario.digi:
-                if not refusals or KEY in logged:
-                    problems.append("the refusals are not logged, or the key is:\n" + logged)
-                mode = os.stat(os.path.join(store, "Kestrin.ini")).st_mode & 0o777
-                if mode != 0o600:
-                    problems.append("Kestrin.ini holding the key has mode %o, expected 600" % mode)
-            failures = [line for line in failures if line not in refusals]
-            if scenario.reconnect:
-                losses = [line for line in failures if "closed the connection; connecting again in 10 s" in line]
-                if len(losses) != 1 or logged.count(" is connected again, after ") != 1:
-                    problems.append("the engine's close and the reconnection are not logged once each:\n" + logged)
-                failures = [line for line in failures if line not in losses]
-            if failures:
-                problems.append("run-time failures were logged:\n" + logged)
-        if scenario.daily_log:
-            problems += check_daily_log(scenario, data_dir, started)
+
+def transmitted_in_order(scenario, d):
+    """What Dire Wolf transmitted, once the station has stopped in order (status 0)."""
+    status, transmitted = finish(scenario, d.dw, d.proxy, d.station)
+    if status != 0:
+        raise harness.HarnessError("Kestrin ended with status %r" % status)
+    return transmitted
+
+
+def run(scenario, binary, workdir):
+    problems = []
+    d = None
+    try:
+        with digipeater(scenario, binary, workdir) as d:
+            try:
+                play_and_handle(scenario, d.dw, d.proxy, d.station)
+            except harness.HarnessError as e:
+                problems.append(str(e))  # what Kestrin did show is still checked
+            status, transmitted = finish(scenario, d.dw, d.proxy, d.station)
+
+            problems += check_records(scenario, d.station.records())
+            problems += check_transmitted(scenario, transmitted)
+            if status != 0:
+                problems.append("Kestrin ended with status %r, expected 0" % status)
+            problems += check_agw(d.proxy.sent)
+            problems += check_saved(scenario, d.store)
+            problems += check_error_log(scenario, d)
+            if scenario.daily_log:
+                problems += check_daily_log(scenario, d.data_dir, d.started)
     except harness.HarnessError as e:
         problems.append(str(e))
-    finally:
-        if station:
-            station.stop()
-        dw.stop()
-        if proxy:
-            proxy.close()
 
     if problems:
         print("FAILED %s:" % scenario.name)
         for p in problems:
             print("  - " + p)
-        if station:
-            print("--- Kestrin standard output:\n" + "\n".join(station.out.snapshot()))
-            print("--- Kestrin standard error:\n" + "\n".join(station.err.snapshot()))
-            print("--- AGW frames Kestrin sent: %s" % " ".join(k for k, _, _ in proxy.sent))
-        print("--- Dire Wolf output:\n" + "\n".join(dw.out.snapshot()))
+        if d and d.station:
+            print("--- Kestrin standard output:\n" + "\n".join(d.station.out.snapshot()))
+            print("--- Kestrin standard error:\n" + "\n".join(d.station.err.snapshot()))
+            print("--- AGW frames Kestrin sent: %s" % " ".join(k for k, _, _ in d.proxy.sent))
+        if d:
+            print("--- Dire Wolf output:\n" + "\n".join(d.dw.out.snapshot()))
     return not problems
 
 

@@ -456,6 +456,8 @@ class AgwProxy:
 
     def inject(self, data):
         with self.lock:
+            if self.upstream is None:
+                raise HarnessError("Kestrin never connected to the proxy")
             self.upstream.sendall(data)
 
     def drop(self):

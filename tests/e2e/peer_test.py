@@ -122,26 +122,9 @@ def kestrin_digipeater(binary, workdir, cases, preempt):
     accepted = [("QQ4GH-2", True), ("QQ1AB-1", True), ("QQ1G", True), ("QQ5CA", True), ("QQ5CB", True)]
     scenario = e2e_test.Scenario("peer", [e2e_test.Case(c.frame, outcome="") for c in cases], digi=digi,
                                  digi_from=accepted)
-    engine_dir, store, data_dir = (os.path.join(workdir, d) for d in ("engine", "store", "data"))
-    os.makedirs(engine_dir)
-    dw = harness.DireWolf(engine_dir)
-    proxy = station = None
-    try:
-        dw.start()
-        proxy = harness.AgwProxy(dw.port)
-        harness.prepare_store(store, dict(digi, IPPort=str(proxy.port)), scenario.rules, scenario.digi_from)
-        station = harness.Kestrin(binary, store, data_dir)
-        e2e_test.play_and_handle(scenario, dw, proxy, station)
-        status, transmitted = e2e_test.finish(scenario, dw, proxy, station)
-        if status != 0:
-            raise harness.HarnessError("Kestrin ended with status %r" % status)
-        return transmitted, station
-    finally:
-        if station:
-            station.stop()
-        dw.stop()
-        if proxy:
-            proxy.close()
+    with e2e_test.digipeater(scenario, binary, workdir) as d:
+        e2e_test.play_and_handle(scenario, d.dw, d.proxy, d.station)
+        return e2e_test.transmitted_in_order(scenario, d), d.station
 
 
 def compare(kestrin, direwolf, cases):

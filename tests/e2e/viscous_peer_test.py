@@ -96,30 +96,13 @@ def kestrin_digipeater(binary, workdir):
     digi = e2e_test.digi_settings(ViscousDelay=str(DELAY))
     scenario = e2e_test.Scenario("viscous", [e2e_test.Case(f, outcome="") for f in FRAMES], digi=digi,
                                  digi_from=[("QQ4GH", True)])
-    engine_dir, store, data_dir = (os.path.join(workdir, d) for d in ("engine", "store", "data"))
-    os.makedirs(engine_dir)
-    dw = harness.DireWolf(engine_dir)
-    proxy = station = None
-    try:
-        dw.start()
-        proxy = harness.AgwProxy(dw.port)
-        harness.prepare_store(store, dict(digi, IPPort=str(proxy.port)), scenario.rules, scenario.digi_from)
-        station = harness.Kestrin(binary, store, data_dir)
-        proxy.wait(e2e_test.raw_frames_on(1), 20, '"k" (raw frames on)')
-        proxy.sync()
-        dw.play(b"".join(harness.frame_audio(FRAMES, engine_dir)))
-        dw.out.wait(lambda ls: len(dw.received(ls)) >= len(FRAMES), 30, "Dire Wolf to decode the audio")
+    with e2e_test.digipeater(scenario, binary, workdir) as d:
+        d.proxy.wait(e2e_test.raw_frames_on(1), 20, '"k" (raw frames on)')
+        d.proxy.sync()
+        d.dw.play(b"".join(harness.frame_audio(FRAMES, d.dw.workdir)))
+        d.dw.out.wait(lambda ls: len(d.dw.received(ls)) >= len(FRAMES), 30, "Dire Wolf to decode the audio")
         past_the_holds()
-        status, transmitted = e2e_test.finish(scenario, dw, proxy, station)
-        if status != 0:
-            raise harness.HarnessError("Kestrin ended with status %r" % status)
-        return transmitted, station
-    finally:
-        if station:
-            station.stop()
-        dw.stop()
-        if proxy:
-            proxy.close()
+        return e2e_test.transmitted_in_order(scenario, d), d.station
 
 
 def main():
