@@ -18,6 +18,13 @@ bool portEnabled(const Context& ctx, int port)
     return port >= 1 && port <= TableSize && ctx.portEnabled[static_cast<size_t>(port - 1)];
 }
 
+// "From X To Y Port=n Via ...", written into line's own storage: it runs for every frame.
+void writeSummary(std::string& line, const std::string& From, const std::string& To, int Port, const std::string& Via)
+{
+    line.assign("From ").append(From).append(" To ").append(To).append(" Port=");
+    line.append(std::to_string(Port)).append(" Via ").append(Via);
+}
+
 } // namespace
 
 FrameHandler::FrameHandler(Context& ctx, FrameSender& sender, DigiMessages& messages)
@@ -31,13 +38,8 @@ void FrameHandler::AGWDecodedPacket(const std::string& From, const std::string& 
     const HeldClock::Hold oneReading(ctx.heldClock);
     ctx.tracer.run("AGWDecodedPacket", [&] {
         const DigiSettings& s = ctx.settings;
-        // The time of day changes once a second, so it is formatted once a second.
-        const Instant now = ctx.clock.instant();
-        if (now.utcSeconds != stampSecond) {
-            stampSecond = now.utcSeconds;
-            time = now.local.toString(QStringLiteral("HH:mm:ss ")).toStdString();
-        }
-        const auto stamp = [this](std::string& line, std::string_view text) { line.assign(time).append(text); };
+        const std::string& time = timeOfDay();
+        const auto stamp = [&time](std::string& line, std::string_view text) { line.assign(time).append(text); };
 
         Packet& packet = report.packet;
         for (std::string* field : {&packet.Message, &packet.TxVia})
@@ -45,8 +47,7 @@ void FrameHandler::AGWDecodedPacket(const std::string& From, const std::string& 
         packet.From = From;
         packet.To = To;
         packet.Via = Via;
-        packet.Summary.assign("From ").append(From).append(" To ").append(To).append(" Port=");
-        packet.Summary.append(std::to_string(Port)).append(" Via ").append(Via);
+        writeSummary(packet.Summary, From, To, Port, Via);
         packet.Data = Data;
         packet.Received = Data;
         report.port = Port;
@@ -124,12 +125,23 @@ void FrameHandler::AGWDecodedPacket(const std::string& From, const std::string& 
     });
 }
 
+const std::string& FrameHandler::timeOfDay()
+{
+    // The time of day changes once a second, so it is formatted once a second.
+    const Instant now = ctx.clock.instant();
+    if (now.utcSeconds != stampSecond) {
+        stampSecond = now.utcSeconds;
+        time = now.local.toString(QStringLiteral("HH:mm:ss ")).toStdString();
+    }
+    return time;
+}
+
 void FrameHandler::SendRemoteCommand(const std::string& To, RemoteCommand command)
 {
     const HeldClock::Hold oneReading(ctx.heldClock);
     ctx.tracer.passOver([&] {
         const DigiMessages::SentFrame frame = messages.sendCommandTo(To, command);
-        const std::string time = ctx.clock.now().toString(QStringLiteral("HH:mm:ss ")).toStdString();
+        const std::string& time = timeOfDay();
         const char* what = command == RemoteCommand::DigiOff  ? "Digi Off"
                            : command == RemoteCommand::DigiOn ? "Digi On"
                                                               : "Digi Shutdown";
@@ -142,8 +154,7 @@ void FrameHandler::SendRemoteCommand(const std::string& To, RemoteCommand comman
         sent.packet.Via = frame.Via;
         sent.packet.Data = frame.Data;
         // Laid out as a heard frame's rows, so that a daily log holding them still reads as frames.
-        sent.packet.Summary = "From " + frame.From + " To " + frame.To + " Port=" + std::to_string(frame.Port) +
-                              " Via " + frame.Via;
+        writeSummary(sent.packet.Summary, frame.From, frame.To, frame.Port, frame.Via);
         sent.packet.Message = commandSentRow(what, frame.To);
         sent.in1 = time + sent.packet.Summary;
         sent.in2 = time + frame.Data;
@@ -160,7 +171,7 @@ void FrameHandler::sendDueRepeats()
     ctx.tracer.run("sendDueRepeats", [&] {
         for (const HeldRepeats::Repeat& r : held.takeDue()) {
             ctx.tracer.passOver([&] { sender.SendUIFrame(r.From, r.To, r.TxVia, r.Data, r.Port, "U"); });
-            const std::string time = ctx.clock.now().toString(QStringLiteral("HH:mm:ss ")).toStdString();
+            const std::string& time = timeOfDay();
             FrameReport sent;
             sent.heldRepeat = true;
             sent.repeated = true;

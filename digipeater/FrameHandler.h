@@ -41,6 +41,8 @@ signals:
     void reported(const FrameReport& report);
 
 private:
+    const std::string& timeOfDay(); // "HH:mm:ss " of the clock's reading, for the rows
+
     Context& ctx;
     FrameSender& sender;
     DigiMessages& messages;
