@@ -110,16 +110,13 @@ class Drill:
         if self.station and self.station.proc.poll() is None:
             self.station.stop()
         if self.problems:
-            print("FAILED %s:" % name)
-            for p in self.problems:
-                print("  - " + p)
             if self.station:
                 print("--- Kestrin standard error:\n" + "\n".join(self.station.err.snapshot()))
                 print("--- Kestrin status lines:\n" + "\n".join(
                     l for l in self.station.out.snapshot() if l.startswith("[status]")))
         for n in self.notes:
             print(n)
-        return not self.problems
+        return self.problems
 
 
 class Flow:

@@ -434,16 +434,13 @@ def run(scenario, binary, workdir):
         problems.append(str(e))
 
     if problems:
-        print("FAILED %s:" % scenario.name)
-        for p in problems:
-            print("  - " + p)
         if d and d.station:
             print("--- Kestrin standard output:\n" + "\n".join(d.station.out.snapshot()))
             print("--- Kestrin standard error:\n" + "\n".join(d.station.err.snapshot()))
             print("--- AGW frames Kestrin sent: %s" % " ".join(k for k, _, _ in d.proxy.sent))
         if d:
             print("--- Dire Wolf output:\n" + "\n".join(d.dw.out.snapshot()))
-    return not problems
+    return problems
 
 
 def main():

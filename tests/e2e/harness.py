@@ -43,12 +43,21 @@ class HarnessError(Exception):
 
 
 def run_in_workdir(name, keep, body):
-    """Runs body(workdir) in a fresh temporary folder; body returns true when
-    it passed and prints itself what went wrong. The folder is kept after a
-    failure, or when asked. Returns the exit status: 0 passed, 1 failed."""
+    """Runs body(workdir) in a fresh temporary folder; body returns its
+    problems, and prints itself what would explain them (process output).
+    The folder is kept after a failure, or when asked. Returns the exit
+    status: 0 passed, 1 failed."""
     workdir = tempfile.mkdtemp(prefix="kestrin-e2e-%s-" % name.replace(" ", "-"))
     begin = time.monotonic()
-    ok = body(workdir)
+    try:
+        problems = body(workdir)
+    except HarnessError as e:
+        problems = [str(e)]
+    if problems:
+        print("FAILED %s:" % name)
+        for p in problems:
+            print("  - " + p)
+    ok = not problems
     print("%s %s in %.1f s" % ("passed" if ok else "failed", name, time.monotonic() - begin))
     if ok and not keep:
         shutil.rmtree(workdir, ignore_errors=True)

@@ -219,13 +219,9 @@ def main():
         finally:
             if run:
                 run.dw.stop()
-        if problems:
-            print("FAILED kiss %s:" % args.mode)
-            for p in problems:
-                print("  - " + p)
-            if run:
-                print("--- Dire Wolf output:\n" + "\n".join(run.dw.out.snapshot()))
-        return not problems
+        if problems and run:
+            print("--- Dire Wolf output:\n" + "\n".join(run.dw.out.snapshot()))
+        return problems
     return harness.run_in_workdir("kiss " + args.mode, args.keep, check)
 
 

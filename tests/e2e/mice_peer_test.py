@@ -140,11 +140,7 @@ def compare(binary, workdir):
                 print("  same  %s %s" % got)
     except harness.HarnessError as e:
         problems.append(str(e))
-    if problems:
-        print("FAILED mice:")
-        for p in problems:
-            print("  - " + p)
-    return not problems
+    return problems
 
 
 if __name__ == "__main__":

@@ -175,14 +175,11 @@ def run(binary, workdir, cases, preempt):
     except harness.HarnessError as e:
         problems.append(str(e))
     if problems:
-        print("FAILED peer:")
-        for p in problems:
-            print("  - " + p)
         if station:
             print("--- Kestrin standard output:\n" + "\n".join(station.out.snapshot()))
         if dw_digi:
             print("--- Dire Wolf digipeater output:\n" + "\n".join(dw_digi.out.snapshot()))
-    return not problems
+    return problems
 
 
 if __name__ == "__main__":

@@ -129,11 +129,7 @@ class Pair:
 
 
 def run(kestrin, sender, workdir):
-    try:
-        pair = Pair(kestrin, sender, workdir)
-    except harness.HarnessError as e:
-        print("FAILED: " + str(e))
-        return False
+    pair = Pair(kestrin, sender, workdir)  # a failed set-up is the runner's to report
     problems, shown = [], []
     try:
         pair.dw.play(b"".join(harness.frame_audio(["QQ6LM>APRS,TRACE3-3:>Trace me"], pair.dw.workdir)))
@@ -172,14 +168,11 @@ def run(kestrin, sender, workdir):
         print("  heard by Dire Wolf from the air:  " + next((h for h in heard if h == frame), "(not heard)"))
         print("  the receiver's row:              " + obeyed)
     if problems:
-        print("FAILED:")
-        for p in problems:
-            print("  - " + p)
         print("--- sender:\n" + "\n".join(pair.sender_out.snapshot()))
         print("--- receiver standard output:\n" + "\n".join(pair.receiver.out.snapshot()))
         print("--- receiver standard error:\n" + "\n".join(pair.receiver.err.snapshot()))
         print("--- Dire Wolf output:\n" + "\n".join(pair.dw.out.snapshot()))
-    return not problems
+    return problems
 
 
 def main():

@@ -133,11 +133,7 @@ def compare(binary, workdir):
                 print("  same  %-32s %s" % (info, "sent" if sent else "dropped"))
     except harness.HarnessError as e:
         problems.append(str(e))
-    if problems:
-        print("FAILED viscous:")
-        for p in problems:
-            print("  - " + p)
-    return not problems
+    return problems
 
 
 if __name__ == "__main__":
