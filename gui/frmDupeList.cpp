@@ -13,6 +13,8 @@
 #include <QTreeView>
 #include <QTreeWidget>
 
+#include <utility>
+
 namespace kestrin {
 
 frmDupeList::frmDupeList(Context& ctx, QWidget* parent)
@@ -70,12 +72,11 @@ void frmDupeList::UpdateDupeList()
 
     stations->refresh();
 
-    std::erase_if(expandedNodes, [this](const HeardListModel::NodeName& name) {
-        const QModelIndex node = stations->find(name);
-        if (node.isValid())
+    // Each node opened again is kept again by nodeExpanded; one gone from the list is let go.
+    for (const HeardListModel::NodeName& name : std::exchange(expandedNodes, {})) {
+        if (const QModelIndex node = stations->find(name); node.isValid())
             trvStations->setExpanded(node, true);
-        return !node.isValid();
-    });
+    }
     if (selected) {
         const QModelIndex node = stations->find(current);
         if (node.isValid())

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QTimer>
 
 #include <memory>
 
@@ -19,6 +20,10 @@ using State = AgwConnection::State;
 namespace {
 
 constexpr int Unreached = 600000;
+// A silence long beside the probe's answer wait: a wait for the answer that lasts
+// another silence ends after the test's deadline, half a silence after the probe.
+constexpr int LongSilenceMs = 400;
+constexpr int ShortAnswerMs = 10;
 
 enum class Event {
     Start,
@@ -31,6 +36,7 @@ enum class Event {
     AnswerWait, // no answer within answerWaitMs
     Silence,    // engineSilenceMs without a byte, the probe answered
     SilenceUnanswered,
+    ProbeUnanswered, // a long silence, a short wait for the answer
     BadDataLen,
     Overfill, // more than the send limit waiting
     EngineCloses,
@@ -75,6 +81,10 @@ protected:
             t.reconnectDelayMs = 20;
         if (event == Event::Silence || event == Event::SilenceUnanswered)
             t.engineSilenceMs = t.engineAnswerMs = 50;
+        if (event == Event::ProbeUnanswered) {
+            t.engineSilenceMs = LongSilenceMs;
+            t.engineAnswerMs = ShortAnswerMs;
+        }
         if (event == Event::Overfill)
             t.sendLimitBytes = 1024;
         return t;
@@ -94,6 +104,7 @@ protected:
         QObject::connect(link.get(), &Transport::lost, [this](const std::string& why) {
             emitted += 'l';
             reason = why;
+            lostAfterDeadline = deadlinePassed;
         });
         QObject::connect(link.get(), &Transport::stopped, [this](qint64 unsent) {
             emitted += 's';
@@ -171,6 +182,13 @@ protected:
         case Event::SilenceUnanswered:
             engine.answering = false;
             break;
+        case Event::ProbeUnanswered:
+            engine.answering = false;
+            engine.onFrame = [this](const EngineFrame& frame) {
+                if (frame.kind == 'R')
+                    QTimer::singleShot(LongSilenceMs / 2, link.get(), [this] { deadlinePassed = true; });
+            };
+            break;
         case Event::BadDataLen: {
             std::string bad = agwFrame('K', "");
             bad[30] = '\x01'; // 65536 data bytes announced
@@ -215,6 +233,8 @@ protected:
     EngineReport report;
     qint64 unsentAtStop = -1;
     int heard = 0;
+    bool deadlinePassed = false;
+    bool lostAfterDeadline = false;
 };
 
 TEST_P(Transition, LeadsToItsStateWithItsEffects)
@@ -254,6 +274,9 @@ TEST_P(Transition, LeadsToItsStateWithItsEffects)
     }
     if (!c.reason.empty()) {
         EXPECT_EQ(reason, c.reason);
+    }
+    if (c.event == Event::ProbeUnanswered) {
+        EXPECT_FALSE(lostAfterDeadline) << "the probe's answer was waited for as long as a silence";
     }
     if (c.emitted.find('r') != std::string::npos) {
         EXPECT_EQ(report.portInfo, "2;Port1 first radio;Port2 second radio;");
@@ -300,6 +323,8 @@ INSTANTIATE_TEST_SUITE_P(
         TransitionCase{"ReadyAnswersIgnored", State::Ready, Event::VersionAnswer, State::Ready, ""},
         TransitionCase{"ReadySilenceProbed", State::Ready, Event::Silence, State::Ready, ""},
         TransitionCase{"ReadySilenceUnanswered", State::Ready, Event::SilenceUnanswered, State::Retrying, "l", "R",
+                       "AGW not answering - reconnecting"},
+        TransitionCase{"ReadyProbeUnanswered", State::Ready, Event::ProbeUnanswered, State::Retrying, "l", "R",
                        "AGW not answering - reconnecting"},
         TransitionCase{"ReadyBadDataLen", State::Ready, Event::BadDataLen, State::Retrying, "l", "",
                        "AGW stream out of step - reconnecting"},

@@ -153,6 +153,35 @@ private slots:
         QCOMPARE(shown.at(4), again ? QStringLiteral("Age: 1 s") : QStringLiteral("Age: 46 s"));
     }
 
+    void rebuildKeepsACollapsedNodeCollapsed_data()
+    {
+        QTest::addColumn<bool>("pathCollapsed"); // else the station itself
+        QTest::newRow("a station") << false;
+        QTest::newRow("a path under an open station") << true;
+    }
+
+    void rebuildKeepsACollapsedNodeCollapsed()
+    {
+        QFETCH(bool, pathCollapsed);
+        hear({{"QQ1AB", "WIDE1-1", "a"}, {"QQ2CD", "WIDE2-1", "c"}});
+        frmDupeList window(ctx());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto* tree = window.findChild<QTreeView*>(QStringLiteral("trvStations"));
+        QAbstractItemModel* model = tree->model();
+        tree->expand(model->index(0, 0));
+        tree->expand(model->index(0, 0, model->index(0, 0)));
+        tree->collapse(pathCollapsed ? model->index(0, 0, model->index(0, 0)) : model->index(0, 0));
+
+        hear({{"QQ2CD", "WIDE2-2", "d"}});
+        window.UpdateDupeList();
+
+        const QModelIndex station = model->index(0, 0);
+        QCOMPARE(station.data().toString(), QStringLiteral("QQ1AB"));
+        QVERIFY(!tree->isExpanded(pathCollapsed ? model->index(0, 0, station) : station));
+        QCOMPARE(tree->isExpanded(station), pathCollapsed);
+    }
+
     void detailsTellTheAgeAgainstTheDuplicateWindow_data()
     {
         QTest::addColumn<int>("later");

@@ -736,6 +736,7 @@ TEST_F(StationTest, StopWithAnEngineThatReadsSendsEverythingAndTheUnregisterLast
     StationOptions timing = answeredTiming();
     timing.sendLimitBytes = 64 * 1024 * 1024;
     timing.stopDrainMs = Unreached; // a drained stop ends by itself
+    ctx.settings.EnableWide = true;
     make(timing).start();
     ASSERT_TRUE(setUpSent(1));
     engine.setReading(false);
@@ -745,12 +746,21 @@ TEST_F(StationTest, StopWithAnEngineThatReadsSendsEverythingAndTheUnregisterLast
         station->connectionForTests().SendUIFrame("QQ1AB", "APRS", "WIDE2-2", ">backlog " + std::to_string(backlog++), 1, "U");
     station->Unload();
     EXPECT_TRUE(unloads.empty());
+    // A frame heard while the stop waits is not handled: no row, no repeat after the unregister.
+    bool read = false;
+    QObject::connect(&station->connectionForTests().tcpWinsock, &QTcpSocket::readyRead, station.get(),
+                     [&] { read = true; });
+    engine.send(rawUiFrame("QQ2CD", "APRS", "during the stop", 0, {"WIDE2-2"}));
+    ASSERT_TRUE(pumpUntil([&] { return read; }));
     engine.setReading(true);
     ASSERT_TRUE(pumpUntil([&] { return !unloads.empty(); }));
     ASSERT_TRUE(engineSawClose());
 
     EXPECT_EQ(station->unsentAtStop(), 0);
-    EXPECT_EQ(engine.kinds(1), "GRKKXk" + std::string(backlog, 'K') + "x");
+    EXPECT_TRUE(std::ranges::none_of(view.reports, [](const FrameReport& r) { return r.packet.Data == "during the stop"; }));
+    const std::string kinds = engine.kinds(1);
+    EXPECT_EQ(kinds.substr(kinds.rfind('x')), "x") << "sent after the unregister";
+    EXPECT_EQ(kinds, "GRKKXk" + std::string(backlog, 'K') + "x");
 }
 
 } // namespace

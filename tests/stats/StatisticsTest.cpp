@@ -81,6 +81,34 @@ INSTANTIATE_TEST_SUITE_P(
         AirtimeCase{"unencodable", "QQ1AB", "APRS", "TOOLONGCALL", "hello", 1200, (30 * 8 + 16) * 1000.0 / 1200}),
     [](const auto& info) { return std::string(info.param.name); });
 
+struct PercentCase {
+    const char* name;
+    double ms;
+    int64_t spanSeconds;
+    double percent;
+};
+
+void PrintTo(const PercentCase& c, std::ostream* os)
+{
+    *os << c.ms << " ms in " << c.spanSeconds << " s";
+}
+
+class AirtimePercent : public ::testing::TestWithParam<PercentCase> {};
+
+TEST_P(AirtimePercent, IsTheShareOfTheSpan)
+{
+    EXPECT_DOUBLE_EQ(airtimePercent(GetParam().ms, GetParam().spanSeconds), GetParam().percent);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    KnownAnswers, AirtimePercent,
+    ::testing::Values(PercentCase{"sixSecondsInTenMinutes", 6000, 600, 1.0},
+                      PercentCase{"aFullHour", 3600000, 3600, 100.0},
+                      PercentCase{"halfASecondInAMinute", 500, 60, 500.0 / 600},
+                      PercentCase{"silence", 0, 3600, 0.0},
+                      PercentCase{"noSpan", 6000, 0, 0.0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(ReasonOf, GroupsTheOutcomesThatNameAStation)
 {
     EXPECT_EQ(reasonOf("Dup Failed"), "Dup Failed");
@@ -228,6 +256,21 @@ TEST_F(Statistics, TheTableHasTwentyFourHoursAndATotalsLine)
         << table;
     EXPECT_EQ(hourSummary(live, clock.now()).substr(0, 58),
               "last hour: heard 9, repeated 4, not repeated 5, beacons 0,");
+}
+
+// QQ1AB>APRS with 130 bytes of text: 14 address bytes, control, PID, the text and the check
+// sequence are 148 bytes, none stuffed, and two flags: 1200 bits, 1 s at 1200 bit/s.
+// Heard 36 times in the hour and not repeated: 36 s of 3600 s.
+TEST_F(Statistics, TheHourlySummaryGivesTheAirtime)
+{
+    const std::string text(130, 'x');
+    for (int i = 0; i < 36; ++i) {
+        clock.advance(60);
+        handler.AGWDecodedPacket("QQ1AB", "APRS", "", text, static_cast<int>(text.size()), "U", 1);
+    }
+    const std::string summary = hourSummary(live, clock.now());
+    EXPECT_TRUE(summary.starts_with("last hour: heard 36, repeated 0, not repeated 36,")) << summary;
+    EXPECT_TRUE(summary.ends_with(", airtime 1.0 %")) << summary;
 }
 
 // --stats estimates the airtime at the station's bit rates.

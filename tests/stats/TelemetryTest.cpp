@@ -122,10 +122,10 @@ TEST_F(Telemetry, SendsEachIntervalsCountsWithTheDefinitionsEverySixthTime)
     minutes(9);
     EXPECT_TRUE(sender.frames.empty());
     minutes(1);
-    const std::string air = QString::number(airtimePercent(statistics.running().heardMs + statistics.running().sentMs,
-                                                           600), 'f', 1).toStdString();
+    // Heard: 5 × STNA>APRS,WIDE1-1 "hello", 30 bytes, 256 bits with the flags; sent: 3 × STNA>APRS "hello",
+    // 23 bytes, 200 bits. 1880 bits at 1200 bit/s are 1.567 s of the 600 s: 0.26 %.
     std::vector<std::string> expected = telemetryDefinitions("QQ1DG-1");
-    expected.push_back("T#000,5,3,2," + air + ",,10000000");
+    expected.push_back("T#000,5,3,2,0.3,,10000000");
     EXPECT_EQ(sentFields(), expected);
     EXPECT_EQ(sender.frames.front().From, "QQ1DG-1");
     EXPECT_EQ(sender.frames.front().To, "APZKES");
