@@ -48,6 +48,8 @@ struct DigiSettings {
     std::string BeaconSymbol;           // symbol table and code, "/#" when not set
     std::string BeaconComment;
     std::string BeaconPath;
+    // "Beacon 1".."Beacon 100": further beacons and objects, each line as written (network/AprsBeacon.h); 0 unused.
+    std::array<std::string, TableSize> Beacons{};
     // The digipeater's role.
     bool DirectOnly = false;     // only frames no digipeater has repeated yet: a fill-in
     int16_t ViscousDelay = 0;    // seconds a repeat waits for another digipeater to take it; 0: sent at once

@@ -624,6 +624,7 @@ void LoadSettings(const StoredRecords& records, SettingsStore& store, const Trac
 
         load(KeysAfterTables, s);
         load.numbers(PortBaudKey, PortBaudRange, s.PortBaud, StoredPorts);
+        load.each(BeaconKey, s.Beacons, TableSize);
 
         // The rule that accepts everything; it reaches the store at the next save.
         if (records.rules[0].empty())
@@ -648,6 +649,7 @@ bool SaveSettings(const StoredRecords& records, SettingsStore& store, FailureHan
 
         save(KeysAfterTables, records.settings);
         save.numbers(PortBaudKey, PortBaudRange, records.settings.PortBaud, StoredPorts);
+        save.each(BeaconKey, records.settings.Beacons, TableSize, 0); // only those the file has
         save.table(RegionSection, Order::RecordByRecord, RegionColumns, records.regions,
                    recordsInUse(records.regions, TableSize));
 

@@ -208,6 +208,8 @@ constexpr int StoredPorts = 33; // PortEnabled 0..32; the others are memory only
 // "PortBaud 0": the bit rate of the port PortEnabled 0 switches, when not 1200; written once set.
 inline constexpr IndexedKey PortBaudKey{"Digi", "PortBaud"};
 inline constexpr NumberRange PortBaudRange{50, 1000000, 1200};
+// "Beacon 1": a beacon line, set only by a hand edit of the file.
+inline constexpr IndexedKey BeaconKey{"Digi", "Beacon"};
 
 namespace settings_table {
 
@@ -223,6 +225,7 @@ consteval bool keysDiffer()
     keys.push_back(RuleKey.prefix);
     keys.push_back(PortEnabledKey.prefix);
     keys.push_back(PortBaudKey.prefix);
+    keys.push_back(BeaconKey.prefix);
     std::ranges::sort(keys);
     return std::ranges::adjacent_find(keys) == keys.end();
 }

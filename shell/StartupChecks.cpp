@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/StartupChecks.h"
 
+#include "network/AprsBeacon.h"
 #include "stats/Telemetry.h"
 
 #include "base/Text.h"
@@ -130,6 +131,10 @@ std::vector<std::string> startupWarnings(const Context& ctx, const SettingsStore
                         " is below " + std::to_string(TelemetryBeacon::MinInterval) +
                         " minutes, so telemetry is sent every " + std::to_string(TelemetryBeacon::MinInterval) +
                         " minutes. Set it to 10 or more, or 0 for none.");
+    for (int n = 0; n < TableSize; ++n)
+        if (const std::string why = beaconProblem(n, s); !why.empty())
+            lines.push_back("Beacon " + std::to_string(n) + "=" + s.Beacons[static_cast<size_t>(n)] + inDigiOf(store) +
+                            " is refused: " + why + ". It is not sent; the other beacons are.");
     // The key proves remote commands; anyone who can read it can shut the station down.
     const QFileInfo file(store.fileOf("Kestrin"));
     if (!s.RemoteCommandKey.empty() && file.exists() &&

@@ -34,7 +34,7 @@ Station::Station(Context& ctx, SettingsStore& store, UserMessages& messages, Sta
       messageSender(engine, channelStatistics, ChannelStatistics::Sent::Message, ctx.clock),
       beaconSender(engine, channelStatistics, ChannelStatistics::Sent::Beacon, ctx.clock),
       digiMessages(ctx.tracer, ctx.settings, ctx.digiFrom, ctx.clock, messageSender, engine),
-      aprsBeacon(ctx.tracer, ctx.settings, beaconSender),
+      aprsBeacon(ctx.tracer, ctx.settings, beaconSender), beacons(ctx.tracer, ctx.settings, ctx.clock, beaconSender),
       telemetry(ctx.tracer, ctx.settings, beaconSender, channelStatistics), frameHandler(ctx, engine, digiMessages),
       dailyLog(ctx),
       digiFromEditing(ctx.digiFrom), settingsEditing(ctx, store)
@@ -101,6 +101,7 @@ void Station::load()
         emit panelChanged(1, "Not Connected to the AGWPE");
         LoadSettings({ctx.settings, ctx.rules, ctx.portEnabled, ctx.digiFrom, ctx.regions}, store, ctx.tracer);
         ctx.repeater.forgetHeard();
+        beacons.load();
         // The counters are rebuilt from the logs, so a restart loses none of them.
         channelStatistics.rebuild(ctx.dataDir, ctx.clock.now());
     });
@@ -133,6 +134,7 @@ void Station::FileMenuConnect_Click()
             return;
         }
         transport.disconnectEngine();
+        beacons.lost();
         setConnectItem(true, CaptionConnect);
         emit panelChanged(1, "Not Connected to AGW");
         emit panelChanged(3, "");
@@ -147,6 +149,7 @@ void Station::Unload()
     ctx.tracer.run("Form_Unload", [&] {
         for (QTimer* timer : {&tmrTx, &tmrUtil, &heldTimer, &summaryTimer})
             timer->stop();
+        beacons.lost();
         if (const size_t dropped = frameHandler.held.takeAll().size()) {
             const std::string report = "Stopped with " + std::to_string(dropped) + " held repeats not sent";
             if (headless)
@@ -201,6 +204,7 @@ void Station::engineReady(const EngineReport& report)
     digiMessages.DigiTxCount = 999;
     continueOnFailure(ctx.errorLog, [&] { digiMessages.tmrTx_Timer(); });
     aprsBeacon.connected();
+    beacons.connected();
     setConnectItem(true, CaptionDisconnect);
 }
 
@@ -208,6 +212,7 @@ void Station::engineLost(const std::string& reason)
 {
     tmrTx.stop();
     tmrUtil.stop();
+    beacons.lost();
     setConnectItem(true, CaptionConnect);
     emit panelChanged(1, reason);
     emit panelChanged(3, "");

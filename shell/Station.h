@@ -9,6 +9,7 @@
 #include "digipeater/FrameHandler.h"
 #include "network/AprsBeacon.h"
 #include "network/DigiMessages.h"
+#include "shell/BeaconSchedule.h"
 #include "shell/EngineLink.h"
 #include "shell/PostedMessages.h"
 #include "shell/SettingsEditing.h"
@@ -139,6 +140,7 @@ private:
     CountingSender beaconSender;
     DigiMessages digiMessages;
     AprsBeacon aprsBeacon;
+    BeaconSchedule beacons;
     TelemetryBeacon telemetry;
     FrameHandler frameHandler;
     DailyLog dailyLog;

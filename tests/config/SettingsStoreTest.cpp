@@ -415,6 +415,24 @@ TEST_F(Store, PortBaudIsReadPerPortAndWrittenOnceSet)
     EXPECT_EQ(text.find("PortBaud 5="), std::string::npos) << text;
 }
 
+// Beacon lines are the file's own: read as written, saved as they were, none added.
+TEST_F(Store, BeaconLinesAreReadAsWrittenAndKept)
+{
+    const std::string object = "every=30 path=WIDE2-1 object=QQ1AB-R lat=51.30.00N lon=000.10.00W symbol=/r "
+                               "comment=145.500MHz  T088";
+    writeFile(kestrinIni(), "[Digi]\nBeacon 1=" + object + "\nBeacon 3=every=60 status=Hilltop digi\n");
+    load();
+    EXPECT_EQ(ctx.settings.Beacons[1], object);
+    EXPECT_EQ(ctx.settings.Beacons[2], "");
+    EXPECT_EQ(ctx.settings.Beacons[3], "every=60 status=Hilltop digi");
+    ASSERT_TRUE(save());
+    const std::string text = readFile(kestrinIni());
+    EXPECT_NE(text.find("Beacon 1=" + object + "\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("Beacon 3=every=60 status=Hilltop digi\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Beacon 0="), std::string::npos) << text;
+    EXPECT_EQ(text.find("Beacon 2="), std::string::npos) << text;
+}
+
 // Turned off again, a key in the file is written off, not left on.
 TEST_F(Store, OptionKeyInTheFileIsKeptUpToDate)
 {

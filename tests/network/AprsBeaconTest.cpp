@@ -4,6 +4,10 @@
 #include "network/DigiMessages.h"
 #include "support/Fakes.h"
 
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -46,6 +50,105 @@ INSTANTIATE_TEST_SUITE_P(
         ReportCase{"CompactFormTaken", "5130.00N", "00010.00W", "/#", "", "!5130.00N/00010.00W#"},
         ReportCase{"SymbolMissing", "51.30.00N", "000.10.00W", "", "", std::nullopt},
         ReportCase{"SymbolTableUnknown", "51.30.00N", "000.10.00W", "x#", "", std::nullopt}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Dire Wolf's reader of APRS, as a map reads what the station sends.
+std::string decodeAprs(const std::string& info)
+{
+    QProcess decoder;
+    decoder.start(QStringLiteral("decode_aprs"), {});
+    if (!decoder.waitForStarted())
+        return {};
+    decoder.write(QByteArray::fromStdString("QQ1DG-1>APZKES,WIDE2-1:" + info + "\n"));
+    decoder.closeWriteChannel();
+    decoder.waitForFinished();
+    return QString::fromUtf8(decoder.readAllStandardOutput())
+        .remove(QRegularExpression(QStringLiteral("\x1b\\[[0-9;]*[A-Za-z]")))
+        .toStdString();
+}
+
+struct BeaconLineCase {
+    const char* name;
+    std::string value;  // of "Beacon n="
+    std::string result; // the information field, or the reason it is refused
+    std::string decoded = {}; // a line of decode_aprs's reading
+    int every = 0, port = 0;
+    std::string path = {};
+};
+
+void PrintTo(const BeaconLineCase& c, std::ostream* os)
+{
+    *os << c.value;
+}
+
+class BeaconLines : public ::testing::TestWithParam<BeaconLineCase> {};
+
+TEST_P(BeaconLines, GiveTheirReportOrTheReason)
+{
+    const BeaconLineCase& c = GetParam();
+    DigiSettings s; // the station at 51.30.00N 000.10.00W, a digipeater
+    s.Latitude = "51.30.00N";
+    s.Longitude = "000.10.00W";
+    s.BeaconSymbol = "/#";
+    const QDateTime utc(QDate(2027, 1, 2), QTime(20, 5, 59), Qt::UTC);
+    std::string why;
+    const auto line = parseBeaconLine(c.value, why);
+    const auto info = line ? beaconInfo(*line, s, utc, why) : std::nullopt;
+    EXPECT_EQ(info.value_or(why), c.result);
+    if (!info)
+        return;
+    EXPECT_EQ(line->every, c.every);
+    EXPECT_EQ(line->port, c.port);
+    EXPECT_EQ(line->path, c.path);
+    if (QStandardPaths::findExecutable(QStringLiteral("decode_aprs")).isEmpty())
+        GTEST_SKIP() << "decode_aprs (Dire Wolf) is not installed: the report is not checked against a reader";
+    const std::string decoded = decodeAprs(*info);
+    EXPECT_NE(decoded.find(c.decoded), std::string::npos) << decoded;
+    EXPECT_EQ(decoded.find("ERROR"), std::string::npos) << decoded;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BeaconLines,
+    ::testing::Values(
+        BeaconLineCase{"RepeaterObject",
+                       "every=30 port=1 path=WIDE2-1 object=QQ1AB-R lat=51.31.20N lon=000.12.00W symbol=/r "
+                       "comment=145.500MHz T088 R5k",
+                       ";QQ1AB-R  *022005z5131.20N/00012.00Wr145.500MHz T088 R5k",
+                       "Object, \"QQ1AB-R\", Repeater, Experimental\nN 51 31.2000, W 000 12.0000, 145.500 MHz", 30, 1,
+                       "WIDE2-1"},
+        BeaconLineCase{"PositionOfTheStation", "every=60 comment=Hilltop digi", "!5130.00N/00010.00W#Hilltop digi",
+                       "Position, DIGI (white center), Experimental\nN 51 30.0000, W 000 10.0000", 60},
+        BeaconLineCase{"PositionElsewhere", "  every=20   lat=51.29.00N  lon=000.05.30E symbol=\\a  ",
+                       "!5129.00N\\00005.30Ea",
+                       "Position, ARRL, ARES, WinLINK, Experimental\nN 51 29.0000, E 000 05.3000", 20},
+        BeaconLineCase{"Status", "every=120 path=WIDE1-1,WIDE2-1 status=Kestrin digi: QQ1AB-1 | net at 8 pm",
+                       "status= is not up to 62 printable characters without | or ~"},
+        BeaconLineCase{"StatusWithBlanks", "every=120 path=wide1-1,WIDE2-1 status=Kestrin digi, net on 8 pm",
+                       ">Kestrin digi, net on 8 pm", "Status Report", 120, 0, "WIDE1-1,WIDE2-1"},
+        BeaconLineCase{"NoInterval", "port=0 status=x", "every= (minutes) is missing"},
+        BeaconLineCase{"IntervalOverADay", "every=1441 status=x", "every=1441 is not a whole number of minutes from 1 to 1440"},
+        BeaconLineCase{"IntervalNotANumber", "every=half status=x", "every=half is not a whole number of minutes from 1 to 1440"},
+        BeaconLineCase{"PortTooHigh", "every=10 port=101 status=x", "port=101 is not a port index from 0 to 100"},
+        BeaconLineCase{"NotKeyValue", "every=10 hello", "\"hello\" is not key=value"},
+        BeaconLineCase{"UnknownKey", "every=10 freq=145.500",
+                       "the key freq= is unknown (every, port, path, object, lat, lon, symbol, comment, status)"},
+        BeaconLineCase{"KeyTwice", "every=10 every=20 status=x", "every= is given twice"},
+        BeaconLineCase{"PathNotCallsigns", "every=10 path=WIDE2-2,THISISTOOLONG status=x",
+                       "path=WIDE2-2,THISISTOOLONG is not up to 8 callsigns or aliases such as WIDE1-1,WIDE2-1"},
+        BeaconLineCase{"PathMarkedUsed", "every=10 path=WIDE2* status=x",
+                       "path=WIDE2* is not up to 8 callsigns or aliases such as WIDE1-1,WIDE2-1"},
+        BeaconLineCase{"ObjectNameTooLong", "every=10 object=QQ1AB-RPT10", "object=QQ1AB-RPT10 is not a name of 1 to 9 characters"},
+        BeaconLineCase{"StatusWithAPosition", "every=10 lat=51.30.00N lon=000.10.00W status=x",
+                       "status= is a report of its own, without object=, lat=, lon=, symbol= or comment="},
+        BeaconLineCase{"HalfAPosition", "every=10 lon=000.10.00W", "lat= and lon= go together"},
+        BeaconLineCase{"PositionNotInItsForm", "every=10 lat=51.5 lon=0.1",
+                       "the position 51.5 0.1 or the symbol /# is not in its form: 51.30.00N 000.10.00W and a table and "
+                       "code such as /#"},
+        BeaconLineCase{"SymbolNotInItsForm", "every=10 symbol=r",
+                       "the position 51.30.00N 000.10.00W (the station's) or the symbol r is not in its form: 51.30.00N "
+                       "000.10.00W and a table and code such as /#"},
+        BeaconLineCase{"CommentTooLong", "every=10 comment=" + std::string(44, 'c'),
+                       "comment= is not up to 43 printable characters without | or ~"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct AprsBeaconTest : ::testing::Test, test::ContextFixture {

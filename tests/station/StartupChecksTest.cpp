@@ -136,6 +136,19 @@ INSTANTIATE_TEST_SUITE_P(
         WarningCase{"TelemetryFasterThanMapsGraph", Station + "TelemetryInterval=5\n",
                     {"TelemetryInterval=5 in [Digi] of %1 is below 10 minutes, so telemetry is sent every 10 minutes. "
                      "Set it to 10 or more, or 0 for none."}},
+        WarningCase{"BeaconLinesMalformed",
+                    Station + "Beacon 1=every=30 status=Hilltop digi\nBeacon 2=every=0 status=x\n"
+                              "Beacon 3=every=60 lat=51.30.00N\nBeacon 0=every=10 status=x\n",
+                    {"Beacon 0=every=10 status=x in [Digi] of %1 is refused: beacon 0 is the BeaconInterval one; "
+                     "number the others from 1. It is not sent; the other beacons are.",
+                     "Beacon 2=every=0 status=x in [Digi] of %1 is refused: every=0 is not a whole number of minutes "
+                     "from 1 to 1440. It is not sent; the other beacons are.",
+                     "Beacon 3=every=60 lat=51.30.00N in [Digi] of %1 is refused: lat= and lon= go together. It is "
+                     "not sent; the other beacons are."}},
+        WarningCase{"BeaconLineAtAPositionNotKnown", Station + "Beacon 1=every=30 comment=Hilltop\n",
+                    {"Beacon 1=every=30 comment=Hilltop in [Digi] of %1 is refused: the station's position is not "
+                     "known: set Latitude and Longitude, or give lat= and lon=. It is not sent; the other beacons "
+                     "are."}},
         WarningCase{"FlagNotAFlag", Station + "Log=yes\n",
                     {"%1: [Digi] Log=yes cannot be used (it must be True or False); the default False is used, "
                      "and saved in its place at the next save."}},
