@@ -171,8 +171,9 @@ std::optional<BeaconLine> parseBeaconLine(const std::string& value, std::string&
         why = "every= (minutes) is missing";
         return std::nullopt;
     }
+    // A comment= before status= has taken it into the comment.
     const bool position = !line.latitude.empty() || !line.longitude.empty() || !line.symbol.empty();
-    if (!line.status.empty() && (position || !line.object.empty() || std::ranges::find(seen, "comment") != seen.end())) {
+    if (!line.status.empty() && (position || !line.object.empty())) {
         why = "status= is a report of its own, without object=, lat=, lon=, symbol= or comment=";
         return std::nullopt;
     }
