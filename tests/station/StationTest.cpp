@@ -3,6 +3,7 @@
 #include "support/Fakes.h"
 #include "support/FileSizeLimit.h"
 
+#include "ax25/Ax25.h"
 #include "config/SettingsStore.h"
 #include "shell/Station.h"
 
@@ -415,6 +416,36 @@ TEST_F(StationTest, CallingSequencesListTracedProceduresOnly)
     EXPECT_NE(errorLogText().find("Calling sequence  :\n\t1 : AGWDecodedPacket\n\t2 : CheckRules\n\r\n"),
               std::string::npos)
         << errorLogText();
+}
+
+// A Beacon line of the file goes out when the engine is set up, and not again at a reconnect before its interval.
+TEST_F(StationTest, BeaconLinesGoOutAtConnectOnTheirPortAndPath)
+{
+    {
+        QFile file(store.fileOf("Kestrin"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(("[Digi]\nCallsign=QQ1AB\nSubAlias=QQ1AB-1\nEnabled=True\nPortEnabled 0=True\n"
+                    "IPAddress=127.0.0.1\nIPPort=" + ctx.settings.IPPort +
+                    "\nBeacon 1=every=30 port=1 path=WIDE2-1 status=Kestrin digi\n")
+                       .c_str());
+    }
+    make().load();
+    station->start();
+    ASSERT_TRUE(setUpSent(1));
+    station->FileMenuConnect_Click();
+    ASSERT_TRUE(engineSawClose());
+    station->FileMenuConnect_Click();
+    ASSERT_TRUE(setUpSent(2));
+
+    std::vector<EngineFrame> status;
+    std::ranges::copy_if(engine.frames, std::back_inserter(status),
+                         [](const EngineFrame& f) { return f.data.ends_with(">Kestrin digi"); });
+    ASSERT_EQ(status.size(), 1u);
+    EXPECT_EQ(status[0].connection, 1);
+    EXPECT_EQ(status[0].kind, 'K');
+    EXPECT_EQ(status[0].port, 1);
+    const ax25::Frame frame = ax25::decodeFrame(std::string_view(status[0].data).substr(1)); // after the KISS byte
+    EXPECT_EQ(frame.From + ">" + frame.To + "," + frame.Via, "QQ1AB-1>APZKES,WIDE2-1");
 }
 
 TEST_F(StationTest, UnknownKindsAndGarbageDoNotStopTheStation)

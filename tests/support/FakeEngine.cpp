@@ -123,7 +123,7 @@ void FakeEngine::read(QTcpSocket* socket)
         if (buffer.size() - at < HeaderSize + length)
             return;
         EngineFrame frame{connections, buffer[at + 4], buffer.substr(at + 8, 10),
-                          buffer.substr(at + HeaderSize, length)};
+                          buffer.substr(at + HeaderSize, length), static_cast<unsigned char>(buffer[at])};
         frame.callFrom.resize(frame.callFrom.find('\0') == std::string::npos ? frame.callFrom.size()
                                                                                : frame.callFrom.find('\0'));
         at += HeaderSize + length;

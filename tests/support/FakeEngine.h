@@ -24,6 +24,7 @@ struct EngineFrame {
     char kind;
     std::string callFrom;
     std::string data;
+    int port = 0; // of the header, counted from 0
 };
 
 // An AGW engine on a loopback port: records every frame it gets and answers
