@@ -47,9 +47,12 @@ void BeaconSchedule::due()
         return;
     const qint64 now = clock.now().toMSecsSinceEpoch();
     for (Scheduled& beacon : scheduled) {
+        const qint64 interval = qint64{beacon.line.every} * 60000;
+        // A clock set back does not hold a beacon back by more than its interval.
+        beacon.dueMs = std::min(beacon.dueMs, now + interval);
         if (beacon.dueMs > now)
             continue;
-        beacon.dueMs = now + qint64{beacon.line.every} * 60000;
+        beacon.dueMs = now + interval;
         send(beacon);
     }
     const qint64 next = std::ranges::min(scheduled, {}, &Scheduled::dueMs).dueMs;

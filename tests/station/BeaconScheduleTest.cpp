@@ -98,6 +98,20 @@ TEST_F(BeaconScheduleTest, NoneWhileTheLinkIsLostAndOnlyThoseDueAtTheReconnect)
     EXPECT_EQ(schedule.timerForTests().interval(), 3 * 60000);
 }
 
+TEST_F(BeaconScheduleTest, AClockSetBackHoldsNoBeaconBackLongerThanItsInterval)
+{
+    schedule.connected();
+    sender.frames.clear();
+    clock.advance(-3 * 3600);
+    schedule.due();
+    EXPECT_EQ(sent(), "");
+    EXPECT_EQ(schedule.timerForTests().interval(), 10 * 60000);
+    EXPECT_EQ(fireTimer(), 10);
+    EXPECT_EQ(sent(), "ten");
+    EXPECT_EQ(fireTimer(), 15);
+    EXPECT_EQ(sent(), "fifteen");
+}
+
 TEST_F(BeaconScheduleTest, AReportThatCannotBeBuiltIsLoggedAndTheOthersGo)
 {
     ctx.settings.Latitude.clear(); // the object takes the station's position, now unknown
