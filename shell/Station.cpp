@@ -6,6 +6,8 @@
 #include "config/SettingsStore.h"
 #include "stats/StatsTable.h"
 
+#include <QDir>
+
 namespace kestrin {
 
 namespace {
@@ -33,7 +35,8 @@ Station::Station(Context& ctx, SettingsStore& store, UserMessages& messages, Sta
       engine(connection, kiss, ctx.settings), channelStatistics(ctx.settings),
       messageSender(engine, channelStatistics, ChannelStatistics::Sent::Message, ctx.clock),
       beaconSender(engine, channelStatistics, ChannelStatistics::Sent::Beacon, ctx.clock),
-      digiMessages(ctx.tracer, ctx.settings, ctx.digiFrom, ctx.clock, messageSender, engine),
+      digiMessages(ctx.tracer, ctx.settings, ctx.digiFrom, ctx.clock, messageSender, engine,
+                   QDir(store.folder()).filePath(QStringLiteral("UsedProofs.txt"))),
       aprsBeacon(ctx.tracer, ctx.settings, beaconSender),
       telemetry(ctx.tracer, ctx.settings, beaconSender, channelStatistics), frameHandler(ctx, engine, digiMessages),
       dailyLog(ctx),
@@ -101,6 +104,7 @@ void Station::load()
         emit panelChanged(1, "Not Connected to the AGWPE");
         LoadSettings({ctx.settings, ctx.rules, ctx.portEnabled, ctx.digiFrom, ctx.regions}, store, ctx.tracer);
         ctx.repeater.forgetHeard();
+        digiMessages.loadUsedProofs();
         // The counters are rebuilt from the logs, so a restart loses none of them.
         channelStatistics.rebuild(ctx.dataDir, ctx.clock.now());
     });
