@@ -8,12 +8,26 @@
 
 #include <QDir>
 
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
+
 namespace kestrin {
 
 namespace {
 
 const QString CaptionConnect = QStringLiteral("Connect");
 const QString CaptionDisconnect = QStringLiteral("Disconnect");
+
+// A core file of a process holding the remote command key would hold the key too; a process
+// made non-dumpable writes none, and other processes of the user cannot read its memory.
+void keepKeyOutOfCoreFiles([[maybe_unused]] const DigiSettings& settings)
+{
+#ifdef __linux__
+    if (!settings.RemoteCommandKey.empty())
+        ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
+#endif
+}
 
 } // namespace
 
@@ -51,6 +65,9 @@ Station::Station(Context& ctx, SettingsStore& store, UserMessages& messages, Sta
         dailyLog.record(report);
         channelStatistics.record(report, this->ctx.clock.utcSeconds());
     });
+
+    connect(&settingsEditing, &SettingsEditing::settingsChanged, this,
+            [this] { keepKeyOutOfCoreFiles(this->ctx.settings); });
 
     connect(&tmrTx, &QTimer::timeout, this,
             [this] { continueOnFailure(this->ctx.errorLog, [this] { digiMessages.tmrTx_Timer(); }); });
@@ -103,6 +120,7 @@ void Station::load()
     ctx.tracer.run("Form_Load", [&] {
         emit panelChanged(1, "Not Connected to the AGWPE");
         LoadSettings({ctx.settings, ctx.rules, ctx.portEnabled, ctx.digiFrom, ctx.regions}, store, ctx.tracer);
+        keepKeyOutOfCoreFiles(ctx.settings);
         ctx.repeater.forgetHeard();
         digiMessages.loadUsedProofs();
         // The counters are rebuilt from the logs, so a restart loses none of them.

@@ -4,6 +4,7 @@
 #include "support/FileSizeLimit.h"
 
 #include "config/SettingsStore.h"
+#include "config/SetupChecks.h"
 #include "shell/Station.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,10 @@
 
 #include <algorithm>
 #include <memory>
+
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
 
 
 using namespace kestrin;
@@ -537,6 +542,32 @@ TEST_F(StationTest, RemoteShutdownUnloadsAtTheNextShutdownCheck)
     EXPECT_EQ(unloads, std::vector<bool>{true});
     EXPECT_NE(storedText().find("Callsign=QQ1AB"), std::string::npos);
 }
+
+#ifdef __linux__
+// Each case ends its process's dumpable state for good, so each runs in a process of its own.
+class KeyInMemory : public StationTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(KeyInMemory, KeepsTheProcessOutOfCoreFiles)
+{
+    const bool fromSetup = GetParam();
+    if (!fromSetup) {
+        QFile file(store.fileOf("Kestrin"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[Digi]\nCallsign=QQ1AB\nRemoteCommandKey=Kestrin key\n");
+    }
+    make().load();
+    ASSERT_EQ(::prctl(PR_GET_DUMPABLE, 0, 0, 0, 0), fromSetup ? 1 : 0);
+    if (fromSetup) {
+        SetupApplied applied;
+        applied.RemoteCommandKey = "Kestrin key";
+        station->settings().applySetup(applied);
+        EXPECT_EQ(::prctl(PR_GET_DUMPABLE, 0, 0, 0, 0), 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(StationTest, KeyInMemory, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "SetInSetup" : "Loaded"; });
+#endif
 
 TEST_F(StationTest, StoreThatCannotBeWrittenKeepsTheOldFileAndTellsTheUser)
 {
