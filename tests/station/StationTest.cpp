@@ -569,6 +569,34 @@ INSTANTIATE_TEST_SUITE_P(StationTest, KeyInMemory, ::testing::Values(false, true
                          [](const auto& info) { return info.param ? "SetInSetup" : "Loaded"; });
 #endif
 
+TEST_F(StationTest, AProvenShutdownIsNotObeyedAgainByTheNextRun)
+{
+    ctx.settings.RemoteCommandFrom = {"QQ9ZZ"};
+    ctx.settings.RemoteCommandKey = "Kestrin key";
+    const std::string shutdown =
+        "{{CSHUTDOWN," + remoteCommandProof("Kestrin key", "QQ9ZZ", "QQ1AB-1", "SHUTDOWN", ctx.clock.utcSeconds() / 60);
+    StationOptions timing = answeredTiming();
+    timing.utilIntervalMs = 20;
+    make(timing).start();
+    ASSERT_TRUE(setUpSent(1));
+    engine.send(rawUiFrame("QQ9ZZ", "QQ1AB-1", shutdown));
+    ASSERT_TRUE(pumpUntil([&] { return !unloads.empty(); }));
+    ASSERT_TRUE(engineSawClose());
+    EXPECT_TRUE(QFile::exists(storeDir.filePath("UsedProofs.txt")));
+
+    // The next run, over the same store, hears the frame played again a minute later.
+    clock.advance(60);
+    make(timing).load();
+    station->start();
+    ASSERT_TRUE(setUpSent(2));
+    engine.send(rawUiFrame("QQ9ZZ", "QQ1AB-1", shutdown));
+    ASSERT_TRUE(pumpUntil([&] {
+        return std::ranges::count(view.out, "12:01:00 Digi Command - Refused from QQ9ZZ") == 1;
+    })) << ::testing::PrintToString(view.out);
+    pumpUntil([] { return false; }, 100); // a shutdown check or two
+    EXPECT_EQ(unloads, std::vector<bool>{true});
+}
+
 TEST_F(StationTest, StoreThatCannotBeWrittenKeepsTheOldFileAndTellsTheUser)
 {
     const std::string old = "[Digi]\nCallsign=OLD1\nUnknownKey=kept\n";
