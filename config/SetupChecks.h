@@ -77,7 +77,7 @@ struct UnfitCall {
 std::optional<UnfitCall> unfitCall(const DigiSettings& settings);
 // What fits, for the messages that refuse a call.
 inline constexpr const char* AddressRule = "A call is 1 to 6 capital letters A-Z or digits, with an SSID -0 to -15 "
-                                           "if any, as QQ0DIG-1";
+                                           "if any, such as QQ0DIG-1";
 // Why the remote command key cannot carry the proof alike on every machine; empty when it can.
 std::string keyProblem(std::string_view key);
 
