@@ -159,7 +159,9 @@ std::optional<UnfitCall> unfitCall(const DigiSettings& s)
         for (const std::string& call : calls) {
             if (std::string reason = addressProblem(call); !reason.empty()) {
                 UnfitCall unfit = setting;
+                // Shown and logged: a control byte in it would break the line it is told in.
                 unfit.call = call;
+                std::ranges::replace_if(unfit.call, [](char c) { return c < ' ' || c > '~'; }, '?');
                 unfit.reason = std::move(reason);
                 return unfit;
             }

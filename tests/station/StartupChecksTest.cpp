@@ -307,6 +307,10 @@ INSTANTIATE_TEST_SUITE_P(
                    {{"Alias in [Digi] of %1 holds wide, which does not fit an AX.25 address: its character 1 is "
                      "neither a capital letter A-Z nor a digit.",
                      Icon::Critical, CallsignNotSet}}},
+        ChecksCase{"HeadlessControlByteInACallIsNotToldRaw", MessagesFor::Headless,
+                   replaced(Station, "Callsign=QQ1AB", "Callsign=Q\x1B[2J"), true,
+                   {{"Callsign in [Digi] of %1 holds Q?[2J, which does not fit an AX.25 address: its character 2",
+                     Icon::Critical, CallsignNotSet}}},
         ChecksCase{"HeadlessKeyNotAscii", MessagesFor::Headless,
                    Station + "RemoteCommandKey=\xD0\xBF\xD0\xB0\xD1\x80\xD0\xBE\xD0\xBB\xD1\x8C\n", true,
                    {{"RemoteCommandKey in [Digi] of %1 holds a character outside printable ASCII", Icon::Critical,
