@@ -6,6 +6,7 @@
 #include "config/SettingsStore.h"
 #include "network/AprsBeacon.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <tuple>
@@ -111,7 +112,72 @@ std::string range(const char* field, const char* kind, const NumericKey& key)
            std::to_string(key.high);
 }
 
+constexpr size_t MaxCallSize = 6;
+constexpr int MaxSsid = 15;
+
+// Why the text is no AX.25 address; empty when it is one.
+std::string addressProblem(std::string_view address)
+{
+    const size_t dash = address.find('-');
+    const std::string_view call = address.substr(0, dash);
+    if (call.empty())
+        return "the call before the SSID is empty";
+    if (call.size() > MaxCallSize)
+        return "the call has " + std::to_string(call.size()) + " characters, at most " + std::to_string(MaxCallSize) +
+               " fit";
+    for (size_t i = 0; i < call.size(); ++i)
+        if (!isDigit(call[i]) && (call[i] < 'A' || call[i] > 'Z'))
+            return "its character " + std::to_string(i + 1) + " is neither a capital letter A-Z nor a digit";
+    if (dash == std::string_view::npos)
+        return {};
+    const std::string_view ssid = address.substr(dash + 1);
+    const bool number = !ssid.empty() && ssid.size() <= 2 && std::ranges::all_of(ssid, isDigit);
+    if (!number || std::stoi(std::string(ssid)) > MaxSsid)
+        return "the SSID after the - is not a number from 0 to " + std::to_string(MaxSsid);
+    return {};
+}
+
+std::vector<std::string> oneCall(const std::string& text)
+{
+    std::string call = trimBlanks(text);
+    return call.empty() ? std::vector<std::string>{} : std::vector<std::string>{std::move(call)};
+}
+
 } // namespace
+
+std::optional<UnfitCall> unfitCall(const DigiSettings& s)
+{
+    const std::tuple<UnfitCall, std::vector<std::string>> settings[] = {
+        {{"Callsign", "txtCallsign", "Callsign", "General"}, {trimBlanks(s.Callsign)}},
+        {{"SubAlias", "txtSubAlias", "Sub Alias", "Basic Digi"}, oneCall(s.SubAlias)},
+        {{"Alias", "txtAlias", "Alias", "Basic Digi"}, callsignList(s.Alias)},
+        {{"RemoteCommandFrom", "txtRemoteCommandFrom", "Remote commands from", "Basic Digi"}, s.RemoteCommandFrom},
+        {{"DigiTxPath", "txtPath", "Path", "General"}, callsignList(s.DigiTxPath)},
+        {{"BeaconPath", "txtBeaconPath", "Path of the APRS beacon", "General"}, callsignList(s.BeaconPath)},
+    };
+    for (const auto& [setting, calls] : settings) {
+        for (const std::string& call : calls) {
+            if (std::string reason = addressProblem(call); !reason.empty()) {
+                UnfitCall unfit = setting;
+                // Shown and logged: a control byte in it would break the line it is told in.
+                unfit.call = call;
+                std::ranges::replace_if(unfit.call, [](char c) { return c < ' ' || c > '~'; }, '?');
+                unfit.reason = std::move(reason);
+                return unfit;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+std::string keyProblem(std::string_view key)
+{
+    // Other bytes differ between a dialog, a file and a shell, so the peer's proof would not match.
+    if (std::ranges::all_of(key, [](char c) { return c >= ' ' && c <= '~'; }))
+        return {};
+    return "holds a character outside printable ASCII (letters, digits, blanks and the signs ! to ~); "
+           "Generate makes a key that fits";
+}
 
 SetupOutcome checkSetup(const SetupEntries& e)
 {
@@ -181,6 +247,8 @@ SetupOutcome checkSetup(const SetupEntries& e)
     a.Alias = asciiUpper(e.alias);
     a.SubAlias = asciiUpper(e.subAlias);
     a.RemoteCommandFrom = callsignList(asciiUpper(e.remoteCommandFrom));
+    if (const std::string problem = keyProblem(e.remoteCommandKey); !problem.empty())
+        return refuse(refusal("The remote command key " + problem + ".", "txtRemoteCommandKey"));
     a.RemoteCommandKey = e.remoteCommandKey; // as typed: its bytes key the proofs
     a.EnableTrace = e.trace;
     a.EnableWide = e.wide;
@@ -275,6 +343,10 @@ SetupOutcome checkSetup(const SetupEntries& e)
                                   "for example 51.30.00N and 000.10.00W",
                                   "txtLatitude"));
     }
+    if (const auto unfit = unfitCall(a))
+        return refuse(refusal(std::string(unfit->label) + " " + unfit->call + " does not fit an AX.25 address: " +
+                                  unfit->reason + ". " + AddressRule + ".",
+                              unfit->field));
     outcome.result = std::move(a);
     return outcome;
 }

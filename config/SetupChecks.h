@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -61,6 +62,24 @@ struct SetupOutcome {
 // Every check of Ok in its order; nothing is applied unless all pass.
 SetupOutcome checkSetup(const SetupEntries& entries);
 void applySetup(const SetupApplied& applied, DigiSettings& settings, RuleTable& rules, PortEnabled& portEnabled);
+
+// A call of the settings that cannot go on the air: it does not fit an AX.25 address.
+struct UnfitCall {
+    const char* key;   // in [Digi]
+    const char* field; // the Setup dialog's control
+    const char* label; // and its label
+    const char* tab;   // and its tab
+    std::string call = {};
+    std::string reason = {};
+};
+// The first such call, in the order Callsign, SubAlias, each item of Alias, RemoteCommandFrom,
+// DigiTxPath and BeaconPath; an empty SubAlias or path is none.
+std::optional<UnfitCall> unfitCall(const DigiSettings& settings);
+// What fits, for the messages that refuse a call.
+inline constexpr const char* AddressRule = "A call is 1 to 6 capital letters A-Z or digits, with an SSID -0 to -15 "
+                                           "if any, such as QQ0DIG-1";
+// Why the remote command key cannot carry the proof alike on every machine; empty when it can.
+std::string keyProblem(std::string_view key);
 
 // Whether the key code may be typed into a number field.
 bool CheckNum(int nKey, bool bAllowNegative);

@@ -487,7 +487,8 @@ SetupEntries frmDigiSetup::entries() const
     e.alias = bytes(txtAlias);
     e.subAlias = bytes(txtSubAlias);
     e.remoteCommandFrom = bytes(txtRemoteCommandFrom);
-    e.remoteCommandKey = bytes(txtRemoteCommandKey);
+    // UTF-8, not Latin-1: a letter Latin-1 lacks would become "?", and the check would pass it.
+    e.remoteCommandKey = txtRemoteCommandKey->text().toStdString();
     e.trace = chkTrace->isChecked();
     e.wide = chkWide->isChecked();
     e.alwaysDigiMobiles = chkAlwaysDigiMobiles->isChecked();

@@ -130,9 +130,15 @@ bool DigiMessages::bRemoteCommandAllowed(Packet& packet, const std::string& From
     }
     const int64_t minute = minuteOf(clock);
     std::string why = listed ? refusalOf(From, To, command, argument, minute) : "not in RemoteCommandFrom";
+    // Kept before it is obeyed: a proof that could not be kept could be obeyed again after a restart.
     if (why.empty()) {
-        std::erase_if(usedProofs, [&](const auto& used) { return used.second <= minute - ProofMemory; });
-        usedProofs.emplace(argument, minute);
+        try {
+            usedProofs.keep(argument, minute);
+        } catch (const Failure& failure) {
+            why = std::string("the proof could not be kept, ") + failure.what();
+        }
+    }
+    if (why.empty()) {
         tell("in RemoteCommandFrom, proof valid, obeyed");
         return true;
     }
@@ -145,6 +151,8 @@ bool DigiMessages::bRemoteCommandAllowed(Packet& packet, const std::string& From
 std::string DigiMessages::refusalOf(const std::string& From, const std::string& To, const std::string& command,
                                     const std::string& proof, int64_t minute) const
 {
+    if (std::string doubt = usedProofs.doubt(minute); !doubt.empty())
+        return doubt;
     if (proof.empty())
         return "no proof";
     if (proof.size() != ProofDigits)
@@ -163,12 +171,27 @@ std::string DigiMessages::refusalOf(const std::string& From, const std::string& 
 void DigiMessages::logRefusal(const std::string& From, const std::string& command, const std::string& why,
                               int64_t minute)
 {
-    // Once per sender per minute, so that a flood of forged commands cannot fill the disk.
+    // Once per sender per minute, and a few a minute in all, so that a flood of forged commands
+    // cannot fill the error log.
     std::erase_if(refusalLogged, [&](const auto& logged) { return logged.second < minute; });
-    if (!refusalLogged.emplace(From, minute).second)
+    if (refusalLogged.contains(From) || refusalsSilenced == minute)
         return;
+    if (refusalLogged.size() >= RefusalsLoggedPerMinute) {
+        refusalsSilenced = minute;
+        tracer.handler().HandleError(Failure(Failure::InvalidCall,
+                                             "Remote commands refused from more than " +
+                                                 std::to_string(RefusalsLoggedPerMinute) +
+                                                 " senders in one minute; the others of this minute are not logged"));
+        return;
+    }
+    refusalLogged.emplace(From, minute);
     tracer.handler().HandleError(
         Failure(Failure::InvalidCall, "Remote command " + command + " from " + From + " refused: " + why));
+}
+
+void DigiMessages::loadUsedProofs()
+{
+    tracer.run("loadUsedProofs", [&] { usedProofs.load(minuteOf(clock)); });
 }
 
 void DigiMessages::answerInfoRequest(const std::string& From)

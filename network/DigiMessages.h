@@ -5,6 +5,7 @@
 #include "base/DigiSettings.h"
 #include "base/Packet.h"
 #include "errors/Tracer.h"
+#include "network/UsedProofs.h"
 
 #include <QDateTime>
 
@@ -37,9 +38,14 @@ std::string remoteCommandProof(const std::string& key, const std::string& source
 // The digi-to-digi protocol: beacons, info requests and remote commands.
 class DigiMessages final : public RemoteCommands {
 public:
+    // proofFile keeps the proofs obeyed across restarts; empty, they are kept in memory only.
     DigiMessages(const Tracer& tracer, DigiSettings& settings, DigiFromTable& digiFrom, const Clock& clock,
-                 FrameSender& sender, MonitorTrace& monitor)
-        : tracer(tracer), settings(settings), digiFrom(digiFrom), clock(clock), sender(sender), monitor(monitor) {}
+                 FrameSender& sender, MonitorTrace& monitor, QString proofFile = {})
+        : tracer(tracer), settings(settings), digiFrom(digiFrom), clock(clock), sender(sender), monitor(monitor),
+          usedProofs(std::move(proofFile)) {}
+
+    // The proofs an earlier run obeyed, so that none is obeyed again.
+    void loadUsedProofs();
 
     void SendPos();
     void SendRequestInfo();
@@ -65,7 +71,8 @@ public:
 
     static constexpr int InfoAnswerInterval = 30; // seconds between two answered REQINFO
     static constexpr int ProofSlack = 2;          // minutes a proof may be early or late, for clocks apart
-    static constexpr int ProofMemory = 5;         // minutes a used proof is remembered
+    static constexpr int ProofMemory = UsedProofs::MemoryMinutes;
+    static constexpr int RefusalsLoggedPerMinute = 10; // a flood of forged senders cannot fill the error log
 
 private:
     void send(const std::string& To, const std::string& Via, const std::string& Data);
@@ -84,8 +91,9 @@ private:
     FrameSender& sender;
     MonitorTrace& monitor;
     QDateTime lastInfoAnswer; // REQINFO rate limit
-    std::map<std::string, int64_t> usedProofs;   // proof, its minute of use
+    UsedProofs usedProofs;
     std::map<std::string, int64_t> refusalLogged; // sender, the minute its last refusal was logged
+    int64_t refusalsSilenced = INT64_MIN;         // the minute whose further refusals go unlogged
     std::function<void(const std::string&)> explain;
 };
 

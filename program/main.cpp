@@ -113,6 +113,9 @@ int main(int argc, char* argv[])
     timing.headless = true;
     Station station(ctx, settingsStore, messages, timing);
     view.follow(station);
+    // Before the load, which can take seconds over a big log: a stop asked then is an orderly one too.
+    TerminationSignals termination;
+    QObject::connect(&termination, &TerminationSignals::terminationRequested, &station, &Station::Unload);
 
     // --- The start-up checks: each one line for the user, and in the error log ---
     station.load();
@@ -123,8 +126,6 @@ int main(int argc, char* argv[])
     }
 
     // --- The headless station ---
-    TerminationSignals termination;
-    QObject::connect(&termination, &TerminationSignals::terminationRequested, &station, &Station::Unload);
     QObject::connect(app.get(), &QCoreApplication::aboutToQuit, &station, &Station::Unload);
     QObject::connect(&station, &Station::connecting, &station, [](const QString& host, const QString& port) {
         std::cerr << "Connecting to " << host.toStdString() << ':' << port.toStdString() << std::endl;

@@ -6,6 +6,7 @@
 
 #include "base/Text.h"
 #include "config/SettingsStore.h"
+#include "config/SetupChecks.h"
 #include "digipeater/Context.h"
 
 #include <QDir>
@@ -65,6 +66,24 @@ std::string noticeFor(const StoreNotice& notice, MessagesFor reader)
     if (found == std::end(SetupPlaces))
         return notice.text;
     return notice.text + " To set another: " + SetupDigi + found->place + ".";
+}
+
+// A call that would go out garbled, and a key whose proofs a peer cannot make.
+std::vector<std::string> unusableSettings(const DigiSettings& s, const SettingsStore& store, MessagesFor reader)
+{
+    const bool windows = reader == MessagesFor::Windows;
+    std::vector<std::string> lines;
+    if (const auto unfit = unfitCall(s))
+        lines.push_back((windows ? std::string(unfit->label) + " (" + SetupDigi + unfit->tab + ")"
+                                 : std::string(unfit->key) + inDigiOf(store)) +
+                        " holds " + unfit->call + ", which does not fit an AX.25 address: " + unfit->reason + ". " +
+                        AddressRule + ". " + (windows ? "Correct it there." : "Correct it, then start Kestrin again."));
+    if (const std::string problem = keyProblem(s.RemoteCommandKey); !problem.empty())
+        lines.push_back(windows ? "The remote command key " + problem + ". Set another on both stations: " +
+                                      SetupDigi + "Basic Digi: Remote command key."
+                                : "RemoteCommandKey" + inDigiOf(store) + " " + problem +
+                                      ". Set another on both stations, then start Kestrin again.");
+    return lines;
 }
 
 } // namespace
@@ -166,12 +185,17 @@ std::vector<StartupFinding> startupChecks(const Context& ctx, const SettingsStor
             return {{problem, Icon::Critical, FolderUnusable}};
         if (isPlaceholderCallsign(ctx.settings.Callsign))
             return {{callsignNotSetMessage(ctx.settings.Callsign, store), Icon::Exclamation, CallsignNotSet}};
+        if (const auto unusable = unusableSettings(ctx.settings, store, reader); !unusable.empty())
+            return {{unusable.front(), Icon::Critical, CallsignNotSet}};
     }
     const std::string logFolder = ctx.settings.Log ? logFolderProblem(ctx.dataDir, reader) : std::string();
     // Not logged: the error log lies in that folder, and its failed write would be told again.
     if (headless && !logFolder.empty())
         return {{logFolder, Icon::Critical, FolderUnusable, false}};
     std::vector<StartupFinding> found;
+    if (!headless)
+        for (const std::string& problem : unusableSettings(ctx.settings, store, reader))
+            found.push_back({problem, Icon::Critical});
     for (const std::string& warning : startupWarnings(ctx, store, reader))
         found.push_back({warning, Icon::Exclamation});
     if (!logFolder.empty())

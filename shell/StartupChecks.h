@@ -53,8 +53,9 @@ struct StartupFinding {
 
 // Every check after loading, computed at once, in the order told. Headless a
 // finding that stops the start is the only one. Under the windows none stops
-// it: the Setup dialog has already asked for a placeholder callsign, and an
-// unreadable Kestrin.ini is among the store's notices.
+// it: the Setup dialog has already asked for a placeholder callsign, an
+// unreadable Kestrin.ini is among the store's notices, and a call or key that
+// cannot be used is told first, for the Setup dialog to correct.
 std::vector<StartupFinding> startupChecks(const Context& ctx, const SettingsStore& store, MessagesFor reader);
 
 // A start-up finding, shown to the user and, if it is to be, written to the error log.

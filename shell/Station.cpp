@@ -6,12 +6,28 @@
 #include "config/SettingsStore.h"
 #include "stats/StatsTable.h"
 
+#include <QDir>
+
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
+
 namespace kestrin {
 
 namespace {
 
 const QString CaptionConnect = QStringLiteral("Connect");
 const QString CaptionDisconnect = QStringLiteral("Disconnect");
+
+// A core file of a process holding the remote command key would hold the key too; a process
+// made non-dumpable writes none, and other processes of the user cannot read its memory.
+void keepKeyOutOfCoreFiles([[maybe_unused]] const DigiSettings& settings)
+{
+#ifdef __linux__
+    if (!settings.RemoteCommandKey.empty())
+        ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
+#endif
+}
 
 } // namespace
 
@@ -33,7 +49,8 @@ Station::Station(Context& ctx, SettingsStore& store, UserMessages& messages, Sta
       engine(connection, kiss, ctx.settings), channelStatistics(ctx.settings),
       messageSender(engine, channelStatistics, ChannelStatistics::Sent::Message, ctx.clock),
       beaconSender(engine, channelStatistics, ChannelStatistics::Sent::Beacon, ctx.clock),
-      digiMessages(ctx.tracer, ctx.settings, ctx.digiFrom, ctx.clock, messageSender, engine),
+      digiMessages(ctx.tracer, ctx.settings, ctx.digiFrom, ctx.clock, messageSender, engine,
+                   QDir(store.folder()).filePath(QStringLiteral("UsedProofs.txt"))),
       aprsBeacon(ctx.tracer, ctx.settings, beaconSender), beacons(ctx.tracer, ctx.settings, ctx.clock, beaconSender),
       telemetry(ctx.tracer, ctx.settings, beaconSender, channelStatistics), frameHandler(ctx, engine, digiMessages),
       dailyLog(ctx),
@@ -48,6 +65,9 @@ Station::Station(Context& ctx, SettingsStore& store, UserMessages& messages, Sta
         dailyLog.record(report);
         channelStatistics.record(report, this->ctx.clock.utcSeconds());
     });
+
+    connect(&settingsEditing, &SettingsEditing::settingsChanged, this,
+            [this] { keepKeyOutOfCoreFiles(this->ctx.settings); });
 
     connect(&tmrTx, &QTimer::timeout, this,
             [this] { continueOnFailure(this->ctx.errorLog, [this] { digiMessages.tmrTx_Timer(); }); });
@@ -100,8 +120,10 @@ void Station::load()
     ctx.tracer.run("Form_Load", [&] {
         emit panelChanged(1, "Not Connected to the AGWPE");
         LoadSettings({ctx.settings, ctx.rules, ctx.portEnabled, ctx.digiFrom, ctx.regions}, store, ctx.tracer);
+        keepKeyOutOfCoreFiles(ctx.settings);
         ctx.repeater.forgetHeard();
         beacons.load();
+        digiMessages.loadUsedProofs();
         // The counters are rebuilt from the logs, so a restart loses none of them.
         channelStatistics.rebuild(ctx.dataDir, ctx.clock.now());
     });

@@ -172,6 +172,10 @@ const char* const BeaconRange = "Beacon Interval must be a whole number of minut
 const char* const ViscousRange = "Viscous Delay must be a whole number of seconds from 0 to 9 (0: none)";
 const char* const BadSymbol = "Beacon Symbol must be a symbol table (/, \\ or an overlay 0-9, A-Z) and a symbol, "
                               "such as /# for a digipeater";
+#define ADDRESS_RULE "A call is 1 to 6 capital letters A-Z or digits, with an SSID -0 to -15 if any, such as QQ0DIG-1."
+#define NO_SSID "the SSID after the - is not a number from 0 to 15. " ADDRESS_RULE
+const char* const KeyNotAscii = "The remote command key holds a character outside printable ASCII (letters, digits, "
+                                "blanks and the signs ! to ~); Generate makes a key that fits.";
 const char* const BeaconPosition = "The APRS beacon needs the position as DD.MM.mmN and DDD.MM.mmE, "
                                    "for example 51.30.00N and 000.10.00W";
 
@@ -219,7 +223,45 @@ INSTANTIATE_TEST_SUITE_P(
         OkCase{"BeaconWithPosition", [](SetupEntries& e) { e.beaconInterval = "30"; }, nullptr},
         OkCase{"ViscousNine", [](SetupEntries& e) { e.viscousDelay = "9"; }, nullptr},
         OkCase{"ViscousTen", [](SetupEntries& e) { e.viscousDelay = "10"; }, ViscousRange, "txtViscousDelay"},
-        OkCase{"ViscousEmpty", [](SetupEntries& e) { e.viscousDelay.clear(); }, ViscousRange, "txtViscousDelay"}),
+        OkCase{"ViscousEmpty", [](SetupEntries& e) { e.viscousDelay.clear(); }, ViscousRange, "txtViscousDelay"},
+        // Every call that goes on the air must fit an AX.25 address, or it goes out cut or garbled.
+        OkCase{"SubAliasOfSevenCharacters", [](SetupEntries& e) { e.subAlias = "QQ0DIGI-1"; },
+               "Sub Alias QQ0DIGI-1 does not fit an AX.25 address: the call has 7 characters, at most 6 fit. " ADDRESS_RULE,
+               "txtSubAlias"},
+        OkCase{"CallsignSsidSixteen", [](SetupEntries& e) { e.callsign = "qq1ab-16"; },
+               "Callsign QQ1AB-16 does not fit an AX.25 address: " NO_SSID, "txtCallsign"},
+        OkCase{"CallsignSsidEmpty", [](SetupEntries& e) { e.callsign = "QQ1AB-"; },
+               "Callsign QQ1AB- does not fit an AX.25 address: " NO_SSID, "txtCallsign"},
+        OkCase{"CallsignWithAStar", [](SetupEntries& e) { e.callsign = "QQ1*B"; },
+               "Callsign QQ1*B does not fit an AX.25 address: its character 4 is neither a capital letter A-Z nor a "
+               "digit. " ADDRESS_RULE,
+               "txtCallsign"},
+        OkCase{"AliasItemTooLong", [](SetupEntries& e) { e.alias = "relay, widerelay"; },
+               "Alias WIDERELAY does not fit an AX.25 address: the call has 9 characters, at most 6 fit. " ADDRESS_RULE,
+               "txtAlias"},
+        OkCase{"RemoteCommandSenderWithABlank", [](SetupEntries& e) { e.remoteCommandFrom = "QQ5OP,QQ6 OP"; },
+               "Remote commands from QQ6 OP does not fit an AX.25 address: its character 4 is neither a capital "
+               "letter A-Z nor a digit. " ADDRESS_RULE,
+               "txtRemoteCommandFrom"},
+        OkCase{"PathItemSsid", [](SetupEntries& e) { e.path = "WIDE1-1,WIDE2-x"; },
+               "Path WIDE2-X does not fit an AX.25 address: " NO_SSID, "txtPath"},
+        OkCase{"BeaconPathSsidNegative", [](SetupEntries& e) { e.beaconPath = "WIDE2--1"; },
+               "Path of the APRS beacon WIDE2--1 does not fit an AX.25 address: " NO_SSID, "txtBeaconPath"},
+        OkCase{"SixCharactersAndSsidsZeroAndFifteenFit",
+               [](SetupEntries& e) {
+                   e.callsign = "QQ0DIG-15";
+                   e.subAlias = "QQ0DIG-0";
+                   e.alias = "";
+                   e.path = "";
+               },
+               nullptr},
+        // Only printable ASCII is the same bytes in the dialog, the file and a peer's shell.
+        OkCase{"KeyCyrillic", [](SetupEntries& e) { e.remoteCommandKey = "\xD0\xBF\xD0\xB0\xD1\x80\xD0\xBE\xD0\xBB\xD1\x8C"; },
+               KeyNotAscii, "txtRemoteCommandKey"},
+        OkCase{"KeyLatin1", [](SetupEntries& e) { e.remoteCommandKey = "caf\xE9"; }, KeyNotAscii, "txtRemoteCommandKey"},
+        OkCase{"KeyTab", [](SetupEntries& e) { e.remoteCommandKey = "a\tb"; }, KeyNotAscii, "txtRemoteCommandKey"},
+        OkCase{"KeyDelete", [](SetupEntries& e) { e.remoteCommandKey = "a\x7F"; }, KeyNotAscii, "txtRemoteCommandKey"},
+        OkCase{"KeyEveryPrintableAscii", [](SetupEntries& e) { e.remoteCommandKey = " !~09AZaz'\"\\$`"; }, nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(OkApplies, TheOptions)

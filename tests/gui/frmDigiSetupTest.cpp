@@ -353,6 +353,14 @@ private slots:
         QLineEdit* key = t.edit("txtRemoteCommandKey");
         QCOMPARE(key->echoMode(), QLineEdit::Password);
         QVERIFY(!key->displayText().contains(QStringLiteral("old key")));
+        // Latin-1 would make every letter of it "?", a key that passes for ASCII.
+        t.type("txtRemoteCommandKey", QStringLiteral("пароль"));
+        t.click("cmdOk");
+        QCOMPARE(t.dialog->result(), int(QDialog::Rejected));
+        QCOMPARE(t.messages.shown.size(), size_t(1));
+        QVERIFY(t.messages.shown[0].text.starts_with("The remote command key holds a character outside printable ASCII"));
+        QCOMPARE(t.ctx.settings.RemoteCommandKey, "old key");
+        t.messages.shown.clear();
         t.click("cmdGenerateKey");
         const QString first = key->text();
         QCOMPARE(first.size(), 32);

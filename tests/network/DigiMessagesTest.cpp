@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <algorithm>
 #include <functional>
 
@@ -503,22 +507,113 @@ TEST_F(KeyedTest, AProofIsObeyedOnceThoughStillInTime)
     EXPECT_TRUE(messages.ShutdownRequested);
 }
 
-TEST_F(KeyedTest, RefusalsAreLoggedOncePerSenderPerMinute)
+TEST_F(KeyedTest, RefusalsAreLoggedOncePerSenderPerMinuteAndAFewAMinuteInAll)
 {
-    const auto lines = [&] {
+    const auto entries = [&] {
         const std::string log = errorLogText();
-        return std::count(log.begin(), log.end(), '\n');
+        size_t count = 0;
+        for (size_t at = log.find("Calling sequence"); at != std::string::npos; at = log.find("Calling sequence", at + 1))
+            ++count;
+        return count;
     };
     for (int n = 0; n < 50; ++n)
         messages.ActionCommands(packet, "QQ5OP", "QQ0ME-1", "{{CSHUTDOWN," + std::to_string(n));
-    const auto one = lines();
-    EXPECT_GT(one, 0);
+    EXPECT_EQ(entries(), 1u);
     messages.ActionCommands(packet, "QQ6OP-2", "QQ0ME-1", "{{CSHUTDOWN");
-    EXPECT_EQ(lines(), 2 * one) << "another sender is logged in the same minute";
+    EXPECT_EQ(entries(), 2u) << "another sender is logged in the same minute";
     clock.advance(60);
     messages.ActionCommands(packet, "QQ5OP", "QQ0ME-1", "{{CSHUTDOWN");
-    EXPECT_EQ(lines(), 3 * one) << "the sender is logged again the next minute";
+    EXPECT_EQ(entries(), 3u) << "the sender is logged again the next minute";
+
+    // Forged senders by the thousand: the minute's limit, and one line that says the rest went unlogged.
+    for (int n = 0; n < 8000; ++n)
+        messages.ActionCommands(packet, "Q" + std::to_string(n), "QQ0ME-1", "{{CSHUTDOWN");
+    EXPECT_EQ(entries(), 2u + DigiMessages::RefusalsLoggedPerMinute + 1);
+    EXPECT_NE(errorLogText().find("the others of this minute are not logged"), std::string::npos);
+    clock.advance(60);
+    messages.ActionCommands(packet, "Q7999", "QQ0ME-1", "{{CSHUTDOWN");
+    EXPECT_EQ(entries(), 2u + DigiMessages::RefusalsLoggedPerMinute + 2) << "the next minute logs again";
     EXPECT_FALSE(messages.ShutdownRequested);
+}
+
+// The proofs obeyed, in the store's file across a restart.
+struct KeptProofsTest : KeyedTest {
+    QTemporaryDir store;
+    const QString file = store.filePath("UsedProofs.txt");
+    DigiMessages kept{ctx.tracer, ctx.settings, ctx.digiFrom, ctx.clock, sender, monitor, file};
+
+    std::string obey(DigiMessages& station, const std::string& command)
+    {
+        const int64_t minute = ctx.clock.utcSeconds() / 60;
+        Packet p;
+        station.ActionCommands(p, "QQ5OP", "QQ0ME-1",
+                               "{{C" + command + "," + remoteCommandProof(Key, "QQ5OP", "QQ0ME-1", command, minute));
+        return p.Message;
+    }
+    std::string fileText() const
+    {
+        QFile in(file);
+        return in.open(QIODevice::ReadOnly) ? in.readAll().toStdString() : std::string("(none)");
+    }
+};
+
+TEST_F(KeptProofsTest, AProofObeyedBeforeARestartIsRefusedAfterIt)
+{
+    kept.loadUsedProofs();
+    EXPECT_EQ(obey(kept, "DIGI OFF"), "Digi Command - Digi Disabled by QQ5OP");
+    EXPECT_EQ(obey(kept, "DIGI ON"), "Digi Command - Digi Enabled by QQ5OP") << "another command in the same minute";
+    EXPECT_EQ(QFile::permissions(file) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+
+    clock.advance(60);
+    DigiMessages restarted{ctx.tracer, ctx.settings, ctx.digiFrom, ctx.clock, sender, monitor, file};
+    restarted.loadUsedProofs();
+    Packet replay;
+    restarted.ActionCommands(replay, "QQ5OP", "QQ0ME-1", "{{CDIGI OFF,B3C666B054E7CDB5");
+    EXPECT_EQ(replay.Message, "Digi Command - Refused from QQ5OP");
+    EXPECT_TRUE(ctx.settings.Enabled);
+    EXPECT_NE(errorLogText().find("used before"), std::string::npos) << errorLogText();
+}
+
+TEST_F(KeptProofsTest, ProofsPastTheirMemoryLeaveTheFile)
+{
+    kept.loadUsedProofs();
+    obey(kept, "DIGI OFF");
+    const std::string first = fileText();
+    EXPECT_EQ(first, std::to_string(Minute) + " B3C666B054E7CDB5\n");
+    clock.advance(60 * DigiMessages::ProofMemory);
+    obey(kept, "DIGI ON");
+    EXPECT_EQ(fileText(), std::to_string(Minute + DigiMessages::ProofMemory) + " " +
+                              remoteCommandProof(Key, "QQ5OP", "QQ0ME-1", "DIGI ON", Minute + DigiMessages::ProofMemory) +
+                              "\n");
+
+    // Lines that hold no proof are passed over.
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write("garbage\n\n12 34 56\n");
+    out.write(first.c_str());
+    out.close();
+    clock.time = QDateTime::fromSecsSinceEpoch((Minute + 1) * 60);
+    DigiMessages restarted{ctx.tracer, ctx.settings, ctx.digiFrom, ctx.clock, sender, monitor, file};
+    restarted.loadUsedProofs();
+    Packet replay;
+    restarted.ActionCommands(replay, "QQ5OP", "QQ0ME-1", "{{CDIGI OFF,B3C666B054E7CDB5");
+    EXPECT_EQ(replay.Message, "Digi Command - Refused from QQ5OP");
+    EXPECT_NE(errorLogText().find("used before"), std::string::npos) << errorLogText();
+}
+
+TEST_F(KeptProofsTest, AFileThatCannotBeUsedRefusesEveryCommand)
+{
+    ASSERT_TRUE(QDir().mkdir(file)); // neither read nor written as a file
+    kept.loadUsedProofs();
+    EXPECT_NE(errorLogText().find("could not be read from " + file.toStdString()), std::string::npos)
+        << errorLogText();
+    EXPECT_EQ(obey(kept, "SHUTDOWN"), "Digi Command - Refused from QQ5OP") << "what was used before is not known";
+
+    clock.advance(60 * DigiMessages::ProofMemory);
+    EXPECT_EQ(obey(kept, "SHUTDOWN"), "Digi Command - Refused from QQ5OP") << "it could not be kept";
+    EXPECT_NE(errorLogText().find("could not be kept"), std::string::npos) << errorLogText();
+    EXPECT_FALSE(kept.ShutdownRequested);
 }
 
 struct SentProofCase {

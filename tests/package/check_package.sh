@@ -47,6 +47,12 @@ sed "s|^ExecStart=/usr/bin/kestrin |ExecStart=$root/usr/bin/kestrin |" "$root/li
 grep -q "^ExecStart=$root/usr/bin/kestrin --headless --store /var/lib/kestrin --data-dir /var/log/kestrin$" "$unit" ||
     fail "ExecStart: $(grep ^ExecStart "$unit")"
 MANPATH="$root/usr/share/man" systemd-analyze verify "$unit" || fail "systemd-analyze verify"
+# Hardened, yet a serial TNC can be reached, and no core file holds the remote command key.
+for line in "DevicePolicy=closed" "DeviceAllow=char-ttyUSB rw" "DeviceAllow=char-ttyACM rw" \
+            "SupplementaryGroups=dialout" "LimitCORE=0"; do
+    grep -qx "$line" "$unit" || fail "the unit lacks $line"
+done
+! grep -q "^PrivateDevices=yes" "$unit" || fail "PrivateDevices=yes hides a serial TNC from the unit"
 MANPATH="$root/usr/share/man" man -w kestrin >/dev/null || fail "man kestrin finds no page"
 warnings="$(MANWIDTH=80 man --warnings -l "$root/usr/share/man/man1/kestrin.1.gz" 2>&1 >/dev/null)"
 [ -z "$warnings" ] || fail "man page warnings: $warnings"

@@ -85,7 +85,7 @@ TEST(CommandLine, HelpListsTheDefaultFoldersAndTheExitStatuses)
          {"--store <DIR>", "--data-dir <DIR>", "\nDefault folders:\n  --store     " + DefaultStore.toStdString() +
                                                      "\n  --data-dir  " + DefaultData.toStdString() + "\n",
           "Exit status:\n",
-          "  2   the callsign is not set (still NOCALL or N0CALL)\n", "  64  a usage error on the command line\n"})
+          "  2   the callsign is not set (still NOCALL or N0CALL), a call does not fit an AX.25\n", "  64  a usage error on the command line\n"})
         EXPECT_NE(help.text.find(piece), std::string::npos) << piece << "\n" << help.text;
 
     EXPECT_EQ(parsed({"-h"}).action, CommandLine::Action::ShowHelp);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -12,8 +13,11 @@
 
 #include <csignal>
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <signal.h>
+#include <unistd.h>
 
 using namespace kestrin::test;
 
@@ -133,6 +137,37 @@ INSTANTIATE_TEST_SUITE_P(KestrinProgram, StopSignal,
                              return std::string(sigabbrev_np(info.param.signalNumber)) +
                                     (info.param.headless ? "Headless" : "Windows");
                          });
+
+TEST_F(KestrinProgram, AStopAskedWhileTheLogsAreReadEndsInOrder)
+{
+    writeStationStore();
+    // Daily logs that are pipes hold the start inside its reading of them until the test opens their other end.
+    std::vector<QByteArray> logs;
+    for (const QDate& day : {QDate::currentDate().addDays(-1), QDate::currentDate()}) {
+        logs.push_back(QFile::encodeName(QDir(data.path()).filePath(day.toString(QStringLiteral("ddMMyyyy")) + ".txt")));
+        ASSERT_EQ(::mkfifo(logs.back().constData(), 0600), 0);
+    }
+    Run run;
+    start(run, {QStringLiteral("--headless")});
+    bool signalled = false;
+    // A writer's end opens only while the program reads: the stop is asked in the middle of the load.
+    ASSERT_TRUE(pumpUntil([&] {
+        for (const QByteArray& log : logs) {
+            const int writer = ::open(log.constData(), O_WRONLY | O_NONBLOCK);
+            if (writer < 0)
+                continue;
+            if (!signalled)
+                signalled = ::kill(static_cast<pid_t>(run.process.processId()), SIGTERM) == 0;
+            ::close(writer);
+        }
+        return run.process.state() == QProcess::NotRunning;
+    })) << run.err;
+    ASSERT_TRUE(signalled);
+    ASSERT_TRUE(waitForEnd(run)) << "ended by the signal's default action: " << run.err;
+    EXPECT_EQ(run.process.exitCode(), 0) << run.err;
+    EXPECT_TRUE(run.err.ends_with("\nStopped; settings saved to " + storeFile().toStdString() + "\n")) << run.err;
+    EXPECT_FALSE(QFile::exists(QDir(store.path()).filePath("Kestrin.lock")));
+}
 
 TEST_F(KestrinProgram, SettingsThatCannotBeSavedAreReportedWithStatusThree)
 {

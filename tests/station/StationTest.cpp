@@ -5,6 +5,7 @@
 
 #include "ax25/Ax25.h"
 #include "config/SettingsStore.h"
+#include "config/SetupChecks.h"
 #include "shell/Station.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,10 @@
 
 #include <algorithm>
 #include <memory>
+
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
 
 
 using namespace kestrin;
@@ -567,6 +572,60 @@ TEST_F(StationTest, RemoteShutdownUnloadsAtTheNextShutdownCheck)
     EXPECT_EQ(engine.kinds(1), "GRKKXkx");
     EXPECT_EQ(unloads, std::vector<bool>{true});
     EXPECT_NE(storedText().find("Callsign=QQ1AB"), std::string::npos);
+}
+
+#ifdef __linux__
+// Each case ends its process's dumpable state for good, so each runs in a process of its own.
+class KeyInMemory : public StationTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(KeyInMemory, KeepsTheProcessOutOfCoreFiles)
+{
+    const bool fromSetup = GetParam();
+    if (!fromSetup) {
+        QFile file(store.fileOf("Kestrin"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[Digi]\nCallsign=QQ1AB\nRemoteCommandKey=Kestrin key\n");
+    }
+    make().load();
+    ASSERT_EQ(::prctl(PR_GET_DUMPABLE, 0, 0, 0, 0), fromSetup ? 1 : 0);
+    if (fromSetup) {
+        SetupApplied applied;
+        applied.RemoteCommandKey = "Kestrin key";
+        station->settings().applySetup(applied);
+        EXPECT_EQ(::prctl(PR_GET_DUMPABLE, 0, 0, 0, 0), 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(StationTest, KeyInMemory, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "SetInSetup" : "Loaded"; });
+#endif
+
+TEST_F(StationTest, AProvenShutdownIsNotObeyedAgainByTheNextRun)
+{
+    ctx.settings.RemoteCommandFrom = {"QQ9ZZ"};
+    ctx.settings.RemoteCommandKey = "Kestrin key";
+    const std::string shutdown =
+        "{{CSHUTDOWN," + remoteCommandProof("Kestrin key", "QQ9ZZ", "QQ1AB-1", "SHUTDOWN", ctx.clock.utcSeconds() / 60);
+    StationOptions timing = answeredTiming();
+    timing.utilIntervalMs = 20;
+    make(timing).start();
+    ASSERT_TRUE(setUpSent(1));
+    engine.send(rawUiFrame("QQ9ZZ", "QQ1AB-1", shutdown));
+    ASSERT_TRUE(pumpUntil([&] { return !unloads.empty(); }));
+    ASSERT_TRUE(engineSawClose());
+    EXPECT_TRUE(QFile::exists(storeDir.filePath("UsedProofs.txt")));
+
+    // The next run, over the same store, hears the frame played again a minute later.
+    clock.advance(60);
+    make(timing).load();
+    station->start();
+    ASSERT_TRUE(setUpSent(2));
+    engine.send(rawUiFrame("QQ9ZZ", "QQ1AB-1", shutdown));
+    ASSERT_TRUE(pumpUntil([&] {
+        return std::ranges::count(view.out, "12:01:00 Digi Command - Refused from QQ9ZZ") == 1;
+    })) << ::testing::PrintToString(view.out);
+    pumpUntil([] { return false; }, 100); // a shutdown check or two
+    EXPECT_EQ(unloads, std::vector<bool>{true});
 }
 
 TEST_F(StationTest, StoreThatCannotBeWrittenKeepsTheOldFileAndTellsTheUser)
