@@ -15,7 +15,7 @@
 namespace kestrin {
 
 constexpr size_t HeardSlots = 11;
-// Stations kept once their last frame is older than the duplicate window.
+// At most this many stations stay, unless more were heard within the duplicate window.
 constexpr size_t HeardStations = 4096;
 
 struct HeardFrame {

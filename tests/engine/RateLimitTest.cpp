@@ -38,7 +38,7 @@ TEST(RateLimit, TableStaysBounded)
 {
     RateLimit limit;
     int left = 0;
-    // Busy sources, none idle: the one quiet longest makes room.
+    // Busy sources, every bucket spent: the newcomers past the cap are refused, not kept.
     for (size_t i = 0; i < RateLimit::MaxSources + 10; ++i)
         limit.bTake("BUSY" + std::to_string(i), 1, start.addMSecs(static_cast<qint64>(i)), left);
     EXPECT_EQ(limit.size(), RateLimit::MaxSources);
