@@ -44,6 +44,8 @@ struct DigiSettings {
     bool OwnCallInWide = false;         // SubAlias* before a used WIDEn-N hop, as Dire Wolf writes it
     int16_t MaxHops = 0;                // hops a WIDEn-N or TRACEn-N next hop may ask; 0: any
     int16_t MaxPerSourcePerMinute = 0;  // repeats per source callsign; 0: any
+    int16_t MaxRepeatsPerMinute = 0;    // repeats of all sources on one port; 0: any
+    bool NewDigisAllowed = false;       // a digipeater entered in the digi-from table starts accepted
     int16_t BeaconInterval = 0;         // minutes between APRS position beacons; 0: none
     std::string BeaconSymbol;           // symbol table and code, "/#" when not set
     std::string BeaconComment;

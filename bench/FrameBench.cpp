@@ -14,6 +14,11 @@
 //   heard_bytes_per_station heap bytes the heard list asks for per station at 100,000
 //                          (malloc's own count beside it), and heard_overhead_ratio,
 //                          those bytes over the text stored.
+//   resident_growth@N      how much the resident set grows while N distinct sources, each
+//                          through a digipeater of its own, ten frames a second on a fake
+//                          clock, go through the frame handler with the statistics, the
+//                          rate limit and NewDigisAllowed on: the per-station tables'
+//                          caps hold it, however large N is.
 // Run: build/bin/kestrin_bench [--smoke] [--latency-only] [--kestrin PATH]
 #include "agw/AGW_Code.h"
 #include "digipeater/Context.h"
@@ -280,20 +285,68 @@ void heardMemory(int stations)
             clock.advance(1);
         }
     }
-    const double perStation = static_cast<double>(liveHeap.load() - counted) / stations;
-    const double mallocPerStation = static_cast<double>(mallinfo2().uordblks - before) / stations;
+    // The list keeps the stations of the last few seconds only: the bytes are those of the ones it holds.
+    const double held = static_cast<double>(ctx->repeater.heard().entries().size());
+    const double perStation = static_cast<double>(liveHeap.load() - counted) / held;
+    const double mallocPerStation = static_cast<double>(mallinfo2().uordblks - before) / held;
     countingHeap = false;
     for (const HeardEntry& e : ctx->repeater.heard().entries()) {
         text += e.Station.size() + e.Key.size();
         for (const HeardFrame& f : e.Frames)
             text += f.Via.size() + f.Data.size();
     }
-    const double textPerStation = static_cast<double>(text) / stations;
+    const double textPerStation = static_cast<double>(text) / held;
     figure("heard_bytes_per_station", perStation, "B",
-           "heap asked for per station at " + std::to_string(stations) + "; malloc's own count, with its rounding and headers: " +
+           "heap asked for per station held, " + std::to_string(static_cast<long>(held)) + " of " +
+               std::to_string(stations) + " heard; malloc's own count, with its rounding and headers: " +
                std::to_string(static_cast<long>(mallocPerStation)) + " B");
     figure("heard_text_per_station", textPerStation, "B", "station, key, and each slot's via and data");
     figure("heard_overhead_ratio", perStation / textPerStation, "x");
+}
+
+long residentKiB()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.starts_with("VmRSS:"))
+            return std::strtol(line.c_str() + 6, nullptr, 10);
+    return 0;
+}
+
+void residentGrowth(int sources)
+{
+    FakeClock clock;
+    QTemporaryDir dir;
+    auto ctx = std::make_unique<Context>(clock, dir.path());
+    configure(*ctx);
+    ctx->settings.Dupe = 30;
+    ctx->settings.MaxPerSourcePerMinute = 2;
+    ctx->settings.NewDigisAllowed = true;
+    CaptureLink link;
+    ForwardingListener forward;
+    AGW_Code codec{ctx->errorLog, link, forward};
+    DigiMessages messages{ctx->tracer, ctx->settings, ctx->digiFrom, ctx->clock, codec, codec};
+    FrameHandler handler{*ctx, codec, messages};
+    ChannelStatistics statistics{ctx->settings};
+    QObject::connect(&handler, &FrameHandler::reported, &handler,
+                     [&](const FrameReport& report) { statistics.record(report, clock.utcSeconds()); });
+    malloc_trim(0);
+    const long before = residentKiB();
+    std::string via, data;
+    for (int n = 0; n < sources; ++n) {
+        via.assign("QD").append(std::to_string(n)).append("*,WIDE2-2");
+        data = beacon(n, 0);
+        handler.AGWDecodedPacket(stationCall(n), "APRS", via, data, static_cast<int>(data.size()), "U", 1);
+        link.bytes.clear();
+        clock.time = clock.time.addMSecs(100);
+    }
+    malloc_trim(0);
+    const double growth = static_cast<double>(residentKiB() - before) / 1024.0;
+    figure("resident_growth@" + std::to_string(sources), growth, "MB",
+           std::to_string(ctx->repeater.heard().entries().size()) + " stations in the heard list, " +
+               std::to_string(ctx->repeater.rateLimitedSources()) + " rate-limit buckets, " +
+               std::to_string(statistics.buckets().size()) + " statistics buckets");
 }
 
 // ---- Over loopback ----
@@ -565,5 +618,7 @@ int main(int argc, char** argv)
 
     loopbackLatency(binary, 1000, smoke ? 0.3 : 5.0);
     heardMemory(smoke ? 10000 : 100000);
+    for (int sources : smoke ? std::vector<int>{10000} : std::vector<int>{100000, 1000000})
+        residentGrowth(sources);
     return 0;
 }

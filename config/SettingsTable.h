@@ -118,6 +118,9 @@ inline constexpr SettingKey SettingKeys[] = {
     {"Digi", "MaxHops", SettingNumber{&DigiSettings::MaxHops, {0, 7, 0}}, Saved::WhenSet},
     {"Digi", "MaxPerSourcePerMinute",
      SettingNumber{&DigiSettings::MaxPerSourcePerMinute, {0, limits::Int16Max, 0}}, Saved::WhenSet},
+    {"Digi", "MaxRepeatsPerMinute",
+     SettingNumber{&DigiSettings::MaxRepeatsPerMinute, {0, limits::Int16Max, 0}}, Saved::WhenSet},
+    {"Digi", "NewDigisAllowed", SettingFlag{&DigiSettings::NewDigisAllowed}, Saved::WhenSet},
     {"Digi", "BeaconInterval", SettingNumber{&DigiSettings::BeaconInterval, {0, limits::Int16Max, 0}},
      Saved::WhenSet},
     {"Digi", "BeaconSymbol", SettingText{&DigiSettings::BeaconSymbol, "/#"}, Saved::WhenSet}, // a digipeater

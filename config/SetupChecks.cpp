@@ -308,6 +308,13 @@ SetupOutcome checkSetup(const SetupEntries& e)
         return refuse(refusal(range("Repeats per source a minute", "a whole number", PerMinute) + " (0: any)",
                               "txtMaxPerSourcePerMinute"));
     a.MaxPerSourcePerMinute = static_cast<int16_t>(*perMinute);
+    constexpr NumericKey ChannelPerMinute = numericKey("MaxRepeatsPerMinute");
+    const auto channelPerMinute = wholeIn(e.maxRepeatsPerMinute, ChannelPerMinute);
+    if (!channelPerMinute)
+        return refuse(refusal(range("Repeats per port a minute", "a whole number", ChannelPerMinute) + " (0: any)",
+                              "txtMaxRepeatsPerMinute"));
+    a.MaxRepeatsPerMinute = static_cast<int16_t>(*channelPerMinute);
+    a.NewDigisAllowed = e.newDigisAllowed;
 
     a.DirectOnly = e.directOnly;
     constexpr NumericKey Viscous = numericKey("ViscousDelay");

@@ -30,6 +30,8 @@ struct SetupEntries {
     std::string kissTxDelay, kissPersist, kissSlotTime; // empty: not set
     bool ownCallInWide = false;
     std::string maxHops = "0", maxPerSourcePerMinute = "0";
+    std::string maxRepeatsPerMinute = "0";
+    bool newDigisAllowed = false;
     std::string beaconInterval = "0", beaconSymbol = "/#", beaconComment, beaconPath;
     bool directOnly = false, regionalDigi = false;
     std::string viscousDelay = "0", preempt = "Off";

@@ -8,6 +8,8 @@
 #include "network/Positions.h"
 #include "network/UpdateDigiFrom.h"
 
+#include <algorithm>
+
 namespace kestrin {
 
 namespace {
@@ -53,6 +55,7 @@ void FrameHandler::AGWDecodedPacket(const std::string& From, const std::string& 
         report.port = Port;
         report.repeated = false;
         report.heardChanged = false;
+        report.notice.clear();
         Filter(ctx.tracer, packet);
 
         report.command = To == s.SubAlias || Data.starts_with("{{");
@@ -92,7 +95,7 @@ void FrameHandler::AGWDecodedPacket(const std::string& From, const std::string& 
                 else if (!CheckRules(ctx.tracer, ctx.rules, ctx.decisions, packet))
                     packet.Message = "Ignored - Failed Rules";
                 else
-                    ctx.repeater.Digi(packet);
+                    ctx.repeater.Digi(packet, Port);
             }
         }
         report.repeated = packet.Message.empty();
@@ -116,6 +119,8 @@ void FrameHandler::AGWDecodedPacket(const std::string& From, const std::string& 
         } else {
             stamp(report.out1, packet.Message);
             report.out2.clear();
+            if (packet.Message.starts_with(IgnoredDigiFrom))
+                noticeRefusal(packet.Message.substr(IgnoredDigiFrom.size()));
         }
 
         key.assign(packet.From).append(packet.To).append(packet.Data);
@@ -134,6 +139,16 @@ const std::string& FrameHandler::timeOfDay()
         time = now.local.toString(QStringLiteral("HH:mm:ss ")).toStdString();
     }
     return time;
+}
+
+void FrameHandler::noticeRefusal(const std::string& call)
+{
+    if (std::ranges::find(refusalsTold, call) != refusalsTold.end())
+        return;
+    if (refusalsTold.size() == RefusalsTold)
+        refusalsTold.pop_front();
+    refusalsTold.push_back(call);
+    report.notice = digiFromWaysOut(ctx.digiFrom, call);
 }
 
 void FrameHandler::SendRemoteCommand(const std::string& To, RemoteCommand command)

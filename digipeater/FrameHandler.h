@@ -8,6 +8,7 @@
 #include <QObject>
 
 #include <cstdint>
+#include <deque>
 #include <string>
 
 namespace kestrin {
@@ -42,6 +43,8 @@ signals:
 
 private:
     const std::string& timeOfDay(); // "HH:mm:ss " of the clock's reading, for the rows
+    // The notice of a digi-from refusal, for the first refusal of each digipeater.
+    void noticeRefusal(const std::string& call);
 
     Context& ctx;
     FrameSender& sender;
@@ -51,6 +54,9 @@ private:
     std::string key;                     // the heard-list key
     std::string time;                    // "HH:mm:ss " of stampSecond
     int64_t stampSecond = INT64_MIN;
+    // The digipeaters whose refusal was explained, oldest first; forged calls could be endless.
+    static constexpr size_t RefusalsTold = 256;
+    std::deque<std::string> refusalsTold;
 };
 
 } // namespace kestrin

@@ -19,6 +19,8 @@ struct FrameReport {
     std::string_view panel; // the Digipeater panel's text; empty for a command, which leaves the panel as it is
     // The rows of lstIn and lstOut, time-stamped; the daily log holds them too.
     std::string in1, in2, out1, out2;
+    // What the operator can do about this outcome, given once per cause; not in the daily log.
+    std::string notice;
     bool heardChanged = false;    // the frame was recorded in the heard list
     bool digiFromChanged = false; // the digi-from table changed as the Digi Stations window shows it
     // The send of a repeat ViscousDelay held: a row pair of the lists only, since

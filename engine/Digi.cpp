@@ -30,18 +30,33 @@ const std::string* namedElement(const DigiSettings& s, const std::vector<std::st
     return named == elements.end() ? nullptr : &*named;
 }
 
-// False, with the reason in Message, when the hop asks more than MaxHops.
-bool bHopsAllowed(const DigiSettings& s, const DecisionTrace& decisions, Packet& packet, const std::string& element)
+// The hops the path still asks: the N of every unused WIDEn-N and TRACEn-N, as aprx's maxreq counts them.
+int hopsAskedByPath(const std::vector<std::string>& elements)
+{
+    int asked = 0;
+    for (const std::string& e : elements)
+        if (!isMarked(e) && (isHopElement(e, "WIDE") || isHopElement(e, "TRACE")))
+            asked += hopsAsked(e);
+    return asked;
+}
+
+// False, with the reason in Message, when the path asks more hops than MaxHops.
+bool bHopsAllowed(const DigiSettings& s, const DecisionTrace& decisions, Packet& packet,
+                  const std::vector<std::string>& elements)
 {
     const int limit = s.MaxHops;
-    if (limit <= 0 || hopsAsked(element) <= limit)
+    if (limit <= 0)
         return true;
+    const int asked = hopsAskedByPath(elements);
+    const bool allowed = asked <= limit;
     decisions.step([&] {
-        return element + " asks " + std::to_string(hopsAsked(element)) + " hops, more than MaxHops="
-             + std::to_string(limit);
+        return "the path asks " + std::to_string(asked) + (asked == 1 ? " hop, " : " hops, ")
+             + (allowed ? "within" : "more than")
+             + " MaxHops=" + std::to_string(limit);
     });
-    packet.Message = "Ignored - Too Many Hops";
-    return false;
+    if (!allowed)
+        packet.Message = "Ignored - Too Many Hops";
+    return allowed;
 }
 
 // WIDEn-N counted down in place; with OwnCallInWide, written as Dire Wolf's digipeater
@@ -86,7 +101,7 @@ bool rewriteNextHop(const DigiSettings& s, const DecisionTrace& decisions, Packe
             packet.Message = "Ignored - WIDEn-n Disabled";
             return false;
         }
-        if (!bHopsAllowed(s, decisions, packet, element))
+        if (!bHopsAllowed(s, decisions, packet, elements))
             return false;
         rewriteWide(s, decisions, elements, next);
         return true;
@@ -97,7 +112,7 @@ bool rewriteNextHop(const DigiSettings& s, const DecisionTrace& decisions, Packe
             packet.Message = "Ignored - TRACEn-n Disabled";
             return false;
         }
-        if (!bHopsAllowed(s, decisions, packet, element))
+        if (!bHopsAllowed(s, decisions, packet, elements))
             return false;
         const int r = hopsAsked(element) - 1;
         element = r > 0 ? element.substr(0, 6) + "-" + std::to_string(r) : element.substr(0, 6) + "*";
@@ -224,7 +239,24 @@ bool Repeater::bRateAllowed(Packet& packet)
     return allowed;
 }
 
-void Repeater::Digi(Packet& packet)
+// False, with the reason in Message, when the port has used up its repeats of the minute.
+bool Repeater::bChannelAllowed(Packet& packet, int port)
+{
+    const int perMinute = settings.MaxRepeatsPerMinute;
+    if (perMinute <= 0)
+        return true;
+    int left = 0;
+    const bool allowed = channelLimit.bTake(std::to_string(port), perMinute, clock.now(), left);
+    decisions.step([&] {
+        return "MaxRepeatsPerMinute=" + std::to_string(perMinute) + ": port " + std::to_string(port)
+             + (allowed ? " may repeat, " + std::to_string(left) + " left" : " has no repeat left");
+    });
+    if (!allowed)
+        packet.Message = "Ignored - Channel Rate Limit";
+    return allowed;
+}
+
+void Repeater::Digi(Packet& packet, int port)
 {
     tracer.run("Digi", [&] {
         packet.TxVia.clear();
@@ -262,7 +294,7 @@ void Repeater::Digi(Packet& packet)
             decisions.step([&] { return "the path names this station (" + *named + "): past the duplicate and digi-from checks"; });
         if (duplicate && !addressed)
             return;
-        if (!bOkFrom(tracer, digiFrom, decisions, packet, elements, lastIndex) && !addressed)
+        if (!bOkFrom(tracer, digiFrom, decisions, packet, elements, lastIndex, settings.NewDigisAllowed) && !addressed)
             return;
 
         bool rewritten = false;
@@ -276,8 +308,8 @@ void Repeater::Digi(Packet& packet)
         }
         if (!rewritten && packet.Message.empty())
             packet.Message = "Ignored - Nothing to Do";
-        if (rewritten && packet.Message.empty())
-            bRateAllowed(packet);
+        if (rewritten && packet.Message.empty() && bRateAllowed(packet))
+            bChannelAllowed(packet, port);
         packet.TxVia = joined(elements, ',');
     });
 }

@@ -105,14 +105,44 @@ void HeardList::setKey(uint32_t at, const std::string& key)
     byKey.insert(at);
 }
 
+void HeardList::dropStale(qint64 now, int dupe)
+{
+    // Down to three quarters, so that the next drop is a quarter of the cap away.
+    const size_t keep = HeardStations - HeardStations / 4;
+    std::vector<qint64> heard;
+    heard.reserve(stationList.size());
+    for (const HeardEntry& entry : stationList)
+        heard.push_back(entry.LastHeard);
+    const size_t surplus = stationList.size() - keep;
+    std::nth_element(heard.begin(), heard.begin() + static_cast<std::ptrdiff_t>(surplus - 1), heard.end());
+    const qint64 newestDropped = heard[surplus - 1];
+    size_t dropping = surplus;
+    const auto dropped = [&](const HeardEntry& entry) {
+        const bool stale = std::llabs(entry.LastHeard - now) > dupe;
+        // Ties at the boundary: the first heard go first.
+        const bool goes = dropping > 0 && stale && entry.LastHeard <= newestDropped;
+        dropping -= goes;
+        return goes;
+    };
+    stationList.erase(std::remove_if(stationList.begin(), stationList.end(), dropped), stationList.end());
+    byStation.clear();
+    byKey.clear();
+    for (uint32_t at = 0; at < stationList.size(); ++at) {
+        byStation.insert(at);
+        byKey.insert(at);
+    }
+    dropAt = std::max(HeardStations, stationList.size() + HeardStations / 4);
+}
+
 void HeardList::record(const std::string& station, const std::string& key, const std::string& via,
-                       const std::string& data, qint64 now)
+                       const std::string& data, qint64 now, int dupe)
 {
     if (HeardListEmpty) {
         HeardListEmpty = false;
         byStation.clear();
         byKey.clear();
         stationList.clear();
+        dropAt = HeardStations;
     }
     uint32_t at = 0;
     const bool known = byStation.any(station, [&at](uint32_t found) {
@@ -122,6 +152,8 @@ void HeardList::record(const std::string& station, const std::string& key, const
     if (known) {
         setKey(at, key);
     } else {
+        if (stationList.size() >= dropAt)
+            dropStale(now, dupe);
         at = static_cast<uint32_t>(stationList.size());
         HeardEntry& added = stationList.emplace_back();
         added.Station = station;
@@ -167,7 +199,7 @@ bool Repeater::bCheckDup(Packet& packet)
 void Repeater::UpdateHeardList(const Packet& packet, const std::string& from, const std::string& key)
 {
     tracer.run("UpdateHeardList", [&] {
-        heardList.record(trimBlanks(from), key, packet.Via, packet.Data, clock.utcSeconds());
+        heardList.record(trimBlanks(from), key, packet.Via, packet.Data, clock.utcSeconds(), settings.Dupe);
     });
 }
 

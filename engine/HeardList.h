@@ -15,6 +15,8 @@
 namespace kestrin {
 
 constexpr size_t HeardSlots = 11;
+// At most this many stations stay, unless more were heard within the duplicate window.
+constexpr size_t HeardStations = 4096;
 
 struct HeardFrame {
     std::string Via;
@@ -34,6 +36,8 @@ struct HeardEntry {
 // The stations in the order first heard, indexed by station and by key so a
 // frame costs the same however long the list grows. Only record() and
 // markEmpty() change it; the indexes follow every change made there.
+// Past HeardStations, the stations heard least recently are dropped, but
+// never one heard within the duplicate window: no duplicate check can tell.
 class HeardList {
 public:
     HeardList() = default;
@@ -50,9 +54,10 @@ public:
     // heard within dupe seconds of now, or null.
     const HeardEntry* heardWithin(const Packet& packet, qint64 now, int dupe) const;
     // Finds or appends the station's entry, sets its key and time, and writes
-    // the frame into its slot.
+    // the frame into its slot; a new station may first drop stations heard
+    // longer than dupe seconds ago.
     void record(const std::string& station, const std::string& key, const std::string& via,
-                const std::string& data, qint64 now);
+                const std::string& data, qint64 now, int dupe);
 
 private:
     bool HeardListEmpty = true;
@@ -105,6 +110,11 @@ private:
     };
 
     void setKey(uint32_t at, const std::string& key);
+    void dropStale(qint64 now, int dupe);
+
+    // The size at which the next new station drops stale ones. Above HeardStations
+    // while a flood keeps more than that within the window, so each drop pays for itself.
+    size_t dropAt = HeardStations;
 
     mutable std::string probe; // the key a check looks up, its room kept from frame to frame
 

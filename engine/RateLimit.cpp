@@ -13,24 +13,28 @@ double RateLimit::refilled(const Bucket& bucket, int perMinute, const QDateTime&
     return std::min<double>(perMinute, bucket.tokens + static_cast<double>(elapsed) * perMinute / 60000.0);
 }
 
-void RateLimit::makeRoom(int perMinute, const QDateTime& now)
+bool RateLimit::makeRoom(int perMinute, const QDateTime& now)
 {
     std::erase_if(buckets, [&](const auto& item) { return refilled(item.second, perMinute, now) >= perMinute; });
     if (buckets.size() < MaxSources)
-        return;
-    // Every source is busy: the one quiet longest goes.
-    const auto quietest = std::min_element(buckets.begin(), buckets.end(), [](const auto& a, const auto& b) {
-        return a.second.updated < b.second.updated;
+        return true;
+    const auto fullest = std::max_element(buckets.begin(), buckets.end(), [&](const auto& a, const auto& b) {
+        return refilled(a.second, perMinute, now) < refilled(b.second, perMinute, now);
     });
-    buckets.erase(quietest);
+    if (refilled(fullest->second, perMinute, now) < 1)
+        return false;
+    buckets.erase(fullest);
+    return true;
 }
 
 bool RateLimit::bTake(const std::string& source, int perMinute, const QDateTime& now, int& left)
 {
     auto found = buckets.find(source);
     if (found == buckets.end()) {
-        if (buckets.size() >= MaxSources)
-            makeRoom(perMinute, now);
+        if (buckets.size() >= MaxSources && !makeRoom(perMinute, now)) {
+            left = 0;
+            return false;
+        }
         found = buckets.emplace(source, Bucket{static_cast<double>(perMinute), now}).first;
     }
     Bucket& bucket = found->second;

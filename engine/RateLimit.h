@@ -10,8 +10,10 @@
 namespace kestrin {
 
 // A token bucket per source callsign: perMinute repeats at once, refilled
-// evenly over each minute. A source whose bucket is full again is idle and
-// is dropped when the table fills up.
+// evenly over each minute. When the table fills up, the idle sources (full
+// again) go first, then the one closest to full. A spent bucket is never
+// dropped, since its source would come back to a full one: while every
+// bucket is spent, a new source is refused until one has refilled.
 class RateLimit {
 public:
     static constexpr std::size_t MaxSources = 1024;
@@ -28,7 +30,7 @@ private:
         QDateTime updated;
     };
     static double refilled(const Bucket& bucket, int perMinute, const QDateTime& now);
-    void makeRoom(int perMinute, const QDateTime& now);
+    bool makeRoom(int perMinute, const QDateTime& now); // false: every bucket is spent
 
     std::unordered_map<std::string, Bucket> buckets;
 };

@@ -29,7 +29,8 @@ public:
 
     // Decides whether this station repeats the frame: leaves the rewritten path in
     // TxVia and an empty Message, or the reason in Message.
-    void Digi(Packet& packet);
+    // port: the port heard on, whose repeats MaxRepeatsPerMinute counts.
+    void Digi(Packet& packet, int port = 0);
     // True when From+To+Data was recorded within Dupe seconds; sets Message.
     bool bCheckDup(Packet& packet);
     void UpdateHeardList(const Packet& packet, const std::string& from, const std::string& key);
@@ -37,9 +38,11 @@ public:
     void forgetHeard() { heardList.markEmpty(); }
 
     const HeardList& heard() const { return heardList; }
+    size_t rateLimitedSources() const { return rateLimit.size(); }
 
 private:
     bool bRateAllowed(Packet& packet);
+    bool bChannelAllowed(Packet& packet, int port);
     // False, with the reason in Message, when RegionalDigi is set and the frame's position lies in no region.
     bool bInRegions(Packet& packet);
 
@@ -51,6 +54,7 @@ private:
     const DecisionTrace& decisions;
     HeardList heardList;
     RateLimit rateLimit; // MaxPerSourcePerMinute
+    RateLimit channelLimit; // MaxRepeatsPerMinute, a bucket per port
 };
 
 } // namespace kestrin

@@ -158,7 +158,7 @@ bool CheckRules(const Tracer& tracer, const RuleTable& rules, const DecisionTrac
 }
 
 bool bOkFrom(const Tracer& tracer, const DigiFromTable& digiFrom, const DecisionTrace& decisions, Packet& packet,
-             const std::vector<std::string>& elements, int lastIndex)
+             const std::vector<std::string>& elements, int lastIndex, bool newDigisAllowed)
 {
     return tracer.run("bOkFrom", false, [&] {
         if (digiFrom[0].DigiFrom.empty()) {
@@ -181,21 +181,40 @@ bool bOkFrom(const Tracer& tracer, const DigiFromTable& digiFrom, const Decision
             packet.Message.clear();
             return true;
         }
-        packet.Message = "Ignored Digi from " + call;
+        packet.Message.assign(IgnoredDigiFrom).append(call);
+        const auto listed = std::find_if(digiFrom.begin(), digiFrom.end(),
+                                         [&](const DigiFromEntry& e) { return e.DigiFrom == call; });
         const auto enabled = std::find_if(digiFrom.begin(), digiFrom.end(), [&](const DigiFromEntry& e) {
             return e.DigiFrom == call && e.bDigiFrom;
         });
+        const bool newcomer = listed == digiFrom.end() && newDigisAllowed;
         decisions.step([&] {
-            return "digi-from: last repeated by " + call
-                 + (enabled != digiFrom.end()
-                        ? ", accepted (DigiFrom " + std::to_string(enabled - digiFrom.begin()) + ")"
-                        : ", not an accepted entry of the digi-from table");
+            if (enabled != digiFrom.end())
+                return "digi-from: last repeated by " + call + ", accepted (DigiFrom "
+                     + std::to_string(enabled - digiFrom.begin()) + ")";
+            if (newcomer)
+                return "digi-from: last repeated by " + call + ", not in the table, accepted (NewDigisAllowed)";
+            return "digi-from: last repeated by " + call + ", not an accepted entry of the digi-from table";
         });
-        if (enabled == digiFrom.end())
+        if (enabled == digiFrom.end() && !newcomer)
+            decisions.step([&] { return digiFromWaysOut(digiFrom, call); });
+        if (enabled == digiFrom.end() && !newcomer)
             return false;
         packet.Message.clear();
         return true;
     });
+}
+
+std::string digiFromWaysOut(const DigiFromTable& digiFrom, const std::string& call)
+{
+    const auto listed = std::find_if(digiFrom.begin(), digiFrom.end(),
+                                     [&](const DigiFromEntry& e) { return e.DigiFrom == call; });
+    if (listed == digiFrom.end())
+        return "To repeat frames through " + call + ", set NewDigisAllowed=True (" + call
+             + " is not in Digi Stations to be ticked)";
+    const std::string row = std::to_string(listed - digiFrom.begin());
+    return "To repeat frames through " + call + ", tick " + call + " in Digi Stations (bDigiFrom " + row
+         + "=True), or set NewDigisAllowed=True to have digipeaters entered from now on start ticked";
 }
 
 } // namespace kestrin

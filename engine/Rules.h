@@ -8,6 +8,7 @@
 #include "errors/Tracer.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kestrin {
@@ -22,9 +23,16 @@ bool bCheckIgate(const Tracer& tracer, const DigiSettings& settings, const Packe
 // No matching rule refuses.
 bool CheckRules(const Tracer& tracer, const RuleTable& rules, const DecisionTrace& decisions, const Packet& packet);
 
+inline constexpr std::string_view IgnoredDigiFrom = "Ignored Digi from ";
+
 // Accepts a frame by the digipeater that last repeated it (the last marked
-// element); a refusal leaves "Ignored Digi from <call>" in Message.
+// element); a refusal leaves "Ignored Digi from <call>" in Message. A digipeater
+// the table does not hold is accepted under newDigisAllowed, as it would be
+// once entered.
 bool bOkFrom(const Tracer& tracer, const DigiFromTable& digiFrom, const DecisionTrace& decisions, Packet& packet,
-             const std::vector<std::string>& elements, int lastIndex);
+             const std::vector<std::string>& elements, int lastIndex, bool newDigisAllowed);
+
+// What an operator can do about a refusal of the digipeater call: the way its refusal is explained.
+std::string digiFromWaysOut(const DigiFromTable& digiFrom, const std::string& call);
 
 } // namespace kestrin

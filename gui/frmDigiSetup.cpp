@@ -122,7 +122,8 @@ frmDigiSetup::frmDigiSetup(SettingsEditing& settings, SettingsStore& store, Erro
     layout->addLayout(buttons);
 
     for (QLineEdit* number :
-         {txtBuff, txtDupe, txtMaxHops, txtMaxPerSourcePerMinute, txtBeaconInterval, txtViscousDelay})
+         {txtBuff, txtDupe, txtMaxHops, txtMaxPerSourcePerMinute, txtMaxRepeatsPerMinute, txtBeaconInterval,
+          txtViscousDelay})
         number->installEventFilter(this);
     fillFromSettings();
     // The rule editor and the region editor store through the same owner; the lists follow it.
@@ -282,6 +283,10 @@ QWidget* frmDigiSetup::basicDigiPage()
     chkAlwaysDigiMobiles = captioned<QCheckBox>("chkAlwaysDigiMobiles", QStringLiteral("Always Digi mobiles"));
     auto* exceptions = new QVBoxLayout;
     exceptions->addWidget(chkAlwaysDigiMobiles);
+    chkNewDigisAllowed = captioned<QCheckBox>("chkNewDigisAllowed", QStringLiteral("New digipeaters allowed"));
+    chkNewDigisAllowed->setToolTip(QStringLiteral("A digipeater entered in Digi Stations starts ticked: "
+                                                  "frames it repeated are repeated again"));
+    exceptions->addWidget(chkNewDigisAllowed);
     exceptions->addStretch();
 
     chkOwnCallInWide = captioned<QCheckBox>("chkOwnCallInWide", QStringLiteral("Own call in WIDEn-N paths"));
@@ -291,13 +296,17 @@ QWidget* frmDigiSetup::basicDigiPage()
     txtMaxHops->setToolTip(QStringLiteral("Hops a WIDEn-N or TRACEn-N may ask; 0: any"));
     txtMaxPerSourcePerMinute = lineEdit("txtMaxPerSourcePerMinute");
     txtMaxPerSourcePerMinute->setToolTip(QStringLiteral("Repeats of one source callsign a minute; 0: any"));
+    txtMaxRepeatsPerMinute = lineEdit("txtMaxRepeatsPerMinute");
+    txtMaxRepeatsPerMinute->setToolTip(QStringLiteral("Repeats of all sources on one port a minute; 0: any"));
     auto* limits = new QGridLayout;
     limits->addWidget(chkOwnCallInWide, 0, 0, 1, 2);
     limits->addWidget(labelFor(QStringLiteral("Max Hops"), txtMaxHops), 1, 0);
     limits->addWidget(txtMaxHops, 1, 1);
     limits->addWidget(labelFor(QStringLiteral("Per source a minute"), txtMaxPerSourcePerMinute), 2, 0);
     limits->addWidget(txtMaxPerSourcePerMinute, 2, 1);
-    limits->setRowStretch(3, 1);
+    limits->addWidget(labelFor(QStringLiteral("Per port a minute"), txtMaxRepeatsPerMinute), 3, 0);
+    limits->addWidget(txtMaxRepeatsPerMinute, 3, 1);
+    limits->setRowStretch(4, 1);
 
     chkDirectOnly = captioned<QCheckBox>("chkDirectOnly", QStringLiteral("Direct only (fill-in)"));
     chkDirectOnly->setToolTip(QStringLiteral("Repeat only frames that no digipeater has repeated yet"));
@@ -421,6 +430,8 @@ void frmDigiSetup::fillFromSettings()
     chkOwnCallInWide->setChecked(s.OwnCallInWide);
     txtMaxHops->setText(QString::number(s.MaxHops));
     txtMaxPerSourcePerMinute->setText(QString::number(s.MaxPerSourcePerMinute));
+    txtMaxRepeatsPerMinute->setText(QString::number(s.MaxRepeatsPerMinute));
+    chkNewDigisAllowed->setChecked(s.NewDigisAllowed);
     txtBeaconInterval->setText(QString::number(s.BeaconInterval));
     txtBeaconSymbol->setText(latin1Text(s.BeaconSymbol));
     txtBeaconComment->setText(latin1Text(s.BeaconComment));
@@ -506,6 +517,8 @@ SetupEntries frmDigiSetup::entries() const
     e.ownCallInWide = chkOwnCallInWide->isChecked();
     e.maxHops = bytes(txtMaxHops);
     e.maxPerSourcePerMinute = bytes(txtMaxPerSourcePerMinute);
+    e.maxRepeatsPerMinute = bytes(txtMaxRepeatsPerMinute);
+    e.newDigisAllowed = chkNewDigisAllowed->isChecked();
     e.beaconInterval = bytes(txtBeaconInterval);
     e.beaconSymbol = bytes(txtBeaconSymbol);
     e.beaconComment = bytes(txtBeaconComment);

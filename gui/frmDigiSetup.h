@@ -97,6 +97,8 @@ private:
     QCheckBox* chkOwnCallInWide = nullptr;
     QLineEdit* txtMaxHops = nullptr;
     QLineEdit* txtMaxPerSourcePerMinute = nullptr;
+    QLineEdit* txtMaxRepeatsPerMinute = nullptr;
+    QCheckBox* chkNewDigisAllowed = nullptr;
     QLineEdit* txtBeaconInterval = nullptr;
     QLineEdit* txtBeaconSymbol = nullptr;
     QLineEdit* txtBeaconComment = nullptr;

@@ -82,7 +82,8 @@ void frmMain::showFrame(const FrameReport& report)
     if (!report.panel.empty())
         panels[1]->setText(rowText(std::string(report.panel)));
     lstOut->addItem(rowText(report.out1));
-    lstOut->addItem(rowText(report.out2));
+    // A refusal's second row is empty: the notice of what to do about it fits there.
+    lstOut->addItem(rowText(report.notice.empty() ? report.out2 : report.notice));
     if (scrollToEnd && !freeze)
         selectLast();
     if (lstIn->count() > ctx.settings.Buffer) {

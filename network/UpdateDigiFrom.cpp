@@ -40,20 +40,32 @@ bool UpdateDigiFrom(const Tracer& tracer, DigiFromTable& digiFrom, const DigiSet
             || isGenericAlias(candidate))
             return false;
 
-        for (DigiFromEntry& entry : digiFrom) {
-            if (entry.DigiFrom == candidate) {
-                ++entry.DigiHrdTime;
-            } else if (entry.DigiFrom.empty()) {
-                entry.DigiFrom = candidate;
-                entry.DigiHrdTime = 1;
-            } else {
-                continue;
-            }
-            entry.DigiFromLast = lastHeardNow(clock);
+        if (DigiFromEntry* known = findDigiFrom(digiFrom, candidate)) {
+            ++known->DigiHrdTime;
+            known->DigiFromLast = lastHeardNow(clock);
             return true;
         }
-        // A full table drops new digipeaters without a word.
-        return false;
+        // A free row, or else the row heard least recently of those still as they
+        // were entered (unticked; ticked under NewDigisAllowed): forged calls can
+        // fill the table but never keep a real digipeater out, and the operator's
+        // choice is never undone. The stamps sort as text; one never set sorts first.
+        DigiFromEntry* room = nullptr;
+        for (DigiFromEntry& entry : digiFrom) {
+            if (entry.DigiFrom.empty()) {
+                room = &entry;
+                break;
+            }
+            if (entry.bDigiFrom == settings.NewDigisAllowed && (!room || entry.DigiFromLast < room->DigiFromLast))
+                room = &entry;
+        }
+        if (!room)
+            return false; // every row the operator's choice
+        *room = {};
+        room->DigiFrom = candidate;
+        room->bDigiFrom = settings.NewDigisAllowed;
+        room->DigiHrdTime = 1;
+        room->DigiFromLast = lastHeardNow(clock);
+        return true;
     });
 }
 

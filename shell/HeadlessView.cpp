@@ -32,6 +32,7 @@ void HeadlessView::show(const FrameReport& report)
         setPanel(2, std::string(report.panel));
     print("[out] ", report.out1);
     print("[out] ", report.out2);
+    print("[note] ", report.notice);
 }
 
 void HeadlessView::setPanel(int panel, const std::string& text)

@@ -54,6 +54,7 @@ constexpr SetupPlace SetupPlaces[] = {
     {"OwnCallInWide", "Basic Digi: Own call in WIDEn-N paths"},
     {"MaxHops", "Basic Digi: Max Hops"},
     {"MaxPerSourcePerMinute", "Basic Digi: Per source a minute"},
+    {"MaxRepeatsPerMinute", "Basic Digi: Per port a minute"},
 };
 
 // The notice, and under the windows where the dialog sets the key again.

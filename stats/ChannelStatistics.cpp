@@ -1,14 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "stats/ChannelStatistics.h"
 
-#include "base/StrParse.h"
-#include "config/IniFile.h"
 #include "digipeater/DailyLog.h"
 #include "digipeater/FrameReport.h"
-#include "errors/EnhancedErrors_Module.h"
 #include "stats/Airtime.h"
 
 #include <QDir>
+#include <QFile>
 
 #include <algorithm>
 
@@ -56,6 +54,28 @@ std::string repeatPath(const std::string& out1)
     return comma == std::string::npos ? std::string() : out1.substr(comma + 1);
 }
 
+// The next line of a log, without its line end; false at the end. A line
+// longer than any record is read through and comes back empty, so that a file
+// without line ends costs no more than a record.
+bool nextLine(QIODevice& log, std::string& line)
+{
+    constexpr qint64 LongestRecordLine = 64 * 1024;
+    if (log.atEnd())
+        return false;
+    QByteArray chunk = log.readLine(LongestRecordLine);
+    if (!chunk.endsWith('\n') && !log.atEnd()) {
+        while (!chunk.endsWith('\n') && !log.atEnd())
+            chunk = log.readLine(LongestRecordLine);
+        chunk.clear();
+    }
+    if (chunk.endsWith('\n'))
+        chunk.chop(1);
+    if (chunk.endsWith('\r'))
+        chunk.chop(1);
+    line.assign(chunk.constData(), static_cast<size_t>(chunk.size()));
+    return true;
+}
+
 int64_t bucketStart(int64_t utcSeconds)
 {
     const int64_t b = ChannelStatistics::BucketSeconds;
@@ -63,6 +83,23 @@ int64_t bucketStart(int64_t utcSeconds)
 }
 
 } // namespace
+
+void CallTally::add(const std::string& call)
+{
+    ++added;
+    if (auto found = counts.find(call); found != counts.end()) {
+        ++found->second.n;
+        found->second.last = added;
+        return;
+    }
+    if (counts.size() >= MaxCalls) {
+        const auto least = std::min_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
+            return std::pair(a.second.n, a.second.last) < std::pair(b.second.n, b.second.last);
+        });
+        counts.erase(least);
+    }
+    counts.emplace(call, Count{1, added});
+}
 
 void Tally::add(const Tally& other)
 {
@@ -126,9 +163,9 @@ void ChannelStatistics::count(const Heard& frame, int64_t utcSeconds, bool count
     }
     Bucket& bucket = bucketOf(utcSeconds, frame.port);
     bucket.tally.add(t);
-    ++bucket.sources[frame.From];
+    bucket.sources.add(frame.From);
     if (const std::string through = heardThrough(frame.Via); !through.empty())
-        ++bucket.digis[through];
+        bucket.digis.add(through);
     if (counted)
         live.add(t);
 }
@@ -162,17 +199,18 @@ void ChannelStatistics::countSent(Sent kind, const std::string& From, const std:
         live.add(t);
 }
 
-void ChannelStatistics::readLog(const std::string& text, const QDate& date)
+void ChannelStatistics::readLog(QIODevice& log, const QDate& date)
 {
-    std::vector<std::string> lines = StrParse(text, '\n');
-    for (std::string& line : lines)
-        if (line.ends_with('\r'))
-            line.pop_back();
-    for (size_t i = 0; i + 1 < lines.size(); ++i) {
-        const std::optional<DailyLogRecord> record = readDailyLogRecord(lines[i], lines[i + 1]);
-        if (!record)
+    std::string first, second;
+    bool paired = false; // first holds a line that may begin a record
+    while (nextLine(log, second)) {
+        const std::optional<DailyLogRecord> record =
+            paired ? readDailyLogRecord(first, second) : std::optional<DailyLogRecord>();
+        paired = !record;
+        if (!record) {
+            first.swap(second);
             continue;
-        ++i;
+        }
         const QDateTime when(date, QTime::fromString(QString::fromStdString(record->time), QStringLiteral("HH:mm:ss")));
         if (isCommandSentRow(record->out1)) { // the one sent frame a daily log holds
             countSent(Sent::Message, record->From, record->To, record->Via, record->Data, record->Port,
@@ -191,15 +229,10 @@ void ChannelStatistics::rebuild(const QString& dataDir, const QDateTime& now)
     kept.clear();
     newest = bucketStart(now.toSecsSinceEpoch());
     for (const QDate& day : {now.date().addDays(-1), now.date()}) {
-        const QString path = QDir(dataDir).filePath(day.toString(QStringLiteral("ddMMyyyy")) + QStringLiteral(".txt"));
-        std::optional<std::string> text;
-        try {
-            text = readTextFile(path);
-        } catch (const Failure&) {
-            // A log that cannot be read counts nothing: the counters are a view, not a record.
-        }
-        if (text)
-            readLog(*text, day);
+        QFile log(QDir(dataDir).filePath(day.toString(QStringLiteral("ddMMyyyy")) + QStringLiteral(".txt")));
+        // A log that cannot be read counts nothing: the counters are a view, not a record.
+        if (log.open(QIODevice::ReadOnly))
+            readLog(log, day);
     }
 }
 
@@ -232,12 +265,11 @@ Tally ChannelStatistics::total(int64_t now, int64_t spanSeconds) const
 }
 
 CallCounts ChannelStatistics::top(int64_t now, int64_t spanSeconds, size_t count,
-                                  std::map<std::string, int> Bucket::*calls) const
+                                  CallTally Bucket::*calls) const
 {
     std::map<std::string, int> sum;
     inSpan(now, spanSeconds, [&](int64_t, const Bucket& bucket) {
-        for (const auto& [call, n] : bucket.*calls)
-            sum[call] += n;
+        (bucket.*calls).each([&](const std::string& call, int n) { sum[call] += n; });
     });
     CallCounts counts(sum.begin(), sum.end());
     std::ranges::stable_sort(counts, [](const auto& a, const auto& b) { return a.second > b.second; });

@@ -6,6 +6,8 @@
 #include <QDateTime>
 #include <QString>
 
+class QIODevice;
+
 #include <cstdint>
 #include <map>
 #include <string>
@@ -41,6 +43,33 @@ double airtimePercent(double ms, int64_t spanSeconds);
 
 using CallCounts = std::vector<std::pair<std::string, int>>; // most first, then by call
 
+// Frames per call, for at most MaxCalls calls: past that, the call counted
+// least, and of those the one counted longest ago, makes room. The calls a
+// ranking shows are the ones counted most, and they stay.
+class CallTally {
+public:
+    static constexpr size_t MaxCalls = 64;
+
+    void add(const std::string& call);
+    size_t size() const { return counts.size(); }
+    template <class Visit>
+    void each(Visit visit) const
+    {
+        for (const auto& [call, count] : counts)
+            visit(call, count.n);
+    }
+    bool operator==(const CallTally&) const = default;
+
+private:
+    struct Count {
+        int n = 0;
+        uint64_t last = 0; // when last counted, in calls added
+        bool operator==(const Count&) const = default;
+    };
+    std::map<std::string, Count> counts;
+    uint64_t added = 0;
+};
+
 // The channel's counters, per port in ten-minute buckets for the last 48
 // hours, fed by the frame reports and the station's own sends, and rebuilt
 // from the daily logs at start. Times are UTC seconds.
@@ -54,8 +83,8 @@ public:
 
     struct Bucket {
         Tally tally;
-        std::map<std::string, int> sources; // heard from
-        std::map<std::string, int> digis;   // heard through
+        CallTally sources; // heard from
+        CallTally digis;   // heard through
         bool operator==(const Bucket&) const = default;
     };
     using Key = std::pair<int64_t, int>; // bucket start, port
@@ -73,8 +102,8 @@ public:
 
     // Forgets everything, then reads the daily logs of now's day and the day before from the folder.
     void rebuild(const QString& dataDir, const QDateTime& now);
-    // One log file's records, dated; the file's text as it is on disk.
-    void readLog(const std::string& text, const QDate& date);
+    // One log file's records, dated, read a line at a time: a log of any size costs a line's memory.
+    void readLog(QIODevice& log, const QDate& date);
 
     // The buckets ending with the one now is in, oldest first, every port summed, empty ones too.
     std::vector<Slot> series(int64_t now, int64_t spanSeconds) const;
@@ -100,7 +129,7 @@ private:
     Bucket& bucketOf(int64_t utcSeconds, int port);
     int baudOf(int port) const;
     CallCounts top(int64_t now, int64_t spanSeconds, size_t count,
-                   std::map<std::string, int> Bucket::*calls) const;
+                   CallTally Bucket::*calls) const;
     template <class Visit>
     void inSpan(int64_t now, int64_t spanSeconds, Visit visit) const;
 

@@ -205,6 +205,8 @@ INSTANTIATE_TEST_SUITE_P(
                "txtMaxPerSourcePerMinute"},
         OkCase{"PerSourceNegative", [](SetupEntries& e) { e.maxPerSourcePerMinute = "-1"; }, PerSourceRange,
                "txtMaxPerSourcePerMinute"},
+        OkCase{"PerPortWord", [](SetupEntries& e) { e.maxRepeatsPerMinute = "many"; },
+               "Repeats per port a minute must be a whole number from 0 to 32767 (0: any)", "txtMaxRepeatsPerMinute"},
         OkCase{"BeaconFraction", [](SetupEntries& e) { e.beaconInterval = "2.5"; }, BeaconRange, "txtBeaconInterval"},
         OkCase{"SymbolOverlay", [](SetupEntries& e) { e.beaconSymbol = "S#"; }, nullptr},
         OkCase{"SymbolBlankIsDigipeater", [](SetupEntries& e) { e.beaconSymbol = " "; }, nullptr},

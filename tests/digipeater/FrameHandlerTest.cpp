@@ -3,6 +3,7 @@
 
 #include "digipeater/DailyLog.h"
 #include "network/DigiMessages.h"
+#include "stats/ChannelStatistics.h"
 #include "support/Fakes.h"
 #include "support/FileSizeLimit.h"
 
@@ -208,6 +209,117 @@ TEST_F(FrameHandlerTest, FirstFrameThroughANewDigiIsRefused)
     EXPECT_EQ(ctx.digiFrom[1].DigiFrom, "QQ9ZZ");
     EXPECT_FALSE(ctx.digiFrom[1].bDigiFrom);
     EXPECT_TRUE(sender.frames.empty());
+}
+
+// The first refusal of each digipeater says how to accept it; later ones do not
+// repeat it, nor does the daily log hold it.
+TEST_F(FrameHandlerTest, FirstRefusalOfEachDigiNamesTheWaysOut)
+{
+    ctx.settings.Log = true;
+    enableDigi("QQ1AB");
+    hear({.Via = "QQ9ZZ*,WIDE2-2", .Data = "one"});
+    hear({.Via = "QQ9ZZ*,WIDE2-2", .Data = "two"});
+    hear({.Via = "QQ8YY*,WIDE2-2", .Data = "three"});
+    hear({.Via = "QQ7XX*,WIDE2-1", .Data = "four"}); // not entered: it cannot be ticked
+    ASSERT_EQ(view.reports.size(), 4u);
+    EXPECT_EQ(view.reports[0].notice, "To repeat frames through QQ9ZZ, tick QQ9ZZ in Digi Stations (bDigiFrom 1=True), "
+                                      "or set NewDigisAllowed=True to have digipeaters entered from now on start ticked");
+    EXPECT_EQ(view.reports[1].notice, "");
+    EXPECT_NE(view.reports[2].notice.find("tick QQ8YY in Digi Stations (bDigiFrom 2=True)"), std::string::npos);
+    EXPECT_EQ(view.reports[3].notice, "To repeat frames through QQ7XX, set NewDigisAllowed=True "
+                                      "(QQ7XX is not in Digi Stations to be ticked)");
+    EXPECT_EQ(logFile("21122026.txt").find("NewDigisAllowed"), std::string::npos);
+}
+
+// A traced second hop: the first digipeater put its call in the path. Under
+// NewDigisAllowed it enters the table ticked and the frame is repeated.
+TEST_F(FrameHandlerTest, NewDigisAllowedRepeatsTheSecondHopThroughANewDigi)
+{
+    enableDigi("QQ1AB");
+    ctx.settings.NewDigisAllowed = true;
+    hear({.Via = "QQ9ZZ-1*,WIDE2-2"});
+    EXPECT_EQ(view.out[0], "12:00:00 STNA>APRS,QQ9ZZ-1*,WIDE2-1");
+    EXPECT_EQ(view.reports[0].notice, "");
+    EXPECT_TRUE(ctx.digiFrom[1].bDigiFrom);
+    // The third hop, by a digipeater the table cannot credit, is taken too.
+    hear({.Via = "QQ9ZZ-1*,QQ6WW-1*,WIDE2-1", .Data = "third"});
+    EXPECT_EQ(view.out[2], "12:00:00 STNA>APRS,QQ9ZZ-1*,QQ6WW-1*,WIDE2*");
+    EXPECT_EQ(sender.frames.size(), 2u);
+}
+
+// Distinct sources by the hundred thousand, each through a digipeater of its own,
+// ten a second: every per-station table stays at its cap, and what the duplicate
+// window holds is still known.
+class Crowd : public ::testing::Test, protected test::ContextFixture {
+protected:
+    static constexpr int Sources = 100000;
+
+    class CountingSender final : public FrameSender {
+    public:
+        int sent = 0;
+        void SendUIFrame(const std::string&, const std::string&, const std::string&, const std::string&, int,
+                         const std::string&) override
+        {
+            ++sent;
+        }
+    };
+
+    Crowd()
+    {
+        DigiSettings& s = ctx.settings;
+        s.Enabled = s.EnableWide = true;
+        s.Callsign = "QQ0MY";
+        s.SubAlias = "MYDIGI";
+        s.Dupe = 30;
+        s.MaxPerSourcePerMinute = 2;
+        s.NewDigisAllowed = true;
+        ctx.rules[0] = "+*";
+        ctx.portEnabled[0] = true;
+        QObject::connect(&handler, &FrameHandler::reported, &handler,
+                         [this](const FrameReport& report) { statistics.record(report, ctx.clock.utcSeconds()); });
+    }
+
+    static std::string source(int n) { return "QS" + std::to_string(n); }
+    void hear(int n, const std::string& data)
+    {
+        handler.AGWDecodedPacket(source(n), "APRS", "QD" + std::to_string(n) + "*,WIDE2-2", data,
+                                 static_cast<int>(data.size()), "U", 1);
+    }
+
+    CountingSender sender;
+    test::RecordingMonitor monitor;
+    DigiMessages messages{ctx.tracer, ctx.settings, ctx.digiFrom, ctx.clock, sender, monitor};
+    FrameHandler handler{ctx, sender, messages};
+    ChannelStatistics statistics{ctx.settings};
+};
+
+TEST_F(Crowd, EveryPerStationTableStaysAtItsCap)
+{
+    for (int n = 0; n < Sources; ++n) {
+        hear(n, "beacon");
+        clock.time = clock.time.addMSecs(100);
+    }
+    EXPECT_EQ(sender.sent, Sources);
+    const size_t heard = ctx.repeater.heard().entries().size();
+    EXPECT_LE(heard, HeardStations);
+    EXPECT_GE(heard, 10u * 30); // the last 30 s
+    EXPECT_LE(ctx.repeater.rateLimitedSources(), RateLimit::MaxSources);
+    EXPECT_NE(findDigiFrom(ctx.digiFrom, "QD" + std::to_string(Sources - 1)), nullptr);
+    EXPECT_FALSE(ctx.digiFrom[TableSize - 1].DigiFrom.empty());
+    for (const auto& [key, bucket] : statistics.buckets()) {
+        EXPECT_LE(bucket.sources.size(), CallTally::MaxCalls);
+        EXPECT_LE(bucket.digis.size(), CallTally::MaxCalls);
+    }
+    EXPECT_LE(statistics.buckets().size(),
+              static_cast<size_t>(ChannelStatistics::KeptSeconds / ChannelStatistics::BucketSeconds) + 1);
+
+    // Copies of frames heard up to the window's edge are still stopped as duplicates, older ones are not.
+    hear(Sources - 1, "beacon");
+    EXPECT_EQ(handler.packet().Message, "Dup Failed");
+    hear(Sources - 300, "beacon"); // 29.9 s ago
+    EXPECT_EQ(handler.packet().Message, "Dup Failed");
+    hear(Sources - 400, "beacon"); // 39.9 s ago: out of the window, and its bucket is not spent
+    EXPECT_EQ(handler.packet().Message, "");
 }
 
 TEST_F(FrameHandlerTest, SecondCopyOverAnotherPathIsADuplicate)

@@ -108,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
                  [](DigiSettings& s) { s.Alias = "CITYD"; s.Preempt = "trace"; }}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// OwnCallInWide writes WIDEn-N as Dire Wolf's digipeater does; MaxHops limits the next hop.
+// OwnCallInWide writes WIDEn-N as Dire Wolf's digipeater does; MaxHops limits the hops the whole path asks.
 INSTANTIATE_TEST_SUITE_P(
     Options, Paths,
     ::testing::Values(
@@ -129,7 +129,17 @@ INSTANTIATE_TEST_SUITE_P(
         PathCase{"MaxHopsOver", "WIDE7-7", "WIDE7-7", "Ignored - Too Many Hops", [](DigiSettings& s) { s.MaxHops = 3; }},
         PathCase{"MaxHopsCountsHopsLeft", "STNA*,WIDE7-2", "STNA*,WIDE7-1", "", [](DigiSettings& s) { s.MaxHops = 2; }},
         PathCase{"MaxHopsTrace", "TRACE4-4", "TRACE4-4", "Ignored - Too Many Hops", [](DigiSettings& s) { s.MaxHops = 2; }},
-        PathCase{"MaxHopsOnlyTheNextHop", "WIDE1-1,WIDE7-7", "WIDE1*,WIDE7-7", "", [](DigiSettings& s) { s.MaxHops = 2; }},
+        PathCase{"MaxHopsCountsThePath", "WIDE1-1,WIDE7-7", "WIDE1-1,WIDE7-7", "Ignored - Too Many Hops",
+                 [](DigiSettings& s) { s.MaxHops = 7; }},
+        PathCase{"MaxHopsSumsEveryUnusedHop", "WIDE2-2,WIDE3-3", "WIDE2-2,WIDE3-3", "Ignored - Too Many Hops",
+                 [](DigiSettings& s) { s.MaxHops = 4; }},
+        PathCase{"MaxHopsPathAtLimit", "WIDE2-2,WIDE3-3", "WIDE2-1,WIDE3-3", "", [](DigiSettings& s) { s.MaxHops = 5; }},
+        PathCase{"MaxHopsCommonPath", "WIDE1-1,WIDE2-2", "WIDE1*,WIDE2-2", "", [](DigiSettings& s) { s.MaxHops = 3; }},
+        PathCase{"MaxHopsFourAtThree", "WIDE4-4", "WIDE4-4", "Ignored - Too Many Hops", [](DigiSettings& s) { s.MaxHops = 3; }},
+        PathCase{"MaxHopsUsedNotCounted", "STNA*,WIDE2-1,TRACE3-3", "STNA*,WIDE2*,TRACE3-3", "",
+                 [](DigiSettings& s) { s.MaxHops = 4; }},
+        PathCase{"MaxHopsTraceCounts", "WIDE2-1,TRACE3-3", "WIDE2-1,TRACE3-3", "Ignored - Too Many Hops",
+                 [](DigiSettings& s) { s.MaxHops = 3; }},
         PathCase{"MaxHopsNotForNames", "RELAY,WIDE7-7", "MYDIGI*,WIDE7-7", "", [](DigiSettings& s) { s.MaxHops = 2; }},
         PathCase{"MaxHopsAfterDisabled", "WIDE7-7", "WIDE7-7", "Ignored - WIDEn-n Disabled",
                  [](DigiSettings& s) { s.MaxHops = 2; s.EnableWide = false; }}),
@@ -256,6 +266,31 @@ TEST_F(DigiTest, RateLimitPerSource)
     clock.advance(1);
     EXPECT_EQ(digi("STNA", "6"), "");
     EXPECT_EQ(digi("STNA", "7"), "Ignored - Rate Limit");
+}
+
+// MaxRepeatsPerMinute is one bucket per port over every source; a frame the
+// per-source limit stops spends none of it.
+TEST_F(DigiTest, RateLimitPerPort)
+{
+    ctx.settings.MaxRepeatsPerMinute = 2;
+    ctx.settings.MaxPerSourcePerMinute = 1;
+    auto digi = [&](const std::string& from, const std::string& data, int port) {
+        Packet p = frame("WIDE2-2");
+        p.From = from;
+        p.Data = data;
+        ctx.repeater.Digi(p, port);
+        return p.Message;
+    };
+    EXPECT_EQ(digi("STNA", "1", 1), "");
+    EXPECT_EQ(digi("STNA", "2", 1), "Ignored - Rate Limit");
+    EXPECT_EQ(digi("STNB", "1", 1), "");
+    EXPECT_EQ(digi("STNC", "1", 1), "Ignored - Channel Rate Limit");
+    EXPECT_EQ(digi("STND", "1", 2), ""); // another port has its own bucket
+    clock.advance(30);
+    EXPECT_EQ(digi("STNG", "1", 1), "");
+    EXPECT_EQ(digi("STNE", "1", 1), "Ignored - Channel Rate Limit");
+    ctx.settings.MaxRepeatsPerMinute = 0;
+    EXPECT_EQ(digi("STNF", "1", 1), "");
 }
 
 struct DuplicateCase {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <random>
@@ -344,6 +345,44 @@ void expectSameEntry(const LinearHeardList::Entry& expected, const HeardEntry& a
         EXPECT_EQ(actual.Frames[i].Heard, expected.kept[i].heard) << expected.station << " slot " << i;
     }
 }
+
+// Past its cap the list drops the stations heard least recently, never one heard
+// within the duplicate window, and the ones kept stay in the order first heard.
+struct CapCase {
+    const char* name;
+    int stations;
+    int secondsApart; // between two new stations
+};
+
+class HeardCap : public HeardListTest, public ::testing::WithParamInterface<CapCase> {};
+
+TEST_P(HeardCap, DropsOnlyStationsOutsideTheWindow)
+{
+    const CapCase& c = GetParam();
+    const auto station = [](int n) { return frame("ST" + std::to_string(n), "APRS", "WIDE2-2", "beacon"); };
+    for (int n = 0; n < c.stations; ++n) {
+        record(station(n));
+        if (n % 100 == 0)
+            record(station(0)); // heard again and again: it stays, in its place
+        clock.advance(c.secondsApart);
+    }
+    const auto& entries = ctx.repeater.heard().entries();
+    const int window = c.secondsApart ? ctx.settings.Dupe / c.secondsApart : c.stations;
+    EXPECT_LE(entries.size(), std::max<size_t>(HeardStations, static_cast<size_t>(window)));
+    EXPECT_EQ(entries.front().Station, "ST0");
+    EXPECT_TRUE(std::is_sorted(entries.begin() + 1, entries.end(), [](const HeardEntry& a, const HeardEntry& b) {
+        return a.LastHeard < b.LastHeard;
+    }));
+    clock.advance(-c.secondsApart);
+    for (int n = std::max(0, c.stations - window); n < c.stations; ++n)
+        ASSERT_TRUE(isDup(station(n))) << n;
+}
+
+INSTANTIATE_TEST_SUITE_P(Floods, HeardCap,
+                         ::testing::Values(CapCase{"SecondApart", 20000, 1},
+                                           CapCase{"AllWithinTheWindow", 6000, 0},
+                                           CapCase{"BelowTheCap", 3000, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(HeardListTest, IndexGivesTheLinearScansAnswers)
 {

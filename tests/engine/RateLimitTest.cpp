@@ -38,7 +38,7 @@ TEST(RateLimit, TableStaysBounded)
 {
     RateLimit limit;
     int left = 0;
-    // Busy sources, none idle: the one quiet longest makes room.
+    // Busy sources, every bucket spent: the newcomers past the cap are refused, not kept.
     for (size_t i = 0; i < RateLimit::MaxSources + 10; ++i)
         limit.bTake("BUSY" + std::to_string(i), 1, start.addMSecs(static_cast<qint64>(i)), left);
     EXPECT_EQ(limit.size(), RateLimit::MaxSources);
@@ -47,6 +47,45 @@ TEST(RateLimit, TableStaysBounded)
     // A minute on, every bucket is full again: all are dropped at once.
     EXPECT_TRUE(limit.bTake("NEW", 1, start.addSecs(120), left));
     EXPECT_EQ(limit.size(), 1u);
+}
+
+// Sources that arrive after a spent one, each spending one of its tokens a
+// millisecond apart, and whether the spent source is still refused a second on.
+struct CrowdCase {
+    int perMinute;
+    size_t others;
+};
+
+class Crowd : public ::testing::TestWithParam<CrowdCase> {};
+
+TEST_P(Crowd, NeverHandsASpentSourceAFreshBucket)
+{
+    const auto [perMinute, others] = GetParam();
+    RateLimit limit;
+    int left = 0;
+    for (int i = 0; i < perMinute; ++i)
+        ASSERT_TRUE(limit.bTake("SPENT", perMinute, start, left));
+    for (size_t i = 0; i < others; ++i)
+        limit.bTake("OTHER" + std::to_string(i), perMinute, start.addMSecs(static_cast<qint64>(i)), left);
+    EXPECT_LE(limit.size(), RateLimit::MaxSources);
+    EXPECT_FALSE(limit.bTake("SPENT", perMinute, start.addSecs(2), left));
+    // Its refill time on, it has its tokens back as any source does.
+    EXPECT_TRUE(limit.bTake("SPENT", perMinute, start.addSecs(61), left));
+}
+
+INSTANTIATE_TEST_SUITE_P(Evictions, Crowd,
+                         ::testing::Values(CrowdCase{2, 1100}, CrowdCase{5, 1100}, CrowdCase{1, 1100},
+                                           CrowdCase{2, 3 * RateLimit::MaxSources}));
+
+TEST(RateLimit, WhileEveryBucketIsSpentANewSourceIsRefusedUntilOneRefills)
+{
+    RateLimit limit;
+    int left = 0;
+    for (size_t i = 0; i < RateLimit::MaxSources; ++i)
+        ASSERT_TRUE(limit.bTake("BUSY" + std::to_string(i), 1, start, left));
+    EXPECT_FALSE(limit.bTake("NEW", 1, start.addSecs(30), left));
+    EXPECT_EQ(limit.size(), RateLimit::MaxSources);
+    EXPECT_TRUE(limit.bTake("NEW", 1, start.addSecs(60), left));
 }
 
 } // namespace

@@ -185,6 +185,7 @@ struct OkFromCase {
     std::vector<std::string> elements;
     bool accepted;
     std::string message;
+    bool newDigisAllowed = false;
 };
 
 class OkFromCases : public RulesTest, public ::testing::WithParamInterface<OkFromCase> {
@@ -205,7 +206,8 @@ TEST_P(OkFromCases, JudgesTheLastRepeater)
     Packet p;
     p.Message = "Dup Failed";
     const auto& elements = GetParam().elements;
-    EXPECT_EQ(bOkFrom(ctx.tracer, ctx.digiFrom, ctx.decisions, p, elements, static_cast<int>(elements.size()) - 1), GetParam().accepted);
+    EXPECT_EQ(bOkFrom(ctx.tracer, ctx.digiFrom, ctx.decisions, p, elements, static_cast<int>(elements.size()) - 1,
+                      GetParam().newDigisAllowed), GetParam().accepted);
     EXPECT_EQ(p.Message, GetParam().message);
 }
 
@@ -223,7 +225,10 @@ INSTANTIATE_TEST_SUITE_P(
                       OkFromCase{"Unknown", {"QQ9ZZ*"}, false, "Ignored Digi from QQ9ZZ"},
                       OkFromCase{"SsidCounts", {"QQ1AB-1*"}, false, "Ignored Digi from QQ1AB-1"},
                       OkFromCase{"LastMarkedDecides", {"QQ2CD*", "QQ1AB*", "WIDE2-1"}, true, ""},
-                      OkFromCase{"LastMarkedRefused", {"QQ1AB*", "QQ2CD*", "WIDE2-1"}, false, "Ignored Digi from QQ2CD"}),
+                      OkFromCase{"LastMarkedRefused", {"QQ1AB*", "QQ2CD*", "WIDE2-1"}, false, "Ignored Digi from QQ2CD"},
+                      // Under NewDigisAllowed a digipeater not yet entered is taken; an unticked row stays refused.
+                      OkFromCase{"UnknownWithNewDigisAllowed", {"QQ9ZZ*"}, true, "", true},
+                      OkFromCase{"DisabledWithNewDigisAllowed", {"QQ2CD*", "WIDE2-1"}, false, "Ignored Digi from QQ2CD", true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RulesTest, OkFromWithEmptyTableAcceptsEverything)
@@ -231,7 +236,7 @@ TEST_F(RulesTest, OkFromWithEmptyTableAcceptsEverything)
     ctx.digiFrom[1].DigiFrom = "QQ2CD"; // entry 0 unused: the table counts as empty
     Packet p;
     const std::vector<std::string> elements{"QQ2CD*", "WIDE2-1"};
-    EXPECT_TRUE(bOkFrom(ctx.tracer, ctx.digiFrom, ctx.decisions, p, elements, 1));
+    EXPECT_TRUE(bOkFrom(ctx.tracer, ctx.digiFrom, ctx.decisions, p, elements, 1, false));
     EXPECT_EQ(p.Message, "");
 }
 

@@ -175,16 +175,21 @@ private slots:
         QVERIFY(t.find<QCheckBox>("chkOwnCallInWide")->isChecked());
         QCOMPARE(t.edit("txtMaxHops")->text(), QStringLiteral("3"));
         QCOMPARE(t.edit("txtMaxPerSourcePerMinute")->text(), QStringLiteral("0"));
+        QCOMPARE(t.edit("txtMaxRepeatsPerMinute")->text(), QStringLiteral("0"));
+        QVERIFY(!t.find<QCheckBox>("chkNewDigisAllowed")->isChecked());
+        QCOMPARE(t.find<QCheckBox>("chkNewDigisAllowed")->text(), QStringLiteral("New digipeaters allowed"));
         QCOMPARE(t.edit("txtBeaconSymbol")->text(), QStringLiteral("/#"));
         QCOMPARE(t.edit("txtBeaconComment")->text(), QStringLiteral("Hilltop digi"));
         const auto labels = t.dialog->findChildren<QLabel*>();
-        for (const char* name : {"txtMaxHops", "txtMaxPerSourcePerMinute", "txtBeaconInterval", "txtBeaconSymbol",
+        for (const char* name : {"txtMaxHops", "txtMaxPerSourcePerMinute", "txtMaxRepeatsPerMinute", "txtBeaconInterval", "txtBeaconSymbol",
                                  "txtBeaconComment", "txtBeaconPath"})
             QVERIFY2(std::ranges::any_of(labels, [&](QLabel* l) { return l->buddy() == t.edit(name); }), name);
 
         t.click("chkOwnCallInWide");
         t.type("txtMaxHops", "2");
         t.type("txtMaxPerSourcePerMinute", "6");
+        t.type("txtMaxRepeatsPerMinute", "40");
+        t.click("chkNewDigisAllowed");
         t.type("txtBeaconInterval", "30");
         t.type("txtBeaconSymbol", "S#");
         t.type("txtBeaconPath", "wide2-1");
@@ -193,6 +198,8 @@ private slots:
         QVERIFY(!s.OwnCallInWide);
         QCOMPARE(s.MaxHops, 2);
         QCOMPARE(s.MaxPerSourcePerMinute, 6);
+        QCOMPARE(s.MaxRepeatsPerMinute, 40);
+        QVERIFY(s.NewDigisAllowed);
         QCOMPARE(s.BeaconInterval, 30);
         QCOMPARE(s.BeaconSymbol, "S#");
         QCOMPARE(s.BeaconPath, "WIDE2-1");

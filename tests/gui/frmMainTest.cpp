@@ -175,6 +175,25 @@ private slots:
 
 private:
     // One frame heard, as the codec hands it on: two rows in each list.
+    // The first refusal of a digipeater shows what to do about it in the empty second row.
+    void refusalNoticeTakesTheSecondRow()
+    {
+        Context& ctx = fixture->ctx;
+        ctx.settings.Enabled = ctx.settings.EnableWide = true;
+        ctx.rules[0] = "+*";
+        ctx.portEnabled[0] = true;
+        ctx.digiFrom[0].DigiFrom = "QQ7AB";
+        ctx.digiFrom[0].bDigiFrom = true;
+        for (const char* data : {"one", "two"})
+            window->station().AGWDecodedPacket("QQ2CD", "APRS", "QQ9ZZ*,WIDE2-2", data, 3, "U", 1);
+        QCOMPARE(lstOut->count(), 4);
+        QVERIFY2(lstOut->item(0)->text().endsWith(QStringLiteral("Ignored Digi from QQ9ZZ")),
+                 qPrintable(lstOut->item(0)->text()));
+        QVERIFY2(lstOut->item(1)->text().startsWith(QStringLiteral("To repeat frames through QQ9ZZ, tick QQ9ZZ")),
+                 qPrintable(lstOut->item(1)->text()));
+        QCOMPARE(lstOut->item(3)->text(), QString());
+    }
+
     void hear(int n)
     {
         const std::string data = "frame " + std::to_string(n);

@@ -108,23 +108,80 @@ TEST_F(DigiFromTableTest, CaseAndSsidAreDistinct)
     EXPECT_EQ(ctx.digiFrom[2].DigiFrom, "QQ1AB-1");
 }
 
-TEST_F(DigiFromTableTest, FullTableDropsNewcomersButCountsKnownOnes)
+// A full table makes room from the rows still as they were entered, the one heard
+// least recently first; the operator's choices stay, and a known call is counted.
+struct FullTableCase {
+    const char* name;
+    bool newDigisAllowed;
+    int choices;             // rows 0.. set the other way by the operator before the flood
+    int forged;              // distinct digipeaters heard after them, a second apart
+    bool realListed;         // a real one heard after the flood gets a row
+};
+
+class FullTable : public DigiFromTableTest, public ::testing::WithParamInterface<FullTableCase> {};
+
+TEST_P(FullTable, MakesRoomFromTheRowHeardLeastRecently)
+{
+    const FullTableCase& c = GetParam();
+    ctx.settings.NewDigisAllowed = c.newDigisAllowed;
+    for (int i = 0; i < c.choices; ++i) {
+        ctx.digiFrom[i].DigiFrom = "QQ" + std::to_string(i) + "OP";
+        ctx.digiFrom[i].bDigiFrom = !c.newDigisAllowed;
+    }
+    for (int i = 0; i < c.forged; ++i) {
+        clock.advance(1);
+        UpdateDigiFrom(ctx.tracer, ctx.digiFrom, ctx.settings, ctx.clock, "QX" + std::to_string(i) + "*", "");
+    }
+    clock.advance(1);
+    EXPECT_EQ(UpdateDigiFrom(ctx.tracer, ctx.digiFrom, ctx.settings, ctx.clock, "QQ1REAL*,WIDE2-2", ""), c.realListed);
+
+    ASSERT_EQ(used(), TableSize);
+    for (int i = 0; i < c.choices; ++i)
+        EXPECT_EQ(ctx.digiFrom[i].DigiFrom, "QQ" + std::to_string(i) + "OP");
+    DigiFromEntry* real = findDigiFrom(ctx.digiFrom, "QQ1REAL");
+    ASSERT_EQ(real != nullptr, c.realListed);
+    if (real) {
+        EXPECT_EQ(real->bDigiFrom, c.newDigisAllowed);
+        EXPECT_EQ(real->DigiHrdTime, 1);
+        // The forged calls heard last are the ones kept beside it.
+        const int kept = TableSize - c.choices - 1;
+        EXPECT_EQ(findDigiFrom(ctx.digiFrom, "QX" + std::to_string(c.forged - kept - 1)), nullptr);
+        EXPECT_NE(findDigiFrom(ctx.digiFrom, "QX" + std::to_string(c.forged - kept)), nullptr);
+    }
+    EXPECT_EQ(errorLogText(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Floods, FullTable,
+    ::testing::Values(FullTableCase{"ForgedFlood", false, 0, 150, true},
+                      FullTableCase{"TickedRowsStay", false, 10, 150, true},
+                      FullTableCase{"EveryRowTicked", false, TableSize, 0, false},
+                      FullTableCase{"NewDigisAllowedFlood", true, 0, 150, true},
+                      FullTableCase{"UntickedRowsStayUnderNewDigisAllowed", true, 10, 150, true},
+                      FullTableCase{"EveryRowUnticked", true, TableSize, 0, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DigiFromTableTest, AFullTableCountsAKnownCallWhereItIs)
 {
     for (int i = 0; i < TableSize; ++i)
         UpdateDigiFrom(ctx.tracer, ctx.digiFrom, ctx.settings, ctx.clock, "QQ" + std::to_string(i) + "*", "");
-    ASSERT_EQ(used(), TableSize);
-    EXPECT_EQ(ctx.digiFrom[100].DigiFrom, "QQ100");
-
-    const DigiFromTable before = ctx.digiFrom;
     clock.advance(10);
-    UpdateDigiFrom(ctx.tracer, ctx.digiFrom, ctx.settings, ctx.clock, "QQ999*", "");
-    for (int i = 0; i < TableSize; ++i)
-        EXPECT_EQ(ctx.digiFrom[i].DigiFromLast, before[i].DigiFromLast);
-    EXPECT_EQ(errorLogText(), "");
-
-    UpdateDigiFrom(ctx.tracer, ctx.digiFrom, ctx.settings, ctx.clock, "QQ100*", "");
+    EXPECT_TRUE(UpdateDigiFrom(ctx.tracer, ctx.digiFrom, ctx.settings, ctx.clock, "QQ100*", ""));
     EXPECT_EQ(ctx.digiFrom[100].DigiHrdTime, 2);
     EXPECT_EQ(ctx.digiFrom[100].DigiFromLast, "2026-12-21 12:00:10");
+    EXPECT_EQ(ctx.digiFrom[0].DigiFrom, "QQ0");
+}
+
+// Under NewDigisAllowed a digipeater starts ticked when it is entered, and only then.
+TEST_F(DigiFromTableTest, NewDigisAllowedTicksOnlyTheFirstEntry)
+{
+    ctx.digiFrom[0].DigiFrom = "QQ1AB";
+    ctx.settings.NewDigisAllowed = true;
+    UpdateDigiFrom(ctx.tracer, ctx.digiFrom, ctx.settings, ctx.clock, "QQ1AB*", "");
+    UpdateDigiFrom(ctx.tracer, ctx.digiFrom, ctx.settings, ctx.clock, "QQ2CD*,WIDE2-2", "");
+    EXPECT_FALSE(ctx.digiFrom[0].bDigiFrom);
+    EXPECT_EQ(ctx.digiFrom[1].DigiFrom, "QQ2CD");
+    EXPECT_TRUE(ctx.digiFrom[1].bDigiFrom);
 }
 
 TEST_F(DigiFromTableTest, FindsExactCallsign)

@@ -40,13 +40,18 @@ TEST(HeadlessOutput, EachRowAndEachStatusChangeIsOneLine)
     view.show(report("12:00:00 QQ2CD>APRS,WIDE1-1", "12:00:00 caf\xE9\r\nnext", "Digi on",
                      "12:00:00 Ignored - Digi Off", ""));
     view.show(report("", "", "Digi on", "", ""));
+    FrameReport refused = report("", "", "Digi on", "12:00:01 Ignored Digi from QQ9ZZ", "");
+    refused.notice = "To repeat frames through QQ9ZZ, tick QQ9ZZ in Digi Stations";
+    view.show(refused);
     view.setPanel(3, "");
 
     EXPECT_EQ(out.str(), "[status] Connected to 127.0.0.1 On port 8000\n"
                          "[in] 12:00:00 QQ2CD>APRS,WIDE1-1\n"
                          "[in] 12:00:00 caf\xC3\xA9..next\n"
                          "[status] Digi on\n"
-                         "[out] 12:00:00 Ignored - Digi Off\n");
+                         "[out] 12:00:00 Ignored - Digi Off\n"
+                         "[out] 12:00:01 Ignored Digi from QQ9ZZ\n"
+                         "[note] To repeat frames through QQ9ZZ, tick QQ9ZZ in Digi Stations\n");
 }
 
 // A command frame leaves the Digipeater panel as it was.

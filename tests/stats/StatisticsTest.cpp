@@ -220,6 +220,56 @@ TEST_F(Statistics, ARemoteCommandSentCountsAsAMessageLiveAndRebuilt)
     EXPECT_GT(day.sentMs, 0);
 }
 
+// A log as the station wrote it, with a run of bytes without a line end spliced
+// in before its records: the run is read through, the records are still counted.
+TEST_F(Statistics, ALineLongerThanAnyRecordIsPassedOverAndTheRecordsStillCount)
+{
+    hearAll();
+    QFile kept(QStringLiteral(KESTRIN_STATS_DATA "/21122026.txt"));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    QFile spliced(QDir(dataDir.path()).filePath(QStringLiteral("21122026.txt")));
+    ASSERT_TRUE(spliced.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    spliced.write(QByteArray(300 * 1024, 'x') + "\r\n" + kept.readAll());
+    spliced.close();
+
+    ChannelStatistics rebuilt(ctx.settings);
+    rebuilt.rebuild(dataDir.path(), clock.now());
+    EXPECT_EQ(rebuilt.buckets(), live.buckets());
+}
+
+// Past its cap a bucket forgets the calls counted least, the oldest of them first,
+// so a flood of one-frame calls never pushes out the ones heard most.
+TEST_F(Statistics, PerCallCountsAreCappedAndKeepTheCallsHeardMost)
+{
+    ChannelStatistics counted(ctx.settings);
+    FrameReport report;
+    report.port = 1;
+    const auto hearFrom = [&](const std::string& from, const std::string& via) {
+        report.packet.From = from;
+        report.packet.Via = via;
+        counted.record(report, clock.utcSeconds());
+    };
+    for (int i = 0; i < 5; ++i)
+        hearFrom("STNA", "QQ2DG*,WIDE2-1");
+    hearFrom("STNB", "");
+    hearFrom("STNB", "");
+    for (int i = 0; i < 1000; ++i)
+        hearFrom("QF" + std::to_string(i), "QD" + std::to_string(i) + "*");
+
+    ASSERT_EQ(counted.buckets().size(), 1u);
+    const ChannelStatistics::Bucket& bucket = counted.buckets().begin()->second;
+    EXPECT_EQ(bucket.sources.size(), CallTally::MaxCalls);
+    EXPECT_EQ(bucket.digis.size(), CallTally::MaxCalls);
+    EXPECT_EQ(counted.topSources(clock.utcSeconds(), ChannelStatistics::DaySeconds, 2),
+              (CallCounts{{"STNA", 5}, {"STNB", 2}}));
+    EXPECT_EQ(counted.topDigis(clock.utcSeconds(), ChannelStatistics::DaySeconds, 1), (CallCounts{{"QQ2DG", 5}}));
+    // The newest of the one-frame calls are the ones kept.
+    const CallCounts kept = counted.topSources(clock.utcSeconds(), ChannelStatistics::DaySeconds, CallTally::MaxCalls);
+    EXPECT_EQ(std::ranges::count(kept, std::pair<std::string, int>("QF999", 1)), 1);
+    EXPECT_EQ(std::ranges::count(kept, std::pair<std::string, int>("QF0", 1)), 0);
+    EXPECT_EQ(counted.total(clock.utcSeconds(), ChannelStatistics::DaySeconds).heard, 1007);
+}
+
 TEST_F(Statistics, TheBitRateOfThePortSetsTheAirtime)
 {
     hearAll();
