@@ -3,6 +3,7 @@
 // fake engine, one event, the state it leads to and what it emits and sends.
 #include "support/FakeEngine.h"
 #include "support/Fakes.h"
+#include "support/LinkSignals.h"
 
 #include "agw/AgwConnection.h"
 
@@ -54,7 +55,7 @@ void PrintTo(const TransitionCase& c, std::ostream* os)
     *os << c.name;
 }
 
-class Transition : public ::testing::TestWithParam<TransitionCase>, public ContextFixture {
+class Transition : public ::testing::TestWithParam<TransitionCase>, public ContextFixture, public LinkSignals {
 protected:
     Transition()
     {
@@ -83,22 +84,7 @@ protected:
     void make(Event event)
     {
         link = std::make_unique<AgwConnection>(ctx.errorLog, clock, ctx.settings, messages, timingFor(event));
-        QObject::connect(link.get(), &Transport::attempting, [this] { emitted += 'a'; });
-        QObject::connect(link.get(), &Transport::opened, [this] { emitted += 'o'; });
-        QObject::connect(link.get(), &Transport::ready, [this](const EngineReport& r) {
-            emitted += 'r';
-            report = r;
-        });
-        QObject::connect(link.get(), &Transport::frameReceived, [this] { ++heard; });
-        QObject::connect(link.get(), &Transport::attemptFailed, [this] { emitted += 'f'; });
-        QObject::connect(link.get(), &Transport::lost, [this](const std::string& why) {
-            emitted += 'l';
-            reason = why;
-        });
-        QObject::connect(link.get(), &Transport::stopped, [this](qint64 unsent) {
-            emitted += 's';
-            unsentAtStop = unsent;
-        });
+        record(*link);
     }
 
     bool settlesIn(State state)
@@ -210,11 +196,6 @@ protected:
     FakeEngine engine;
     RecordingMessages messages;
     std::unique_ptr<AgwConnection> link;
-    std::string emitted;
-    std::string reason;
-    EngineReport report;
-    qint64 unsentAtStop = -1;
-    int heard = 0;
 };
 
 TEST_P(Transition, LeadsToItsStateWithItsEffects)

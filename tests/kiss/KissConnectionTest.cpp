@@ -3,6 +3,7 @@
 // a loopback port, one event, the state it leads to and what it emits and sends.
 #include "support/FakeEngine.h"
 #include "support/Fakes.h"
+#include "support/LinkSignals.h"
 
 #include "kiss/KissConnection.h"
 
@@ -86,7 +87,7 @@ struct TransitionCase {
     State from;
     Event event;
     State to;
-    std::string emitted;  // a attempting, o opened, r ready, f attemptFailed, l lost, s stopped
+    std::string emitted;  // as LinkSignals records it
     size_t sent = 0;      // the bytes the TNC reads during the event
     std::string reason{}; // of lost
 };
@@ -100,7 +101,7 @@ const std::string TxDelayFrame = "\xC0\x01\x1E\xC0"; // TXDELAY 300 ms, to KISS 
 const std::string BacklogInfo(2000, 'b');
 constexpr int BacklogFrames = 9000; // more than the system buffers hold
 
-class Transition : public ::testing::TestWithParam<TransitionCase>, public ContextFixture {
+class Transition : public ::testing::TestWithParam<TransitionCase>, public ContextFixture, public LinkSignals {
 protected:
     Transition()
     {
@@ -120,18 +121,7 @@ protected:
         if (event == Event::Overfill)
             t.sendLimitBytes = 1024;
         link = std::make_unique<KissConnection>(ctx.errorLog, clock, ctx.settings, messages, t);
-        QObject::connect(link.get(), &Transport::attempting, [this] { emitted += 'a'; });
-        QObject::connect(link.get(), &Transport::opened, [this] { emitted += 'o'; });
-        QObject::connect(link.get(), &Transport::ready, [this] { emitted += 'r'; });
-        QObject::connect(link.get(), &Transport::attemptFailed, [this] { emitted += 'f'; });
-        QObject::connect(link.get(), &Transport::lost, [this](const std::string& why) {
-            emitted += 'l';
-            reason = why;
-        });
-        QObject::connect(link.get(), &Transport::stopped, [this](qint64 unsent) {
-            emitted += 's';
-            unsentAtStop = unsent;
-        });
+        record(*link);
     }
 
     bool settlesIn(State state)
@@ -203,9 +193,6 @@ protected:
     FakeTnc tnc;
     RecordingMessages messages;
     std::unique_ptr<KissConnection> link;
-    std::string emitted;
-    std::string reason;
-    qint64 unsentAtStop = -1;
 };
 
 TEST_P(Transition, LeadsToItsStateWithItsEffects)
