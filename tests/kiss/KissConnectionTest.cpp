@@ -2,7 +2,8 @@
 // The KISS link's transitions, one row each: a state reached against a TNC on
 // a loopback port, one event, the state it leads to and what it emits and sends.
 #include "support/FakeEngine.h"
-#include "support/Fakes.h"
+#include "support/RecordsFixture.h"
+#include "support/RecordingMessages.h"
 #include "support/LinkSignals.h"
 
 #include "kiss/KissConnection.h"
@@ -101,7 +102,7 @@ const std::string TxDelayFrame = "\xC0\x01\x1E\xC0"; // TXDELAY 300 ms, to KISS 
 const std::string BacklogInfo(2000, 'b');
 constexpr int BacklogFrames = 9000; // more than the system buffers hold
 
-class Transition : public ::testing::TestWithParam<TransitionCase>, public ContextFixture, public LinkSignals {
+class Transition : public ::testing::TestWithParam<TransitionCase>, public RecordsFixture, public LinkSignals {
 protected:
     Transition()
     {
@@ -265,7 +266,7 @@ INSTANTIATE_TEST_SUITE_P(
 // A serial device that cannot be opened fails the attempt at once, and is told once.
 TEST(KissSerial, MissingDeviceFailsTheAttemptAtOnce)
 {
-    ContextFixture fixture;
+    RecordsFixture fixture;
     fixture.ctx.settings.Interface = "KISS-Serial";
     fixture.ctx.settings.SerialDevice = "/nonexistent/tty";
     RecordingMessages messages;

@@ -2,7 +2,8 @@
 #include "network/AprsBeacon.h"
 
 #include "network/DigiMessages.h"
-#include "support/Fakes.h"
+#include "support/RecordsFixture.h"
+#include "support/RecordingSender.h"
 
 #include <gtest/gtest.h>
 
@@ -48,7 +49,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReportCase{"SymbolTableUnknown", "51.30.00N", "000.10.00W", "x#", "", std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
 
-struct AprsBeaconTest : ::testing::Test, test::ContextFixture {
+struct AprsBeaconTest : ::testing::Test, test::RecordsFixture {
     test::RecordingSender sender;
     test::RecordingMonitor monitor;
     AprsBeacon beacon{ctx.tracer, ctx.settings, sender};
