@@ -15,6 +15,19 @@ namespace {
 const QString CaptionConnect = QStringLiteral("Connect");
 const QString CaptionDisconnect = QStringLiteral("Disconnect");
 
+} // namespace
+
+std::string settingsNotSavedText(const SettingsStore& store, const std::string& reason, std::string_view outcome,
+                                 const QString& errorLog)
+{
+    return "The settings could not be saved to " + store.fileOf("Kestrin").toStdString() + " (" + reason + "), so " +
+           std::string(outcome) + ". Check that the folder " + store.folder().toStdString() +
+           " exists, can be written by this user and is on a disk with free space; the error log " +
+           errorLog.toStdString() + " has the details.";
+}
+
+namespace {
+
 // The links a station can make, by the Interface that names them.
 std::vector<LinkKind> linkKinds(Context& ctx, UserMessages& messages, const StationOptions& timing)
 {
@@ -28,15 +41,6 @@ std::vector<LinkKind> linkKinds(Context& ctx, UserMessages& messages, const Stat
 }
 
 } // namespace
-
-std::string settingsNotSavedText(const SettingsStore& store, const std::string& reason, std::string_view outcome,
-                                 const QString& errorLog)
-{
-    return "The settings could not be saved to " + store.fileOf("Kestrin").toStdString() + " (" + reason + "), so " +
-           std::string(outcome) + ". Check that the folder " + store.folder().toStdString() +
-           " exists, can be written by this user and is on a disk with free space; the error log " +
-           errorLog.toStdString() + " has the details.";
-}
 
 Station::Station(Context& ctx, SettingsStore& store, UserMessages& messages, StationOptions timing)
     : ctx(ctx), store(store), messages(messages), headless(timing.headless),

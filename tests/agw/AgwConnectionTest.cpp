@@ -2,9 +2,8 @@
 // The connection's transitions, one row each: a state reached against the
 // fake engine, one event, the state it leads to and what it emits and sends.
 #include "support/FakeEngine.h"
-#include "support/RecordsFixture.h"
 #include "support/RecordingMessages.h"
-#include "support/LinkSignals.h"
+#include "support/RecordsFixture.h"
 
 #include "agw/AgwConnection.h"
 
@@ -56,7 +55,7 @@ void PrintTo(const TransitionCase& c, std::ostream* os)
     *os << c.name;
 }
 
-class Transition : public ::testing::TestWithParam<TransitionCase>, public RecordsFixture, public LinkSignals {
+class Transition : public ::testing::TestWithParam<TransitionCase>, public RecordsFixture {
 protected:
     Transition()
     {
@@ -85,7 +84,22 @@ protected:
     void make(Event event)
     {
         link = std::make_unique<AgwConnection>(ctx.errorLog, clock, ctx.settings, messages, timingFor(event));
-        record(*link);
+        QObject::connect(link.get(), &Transport::attempting, [this] { emitted += 'a'; });
+        QObject::connect(link.get(), &Transport::opened, [this] { emitted += 'o'; });
+        QObject::connect(link.get(), &Transport::ready, [this](const EngineReport& r) {
+            emitted += 'r';
+            report = r;
+        });
+        QObject::connect(link.get(), &Transport::frameReceived, [this] { ++heard; });
+        QObject::connect(link.get(), &Transport::attemptFailed, [this] { emitted += 'f'; });
+        QObject::connect(link.get(), &Transport::lost, [this](const std::string& why) {
+            emitted += 'l';
+            reason = why;
+        });
+        QObject::connect(link.get(), &Transport::stopped, [this](qint64 unsent) {
+            emitted += 's';
+            unsentAtStop = unsent;
+        });
     }
 
     bool settlesIn(State state)
@@ -197,6 +211,11 @@ protected:
     FakeEngine engine;
     RecordingMessages messages;
     std::unique_ptr<AgwConnection> link;
+    std::string emitted;
+    std::string reason;
+    EngineReport report;
+    qint64 unsentAtStop = -1;
+    int heard = 0;
 };
 
 TEST_P(Transition, LeadsToItsStateWithItsEffects)
