@@ -2,9 +2,9 @@
 #pragma once
 
 #include "agw/AGW_Code.h"
+#include "agw/PortDescriptions.h"
 #include "agw/Watchdog.h"
-#include "transport/Outage.h"
-#include "transport/Transport.h"
+#include "transport/StreamLink.h"
 
 #include <QDateTime>
 #include <QTcpSocket>
@@ -19,30 +19,25 @@ class ErrorLog;
 class UserMessages;
 
 // Timer durations and limits, injected so tests can run the set-up in milliseconds.
-struct AgwTiming {
-    int connectTimeoutMs = 5000; // tmrAGWConnect
-    int answerWaitMs = 4000;     // each of the port-information and version requests
-    // After a failed attempt or a close by the engine; only the user's Disconnect ends the retries.
-    int reconnectDelayMs = 10000;
-    // Headless, the engine messages name what was tried and what comes next, and
-    // come again every unreachableRepeatS while the engine stays away. Under the
-    // windows they keep their own texts and each outage shows one box.
-    bool headless = false;
+struct AgwTiming : LinkTiming {
+    int answerWaitMs = 4000; // each of the port-information and version requests
+    // Headless, the engine messages come again every unreachableRepeatS while
+    // the engine stays away. Under the windows they keep their own texts and
+    // each outage shows one box.
     int unreachableRepeatS = 600;
-    // An engine that stops reading: past this many unsent bytes the connection is dropped.
-    qint64 sendLimitBytes = 1024 * 1024;
     int engineSilenceMs = 60000; // without a byte from the engine, ask it for its version
     int engineAnswerMs = 10000;  // and without an answer to that, reset the connection
-    int stopDrainMs = 3000;      // a stop waits this long for the unsent bytes to leave
 };
 
-// The TCP connection to an AGW engine, one state at a time:
+// The TCP connection to an AGW engine on the link's life: its set-up, asking
+// for the port list (which storePortDescriptions reads) and the version, and
+// its watchdog.
 //
 //   Idle ──start──> Connecting ──connected──> AskingPorts ──"G" or wait──> AskingVersion ──"R" or wait──> Ready
 //   Connecting ──error or tmrAGWConnect──> Retrying ──reconnect delay──> Connecting
 //   AskingPorts, AskingVersion, Ready ──close, error, reset──> Retrying;  ──disconnectEngine──> Idle
 //   any ──stop──> Draining (an open link with bytes unsent) or Closed;  Draining ──sent, close or wait──> Closed
-class AgwConnection final : public Transport, public ByteLink, private AgwListener {
+class AgwConnection final : public CodecLink<AGW_Code>, private AgwListener {
     Q_OBJECT
 
 public:
@@ -52,80 +47,52 @@ public:
                   AgwTiming timing = {});
     ~AgwConnection() override;
 
-    void start() override;
-    void disconnectEngine() override;
-    void stop() override;
-    bool bConnected() const override;
-    void setTracing(bool on) override { codec.ShowMonitor(on); }
-    bool tracing() const override { return codec.MonitorOn; }
     std::string connectedText() const override;
-    State state() const { return current; }
+    State state() const;
 
-    void SendUIFrame(const std::string& From, const std::string& To, const std::string& Via,
-                     const std::string& Data, int Port, const std::string& FrameKind) override;
-    void AddMonitorLine(const std::string& Text) override { codec.AddMonitorLine(Text); }
-    // Throws a Failure while the socket is not connected.
-    void send(const std::string& bytes) override;
-
-    void tmrAGWConnect_Timer();
+    void tmrAGWConnect_Timer() { connectTimedOut(); }
 
 private:
+    QIODevice& device() override { return tcpWinsock; }
+    void openDevice() override;
+    void startAsked() override;
+    void linkOpens() override;
+    void setUp() override;
+    void received(std::string_view bytes) override;
+    void signOff() override;
+    void linkEnds() override;
+    std::string report(Cause cause, const std::string& reason) override;
+    std::string engineName() const override;
+
     void AGWDecodedPacket(const std::string& From, const std::string& To, const std::string& Via,
                           const std::string& Data, int Length, const std::string& FrameType, int Port) override;
     void portInfoReceived(const std::string& PortInfoText) override;
     void versionReceived(const std::string& VersionText) override;
     void protocolError() override;
 
-    void attempt();
-    void tcpWinsock_Connect();
-    void tcpWinsock_DataArrival();
-    void tcpWinsock_Close();
-    void tcpWinsock_Error(QAbstractSocket::SocketError error);
-    void tcpWinsock_BytesWritten(qint64 bytes);
     void answerTimer_Timer();
     void watchdog_Unanswered();
-
-    bool open() const; // the link is up: set-up or ready
     void askVersion();
     void finishSetUp(const std::string& VersionText);
-    void closeSocket();
-    void stopTimers();
-    void finishStop();
-
-    // What becomes of the bytes still queued when a connection ends.
-    enum class Unsent { Sent, Dropped };
-    // Ends an open link: the engine no longer serves it. Reported, and connected
-    // again after the reconnect delay, headless or not.
-    void resetConnection(const std::string& report, const std::string& panelText, Unsent unsent);
-    void connectionLost(const std::string& panelText, Unsent unsent);
-    void failAttempt(const std::string& reason);
     bool dueForReport();
-    std::string retryText() const;
-    std::string agwEngine() const;
     std::string packetEngine() const;
 
-    ErrorLog& log;
     const Clock& clock;
     const DigiSettings& settings;
     UserMessages& messages;
     const AgwTiming timing;
 
-    State current = State::Idle;
-    EngineReport told; // what the engine tells during the set-up
+    bool askingPorts = false; // in the set-up: the port list, else the version
+    EngineReport told;        // what the engine tells during the set-up
     // When an engine message was last shown since the last connection.
     QDateTime lastEngineReport;
-    Outage outage;
-    qint64 pendingAtStop = 0; // bytes not yet handed to the system since the stop began
 
 public:
-    AGW_Code codec;
     QTcpSocket tcpWinsock;
-    QTimer tmrAGWConnect;
+    QTimer& tmrAGWConnect = connectTimer;
 
 private:
     QTimer answerTimer; // the wait for a port-information or version answer
-    QTimer reconnectTimer;
-    QTimer stopTimer; // the stop's wait for the unsent bytes
     Watchdog watchdog;
 };
 

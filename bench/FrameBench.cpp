@@ -27,6 +27,7 @@
 #include "network/DigiMessages.h"
 #include "support/FakeEngine.h"
 #include "support/Fakes.h"
+#include "support/ForwardingListener.h"
 #include "stats/ChannelStatistics.h"
 
 #include <QTemporaryDir>

@@ -3,6 +3,7 @@
 
 #include "base/DigiFromTable.h"
 #include "base/DigiSettings.h"
+#include "transport/Interfaces.h"
 #include "base/RegionTable.h"
 
 #include <algorithm>
@@ -131,7 +132,7 @@ inline constexpr SettingKey SettingKeys[] = {
     {"Digi", "ViscousDelay", SettingNumber{&DigiSettings::ViscousDelay, {0, 9, 0}}, Saved::WhenSet},
     {"Digi", "Preempt", SettingText{&DigiSettings::Preempt, "Off"}, Saved::WhenSet},
     {"Digi", "RegionalDigi", SettingFlag{&DigiSettings::RegionalDigi}, Saved::WhenSet},
-    {"Digi", "Interface", SettingText{&DigiSettings::Interface, "AGW"}, Saved::WhenSet},
+    {"Digi", "Interface", SettingText{&DigiSettings::Interface, interfaces::Agw.data()}, Saved::WhenSet},
     {"Digi", "SerialDevice", SettingText{&DigiSettings::SerialDevice}, Saved::WhenSet},
     {"Digi", "SerialBaud", NumberText{&DigiSettings::SerialBaud, {50, 4000000, 9600}}, Saved::WhenSet},
     // -1: not set, the TNC keeps its own value.

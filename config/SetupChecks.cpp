@@ -273,7 +273,7 @@ SetupOutcome checkSetup(const SetupEntries& e)
 
     a.Interface = e.interface;
     a.SerialDevice = std::string(trimmedBlanks(e.serialDevice));
-    if (a.Interface == "KISS-Serial" && a.SerialDevice.empty())
+    if (a.Interface == interfaces::KissSerial && a.SerialDevice.empty())
         return refuse(refusal("A KISS TNC on a serial line needs its Serial Device, such as /dev/ttyUSB0 or COM3",
                               "txtSerialDevice"));
     constexpr NumericKey SerialBaud = numericKey("SerialBaud");

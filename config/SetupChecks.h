@@ -3,6 +3,7 @@
 
 #include "base/UserMessages.h"
 #include "base/DigiSettings.h"
+#include "transport/Interfaces.h"
 
 #include <array>
 #include <cstdint>
@@ -26,7 +27,7 @@ struct SetupEntries {
     std::string dupe;
     std::array<bool, SetupPorts> ports{};
     std::string ipAddress, hostPort;
-    std::string interface = "AGW", serialDevice, serialBaud = "9600";
+    std::string interface{interfaces::Agw}, serialDevice, serialBaud = "9600";
     std::string kissTxDelay, kissPersist, kissSlotTime; // empty: not set
     bool ownCallInWide = false;
     std::string maxHops = "0", maxPerSourcePerMinute = "0";

@@ -12,6 +12,7 @@
 #include "network/DigiMessages.h"
 #include "FuzzSupport.h"
 #include "support/Fakes.h"
+#include "support/ForwardingListener.h"
 
 #include <QTemporaryDir>
 

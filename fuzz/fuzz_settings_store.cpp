@@ -8,6 +8,7 @@
 #include "FuzzSupport.h"
 #include "config/SettingsStore.h"
 #include "support/Fakes.h"
+#include "support/StoredRecords.h"
 
 #include <QDir>
 #include <QFile>

@@ -10,6 +10,7 @@
 #include "shell/RowText.h"
 #include "shell/SettingsEditing.h"
 #include "shell/Station.h"
+#include "transport/Interfaces.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -209,7 +210,8 @@ QWidget* frmDigiSetup::agwpePage()
 
     cboInterface = new QComboBox;
     cboInterface->setObjectName(QStringLiteral("cboInterface"));
-    cboInterface->addItems({QStringLiteral("AGW"), QStringLiteral("KISS-TCP"), QStringLiteral("KISS-Serial")});
+    for (std::string_view name : interfaces::All)
+        cboInterface->addItem(QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size())));
     cboInterface->setToolTip(QStringLiteral("Takes effect at the next start of Kestrin"));
     txtSerialDevice = lineEdit("txtSerialDevice");
     txtSerialDevice->setToolTip(QStringLiteral("Such as /dev/ttyUSB0, or COM3 on Windows"));

@@ -54,7 +54,13 @@ void KissCode::SendUIFrame(const std::string& From, const std::string& To, const
 {
     if (To.empty() || From.empty() || FrameKind.empty())
         return;
-    std::string bytes;
+    if (const std::optional<std::string> bytes = uiFrame(From, To, Via, Data, Port))
+        link.send(*bytes); // a link that is not open throws to the caller
+}
+
+std::optional<std::string> KissCode::uiFrame(const std::string& From, const std::string& To, const std::string& Via,
+                                             const std::string& Data, int Port)
+{
     try {
         if (Port < 1 || Port > Ports)
             throw Failure(Failure::InvalidCall, "Frame not sent: port " + std::to_string(Port) +
@@ -64,12 +70,11 @@ void KissCode::SendUIFrame(const std::string& From, const std::string& To, const
         if (frame.size() + 1 > kiss::MaxFrameBytes)
             throw Failure(Failure::Overflow, "Frame not sent: " + std::to_string(frame.size() + 1) +
                                                  " bytes, more than " + std::to_string(kiss::MaxFrameBytes));
-        bytes = kiss::encodeFrame(Port - 1, kiss::Command::Data, frame);
+        return kiss::encodeFrame(Port - 1, kiss::Command::Data, frame);
     } catch (const Failure& refused) {
         log.HandleError(refused);
-        return;
+        return std::nullopt;
     }
-    link.send(bytes);
 }
 
 void KissCode::sendParameters(const KissParameters& parameters)

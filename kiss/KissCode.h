@@ -43,6 +43,9 @@ public:
 
 private:
     void take(std::string_view frame);
+    // The frame's bytes, or none when it is refused, which the error log is told.
+    std::optional<std::string> uiFrame(const std::string& From, const std::string& To, const std::string& Via,
+                                       const std::string& Data, int Port);
 
     ErrorLog& log;
     ByteLink& link;

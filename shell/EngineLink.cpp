@@ -1,67 +1,71 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/EngineLink.h"
 
+#include <algorithm>
+
 namespace kestrin {
 
-EngineLink::EngineLink(Transport& agw, Transport& kiss, const DigiSettings& settings)
-    : agw(agw), kiss(kiss), settings(settings)
+EngineLink::EngineLink(const DigiSettings& settings, std::vector<LinkKind> kinds)
+    : settings(settings), kinds(std::move(kinds))
 {
-    forward(agw);
-    forward(kiss);
-}
-
-// Only the chosen engine is heard: the other one's stop still reports.
-void EngineLink::forward(Transport& engine)
-{
-    Transport* from = &engine;
-    connect(from, &Transport::attempting, this, [this, from] {
-        if (from == chosen)
-            emit attempting();
-    });
-    connect(from, &Transport::opened, this, [this, from] {
-        if (from == chosen)
-            emit opened();
-    });
-    connect(from, &Transport::ready, this, [this, from](const EngineReport& report) {
-        if (from == chosen)
-            emit ready(report);
-    });
-    connect(from, &Transport::frameReceived, this, [this, from](const ReceivedFrame& frame) {
-        if (from == chosen)
-            emit frameReceived(frame);
-    });
-    connect(from, &Transport::traceLine, this, [this, from](const std::string& line) {
-        if (from == chosen)
-            emit traceLine(line);
-    });
-    connect(from, &Transport::attemptFailed, this, [this, from] {
-        if (from == chosen)
-            emit attemptFailed();
-    });
-    connect(from, &Transport::lost, this, [this, from](const std::string& reason) {
-        if (from == chosen)
-            emit lost(reason);
-    });
-    connect(from, &Transport::stopped, this, [this, from](qint64 unsent) {
-        if (from == chosen)
-            emit stopped(unsent);
-    });
 }
 
 void EngineLink::start()
 {
-    if (!started) {
-        started = true;
-        const bool isKiss = settings.Interface == "KISS-TCP" || settings.Interface == "KISS-Serial";
-        chosen = isKiss ? &kiss : &agw;
+    if (closed)
+        return;
+    if (!link) {
+        const auto named = std::find_if(kinds.begin(), kinds.end(),
+                                        [&](const LinkKind& kind) { return kind.interface == settings.Interface; });
+        link = (named == kinds.end() ? kinds.front() : *named).make();
+        link->setTracing(tracingOn);
+        connect(link.get(), &Transport::attempting, this, &Transport::attempting);
+        connect(link.get(), &Transport::opened, this, &Transport::opened);
+        connect(link.get(), &Transport::ready, this, &Transport::ready);
+        connect(link.get(), &Transport::frameReceived, this, &Transport::frameReceived);
+        connect(link.get(), &Transport::traceLine, this, &Transport::traceLine);
+        connect(link.get(), &Transport::attemptFailed, this, &Transport::attemptFailed);
+        connect(link.get(), &Transport::lost, this, &Transport::lost);
+        connect(link.get(), &Transport::stopped, this, &Transport::stopped);
     }
-    active().start();
+    link->start();
+}
+
+void EngineLink::disconnectEngine()
+{
+    if (link)
+        link->disconnectEngine();
+}
+
+void EngineLink::stop()
+{
+    if (link) {
+        link->stop();
+    } else if (!closed) {
+        closed = true;
+        emit stopped(0); // nothing was ever attempted, so nothing waits
+    }
 }
 
 void EngineLink::setTracing(bool on)
 {
-    agw.setTracing(on);
-    kiss.setTracing(on);
+    tracingOn = on;
+    if (link)
+        link->setTracing(on);
+}
+
+void EngineLink::SendUIFrame(const std::string& From, const std::string& To, const std::string& Via,
+                             const std::string& Data, int Port, const std::string& FrameKind)
+{
+    if (!link)
+        throwNotOpen();
+    link->SendUIFrame(From, To, Via, Data, Port, FrameKind);
+}
+
+void EngineLink::AddMonitorLine(const std::string& text)
+{
+    if (link)
+        link->AddMonitorLine(text);
 }
 
 } // namespace kestrin

@@ -4,7 +4,9 @@
 #include "digipeater/Context.h"
 #include "base/UserMessages.h"
 #include "config/SettingsStore.h"
+#include "kiss/KissConnection.h"
 #include "stats/StatsTable.h"
+#include "transport/Interfaces.h"
 
 #include <QDir>
 
@@ -40,13 +42,25 @@ std::string settingsNotSavedText(const SettingsStore& store, const std::string& 
            errorLog.toStdString() + " has the details.";
 }
 
+namespace {
+
+// The links a station can make, by the Interface that names them.
+std::vector<LinkKind> linkKinds(Context& ctx, UserMessages& messages, const StationOptions& timing)
+{
+    const auto agw = [&ctx, &messages, timing]() -> std::unique_ptr<Transport> {
+        return std::make_unique<AgwConnection>(ctx.errorLog, ctx.clock, ctx.settings, messages, timing);
+    };
+    const auto kiss = [&ctx, &messages, timing]() -> std::unique_ptr<Transport> {
+        return std::make_unique<KissConnection>(ctx.errorLog, ctx.clock, ctx.settings, messages, timing);
+    };
+    return {{interfaces::Agw, agw}, {interfaces::KissTcp, kiss}, {interfaces::KissSerial, kiss}};
+}
+
+} // namespace
+
 Station::Station(Context& ctx, SettingsStore& store, UserMessages& messages, StationOptions timing)
     : ctx(ctx), store(store), messages(messages), headless(timing.headless),
-      connection(ctx.errorLog, ctx.clock, ctx.settings, postedMessages, timing),
-      kiss(ctx.errorLog, ctx.clock, ctx.settings, postedMessages,
-           KissTiming{timing.connectTimeoutMs, timing.reconnectDelayMs, timing.sendLimitBytes, timing.stopDrainMs,
-                      timing.headless}),
-      engine(connection, kiss, ctx.settings), channelStatistics(ctx.settings),
+      engine(ctx.settings, linkKinds(ctx, postedMessages, timing)), channelStatistics(ctx.settings),
       messageSender(engine, channelStatistics, ChannelStatistics::Sent::Message, ctx.clock),
       beaconSender(engine, channelStatistics, ChannelStatistics::Sent::Beacon, ctx.clock),
       digiMessages(ctx.tracer, ctx.settings, ctx.digiFrom, ctx.clock, messageSender, engine,

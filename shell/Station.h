@@ -5,7 +5,6 @@
 #include "base/DigiSettings.h"
 #include "digipeater/DailyLog.h"
 #include "digipeater/DigiFromEditing.h"
-#include "kiss/KissConnection.h"
 #include "digipeater/FrameHandler.h"
 #include "network/AprsBeacon.h"
 #include "network/DigiMessages.h"
@@ -101,7 +100,7 @@ public:
     // Test seams: the station's own tests look at its timers and drive its connection.
     const QTimer& txTimerForTests() const { return tmrTx; }
     const QTimer& utilTimerForTests() const { return tmrUtil; }
-    AgwConnection& connectionForTests() { return connection; }
+    AgwConnection& connectionForTests() { return dynamic_cast<AgwConnection&>(*engine.chosen()); }
     HeldRepeats& heldForTests() { return frameHandler.held; }
 
 signals:
@@ -132,9 +131,7 @@ private:
     // Built from the references above, so declared after them.
     QTimer tmrTx;
     QTimer tmrUtil;
-    AgwConnection connection; // seen through engine only
-    KissConnection kiss;
-    EngineLink engine; // the one of the two Interface chose
+    EngineLink engine; // the link Interface chose
     ChannelStatistics channelStatistics;
     CountingSender messageSender; // the station's own frames go through these to be counted
     CountingSender beaconSender;

@@ -20,10 +20,8 @@ struct EngineReport {
     std::string engine;                 // what the status bar names when no version is told
 };
 
-// Fills descriptions from a port list ("n;desc0;desc1;..."). Text that does
-// not start with a number changes nothing; the count is held to the table
-// and to the descriptions actually received.
-void storePortDescriptions(const std::string& PortInfoText, PortDescriptions& descriptions);
+// What a send on a link that is not open throws.
+[[noreturn]] void throwNotOpen();
 
 // A frame heard on the air, as the frame handler takes it.
 struct ReceivedFrame {

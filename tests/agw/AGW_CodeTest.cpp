@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "agw/AGW_Code.h"
-#include "support/Fakes.h"
+#include "support/RecordsFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -78,7 +78,7 @@ const std::string wellFormedRaw = "\x00"s + field("APRS", 0x60) + field("NOCALL"
                                   "\x03\xF0hi";
 const std::string wellFormedDecoded = "K NOCALL-9>APRS via[WIDE1-1*] data[hi] len=26 U port=1";
 
-struct CodecFixture : ContextFixture {
+struct CodecFixture : RecordsFixture {
     RecordingLink link;
     RecordingListener listener;
     std::vector<std::string> monitor;

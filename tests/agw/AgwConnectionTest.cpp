@@ -2,7 +2,8 @@
 // The connection's transitions, one row each: a state reached against the
 // fake engine, one event, the state it leads to and what it emits and sends.
 #include "support/FakeEngine.h"
-#include "support/Fakes.h"
+#include "support/RecordingMessages.h"
+#include "support/RecordsFixture.h"
 
 #include "agw/AgwConnection.h"
 
@@ -60,7 +61,7 @@ void PrintTo(const TransitionCase& c, std::ostream* os)
     *os << c.name;
 }
 
-class Transition : public ::testing::TestWithParam<TransitionCase>, public ContextFixture {
+class Transition : public ::testing::TestWithParam<TransitionCase>, public RecordsFixture {
 protected:
     Transition()
     {

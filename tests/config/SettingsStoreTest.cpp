@@ -4,7 +4,8 @@
 #include "base/Text.h"
 #include "config/IniFile.h"
 #include "base/StrParse.h"
-#include "support/Fakes.h"
+#include "support/RecordsFixture.h"
+#include "support/StoredRecords.h"
 #include "support/FileSizeLimit.h"
 
 #include <gtest/gtest.h>
@@ -46,7 +47,7 @@ size_t count(const std::string& text, const std::string& piece)
 }
 
 // Every value that the store keeps, so two loads can be compared.
-void expectSameStored(const Context& a, const Context& b)
+void expectSameStored(const StationRecords& a, const StationRecords& b)
 {
     const DigiSettings& x = a.settings;
     const DigiSettings& y = b.settings;
@@ -59,11 +60,11 @@ void expectSameStored(const Context& a, const Context& b)
     EXPECT_TRUE(scalars(x) == scalars(y));
     EXPECT_EQ(a.rules, b.rules);
     for (int n = 0; n < TableSize; ++n) {
-        auto digi = [n](const Context& c) {
+        auto digi = [n](const StationRecords& c) {
             const DigiFromEntry& e = c.digiFrom[n];
             return std::tie(e.DigiFrom, e.bDigiFrom, e.DigiHrdTime, e.DigiFromLat, e.DigiFromLon, e.DigiFromLast);
         };
-        auto region = [n](const Context& c) {
+        auto region = [n](const StationRecords& c) {
             const RegionRecord& r = c.regions[n];
             return std::tie(r.RegionStartX, r.RegionStartY, r.RegionEndX, r.RegionEndY, r.RegiondEnabled);
         };
@@ -75,7 +76,7 @@ void expectSameStored(const Context& a, const Context& b)
     }
 }
 
-class Store : public ::testing::Test, public ContextFixture {
+class Store : public ::testing::Test, public RecordsFixture {
 protected:
     QString storeFile(const QString& name) const { return QDir(storeDir.path()).filePath(name); }
     QString kestrinIni() const { return storeFile("Kestrin.ini"); }
@@ -85,7 +86,7 @@ protected:
     bool save() { return SaveSettings(storedRecords(ctx), store, ctx.errorLog); }
 
     // A second run over the same store folder.
-    void reload(Context& other)
+    void reload(StationRecords& other)
     {
         SettingsStore fresh(storeDir.path());
         LoadSettings(storedRecords(other), fresh, other.tracer);
@@ -176,7 +177,7 @@ std::string everySlot()
 struct CompactCase {
     const char* name;
     std::string start; // Kestrin.ini before the start; empty: none
-    std::function<void(Context&)> change;
+    std::function<void(StationRecords&)> change;
     std::map<std::string, int> written; // indexed keys per prefix after the save; the others: none
 };
 
@@ -203,7 +204,7 @@ std::map<std::string, int> plus(std::map<std::string, int> keys, const std::map<
     return keys;
 }
 
-class CompactSave : public ::testing::TestWithParam<CompactCase>, public ContextFixture {
+class CompactSave : public ::testing::TestWithParam<CompactCase>, public RecordsFixture {
 protected:
     QTemporaryDir storeDir;
 };
@@ -231,7 +232,7 @@ TEST_P(CompactSave, WritesWhatIsInUseAndReadsBackTheSame)
     EXPECT_EQ(count(text, "[Digi]\n"), 1u);
     EXPECT_EQ(count(text, "[regions]"), 0u);
 
-    Context next(clock, dataDir.path());
+    StationRecords next(clock, dataDir.path());
     SettingsStore again(storeDir.path());
     LoadSettings(storedRecords(next), again, next.tracer);
     expectSameStored(ctx, next);
@@ -244,9 +245,9 @@ INSTANTIATE_TEST_SUITE_P(
     StartFiles, CompactSave,
     ::testing::Values(
         // Rule 0 is the accept-all rule the load puts in.
-        CompactCase{"Empty", "", [](Context&) {}, {{"Rule", 1}}},
+        CompactCase{"Empty", "", [](StationRecords&) {}, {{"Rule", 1}}},
         CompactCase{"EmptyThenTablesFilled", "",
-                    [](Context& c) {
+                    [](StationRecords& c) {
                         c.rules[2] = "-QQ9*"; // after an empty rule: kept, and the empty one before it
                         c.digiFrom[1].DigiFrom = "QQ1AB-1";
                         c.digiFrom[1].bDigiFrom = true;
@@ -256,24 +257,24 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     plus({{"Rule", 3}, {"PortEnabled", 4}}, eachColumn(2, 1))},
         CompactCase{"AFewKeys", "[Digi]\nCallsign=QQ1AB\nPortEnabled 7=False\nDigiFromLat 50=\n[Rules]\nRule 1=-QQ9*\n",
-                    [](Context&) {}, {{"Rule", 2}, {"PortEnabled", 1}, {"DigiFromLat", 1}}},
+                    [](StationRecords&) {}, {{"Rule", 2}, {"PortEnabled", 1}, {"DigiFromLat", 1}}},
         // The table is emptied: the keys in the file are written empty, not left with their old values.
         CompactCase{"AFewKeysEmptied",
                     "[Digi]\nDigiFrom 0=QQ1AB-1\nbDigiFrom 0=True\nDigiHrdTime 0=12\nPortEnabled 0=True\n",
-                    [](Context& c) {
+                    [](StationRecords& c) {
                         c.digiFrom[0] = {};
                         c.portEnabled[0] = false;
                     },
                     {{"Rule", 1}, {"DigiFrom", 1}, {"bDigiFrom", 1}, {"DigiHrdTime", 1}, {"PortEnabled", 1}}},
         // A record in use late in the table: its column's keys before it are written too.
         CompactCase{"AFewKeysLateRecord", "[Digi]\nCallsign=QQ1AB\n",
-                    [](Context& c) { c.digiFrom[4].DigiFromLast = "2026-12-21 12:00:00"; },
+                    [](StationRecords& c) { c.digiFrom[4].DigiFromLast = "2026-12-21 12:00:00"; },
                     plus({{"Rule", 1}}, eachColumn(5, 0))},
-        CompactCase{"FullFile", everySlot(), [](Context& c) { c.digiFrom[0].DigiFrom = "QQ1AB-1"; },
+        CompactCase{"FullFile", everySlot(), [](StationRecords& c) { c.digiFrom[0].DigiFrom = "QQ1AB-1"; },
                     plus({{"Rule", 101}, {"PortEnabled", 33}}, eachColumn(101, 101))}),
     [](const auto& info) { return std::string(info.param.name); });
 
-void fillEverything(Context& c)
+void fillEverything(StationRecords& c)
 {
     DigiSettings& s = c.settings;
     s.Enabled = true;
@@ -317,7 +318,7 @@ TEST_F(Store, RoundTripKeepsEveryStoredValue)
     ASSERT_TRUE(save());
     const std::string first = readFile(kestrinIni());
 
-    Context next(clock, dataDir.path());
+    StationRecords next(clock, dataDir.path());
     reload(next);
     expectSameStored(ctx, next);
     EXPECT_EQ(next.digiFrom[0].DigiingFrom, "");
@@ -351,7 +352,7 @@ TEST_F(Store, EveryTableKeyRoundTrips)
     ASSERT_TRUE(save());
 
     const std::string text = readFile(kestrinIni());
-    Context next(clock, dataDir.path());
+    StationRecords next(clock, dataDir.path());
     reload(next);
     for (const SettingKey& setting : SettingKeys) {
         EXPECT_NE(text.find("\n"s + setting.key + "="), std::string::npos) << setting.key;
@@ -386,7 +387,7 @@ TEST_F(Store, OptionKeysStayAbsentUntilSet)
     ctx.settings.MaxHops = 3;
     ctx.settings.BeaconComment = "Hilltop";
     ASSERT_TRUE(save());
-    Context next(clock, dataDir.path());
+    StationRecords next(clock, dataDir.path());
     reload(next);
     EXPECT_EQ(next.settings.MaxHops, 3);
     EXPECT_EQ(next.settings.BeaconComment, "Hilltop");
@@ -459,7 +460,7 @@ TEST_F(Store, LineBreaksInAHeardTextCannotPlantSectionsOrKeys)
     ctx.digiFrom[0].DigiFromLat = "51\r\n[Regions]\n"; // raw frame bytes
     ASSERT_TRUE(save());
 
-    Context next(clock, dataDir.path());
+    StationRecords next(clock, dataDir.path());
     reload(next);
     EXPECT_TRUE(next.portEnabled[0]);
     EXPECT_EQ(next.settings.DigiTxInterval, 20);
@@ -497,7 +498,7 @@ TEST_F(Store, HandEditedFileKeepsWhatItDoesNotKnow)
     EXPECT_EQ(count(text, "[Digi]"), 0u);
     EXPECT_EQ(IniFile(text).value("Plugins", "Name"), "value");
 
-    Context next(clock, dataDir.path());
+    StationRecords next(clock, dataDir.path());
     reload(next);
     expectSameStored(ctx, next);
 }
@@ -516,7 +517,7 @@ void PrintTo(const ValueCase& c, std::ostream* os)
     *os << c.name;
 }
 
-std::string fieldText(const Context& c, const std::string& field)
+std::string fieldText(const StationRecords& c, const std::string& field)
 {
     auto flag = [](bool on) { return std::string(on ? "True" : "False"); };
     const DigiSettings& s = c.settings;
@@ -561,7 +562,7 @@ std::string fieldText(const Context& c, const std::string& field)
     return found->second;
 }
 
-class StoredValue : public ::testing::TestWithParam<ValueCase>, public ContextFixture {
+class StoredValue : public ::testing::TestWithParam<ValueCase>, public RecordsFixture {
 protected:
     QTemporaryDir storeDir;
 };
@@ -677,7 +678,7 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{"RegiondEnabled", "Regions", "RegiondEnabled 5=True", "RegiondEnabled 5", "True", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
-void expectSaveRefused(const ContextFixture& fixture, bool saved)
+void expectSaveRefused(const RecordsFixture& fixture, bool saved)
 {
     EXPECT_FALSE(saved);
     const std::string log = fixture.errorLogText();
@@ -757,7 +758,7 @@ void PrintTo(const UiViewCase& c, std::ostream* os)
 
 const std::string BothInUIview32 = "[STATION]\nLATITUDE=5130.00N\nLONGITUDE=00010.00W\n";
 
-class UiViewFallback : public ::testing::TestWithParam<UiViewCase>, public ContextFixture {
+class UiViewFallback : public ::testing::TestWithParam<UiViewCase>, public RecordsFixture {
 protected:
     QTemporaryDir storeDir;
     QTemporaryDir installRoot;
@@ -851,7 +852,7 @@ void PrintTo(const GetInICase& c, std::ostream* os)
     *os << c.name;
 }
 
-class GetInIRead : public ::testing::TestWithParam<GetInICase>, public ContextFixture {};
+class GetInIRead : public ::testing::TestWithParam<GetInICase>, public RecordsFixture {};
 
 TEST_P(GetInIRead, AnswersValueOrDefault)
 {

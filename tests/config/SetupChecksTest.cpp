@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "config/SetupChecks.h"
 
-#include "support/Fakes.h"
+#include "support/RecordsFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -281,7 +281,7 @@ TEST(OkApplies, TheOptions)
     e.preempt = "Trace";
     const SetupOutcome outcome = checkSetup(e);
     ASSERT_TRUE(std::holds_alternative<SetupApplied>(outcome.result));
-    ContextFixture f;
+    RecordsFixture f;
     applySetup(std::get<SetupApplied>(outcome.result), f.ctx.settings, f.ctx.rules, f.ctx.portEnabled);
     const DigiSettings& s = f.ctx.settings;
     EXPECT_TRUE(s.OwnCallInWide);
@@ -313,8 +313,8 @@ TEST(OkApplies, EveryEnteredValue)
     ASSERT_TRUE(std::holds_alternative<SetupApplied>(outcome.result));
     EXPECT_TRUE(outcome.warnings.empty());
 
-    ContextFixture f;
-    Context& ctx = f.ctx;
+    RecordsFixture f;
+    StationRecords& ctx = f.ctx;
     ctx.settings.Port = 7;
     ctx.settings.SupressLong = true;
     ctx.portEnabled[33] = true;
@@ -356,7 +356,7 @@ const SetupMessage PathWarning{"Kestrin",
 // A position shown from UI-View32 and left as it was is read there again at the next start.
 TEST(OkApplies, UnchangedPositionStaysUiViews)
 {
-    ContextFixture f;
+    RecordsFixture f;
     f.ctx.settings.Latitude = "51.30.00N";
     f.ctx.settings.Longitude = "000.10.00W";
     const SetupOutcome outcome = checkSetup(valid());

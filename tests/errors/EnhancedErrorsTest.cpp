@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "support/Fakes.h"
+#include "support/RecordsFixture.h"
+#include "support/RecordingMessages.h"
 #include "support/FileSizeLimit.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +13,7 @@ using namespace kestrin::test;
 
 namespace {
 
-class ErrorTrace : public ::testing::Test, public ContextFixture {
+class ErrorTrace : public ::testing::Test, public RecordsFixture {
 protected:
     // Nests traced procedures named P1..Pn and fails inside the innermost one.
     void failNested(int depth, int line = 0)
@@ -92,7 +93,7 @@ struct RestartCase {
     bool restarted;
 };
 
-class ErrorLogRestart : public ::testing::TestWithParam<RestartCase>, public ContextFixture {};
+class ErrorLogRestart : public ::testing::TestWithParam<RestartCase>, public RecordsFixture {};
 
 TEST_P(ErrorLogRestart, RestartsOnlyAboveTheLimit)
 {
@@ -112,14 +113,14 @@ INSTANTIATE_TEST_SUITE_P(Sizes, ErrorLogRestart,
 TEST(ErrorLogFolder, UnwritableFolderStillGivesDecisionOne)
 {
     FakeClock clock;
-    Context ctx(clock, "/nonexistent/kestrin-test");
+    StationRecords ctx(clock, "/nonexistent/kestrin-test");
     TracedProcedure guard(ctx.errors, "frmMain", "Digi");
     EXPECT_EQ(ctx.errorLog.HandleError(Failure(Failure::Overflow, "Overflow")), 1);
 }
 
 TEST(ErrorLogFailures, AreToldOncePerCauseAndAgainOnlyAfterAWriteWorked)
 {
-    ContextFixture f;
+    RecordsFixture f;
     RecordingMessages told;
     f.ctx.logFailures.attach(&told);
     {

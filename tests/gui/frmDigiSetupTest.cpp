@@ -5,6 +5,7 @@
 #include "gui/frmRuleEdit.h"
 #include "shell/SettingsEditing.h"
 #include "support/Fakes.h"
+#include "support/StoredRecords.h"
 
 #include <QCheckBox>
 #include <QComboBox>

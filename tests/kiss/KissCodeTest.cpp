@@ -2,7 +2,7 @@
 #include "agw/AGW_Code.h"
 #include "ax25/Ax25.h"
 #include "kiss/KissCode.h"
-#include "support/Fakes.h"
+#include "support/RecordsFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +31,7 @@ public:
     void protocolError() override {}
 };
 
-struct KissCodec : testing::Test, ContextFixture {
+struct KissCodec : testing::Test, RecordsFixture {
     SentBytes link;
     KissCode codec{ctx.errorLog, link};
     std::vector<ReceivedFrame> frames;

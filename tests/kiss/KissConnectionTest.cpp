@@ -1,12 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// A KISS TNC over TCP, played by the fake engine's listener: it counts the
-// connections and can close them.
+// The KISS link's transitions, one row each: a state reached against a TNC on
+// a loopback port, one event, the state it leads to and what it emits and sends.
 #include "support/FakeEngine.h"
-#include "support/Fakes.h"
+#include "support/RecordsFixture.h"
+#include "support/RecordingMessages.h"
+#include "support/LinkSignals.h"
 
 #include "kiss/KissConnection.h"
 
 #include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <memory>
 
 using namespace kestrin;
 using namespace kestrin::test;
@@ -14,7 +22,270 @@ using State = KissConnection::State;
 
 namespace {
 
-class KissLink : public ::testing::Test, public ContextFixture {
+constexpr int Unreached = 600000;
+
+// A KISS TNC on TCP: takes one client and keeps the bytes it reads.
+class FakeTnc {
+public:
+    FakeTnc()
+    {
+        QObject::connect(&server, &QTcpServer::newConnection, &server, [this] {
+            client = server.nextPendingConnection();
+            client->setReadBufferSize(reading ? 0 : 1);
+            QObject::connect(client, &QTcpSocket::readyRead, client, [this] { read(); });
+        });
+        server.listen(QHostAddress::LocalHost);
+    }
+    quint16 port() const { return server.serverPort(); }
+    void stop()
+    {
+        closeClient();
+        server.close();
+    }
+    void closeClient()
+    {
+        if (client)
+            client->disconnectFromHost();
+    }
+    // False: a TNC that stops reading; what it is sent stays in the system's buffers.
+    void setReading(bool on)
+    {
+        reading = on;
+        if (!client)
+            return;
+        client->setReadBufferSize(on ? 0 : 1); // 0: no limit
+        read();
+    }
+
+    std::string bytes;
+
+private:
+    void read()
+    {
+        if (reading)
+            bytes += client->readAll().toStdString();
+    }
+
+    QTcpServer server;
+    QTcpSocket* client = nullptr;
+    bool reading = true;
+};
+
+enum class Event {
+    Start,
+    Accepted, // the TNC takes the attempt
+    Refused,  // nothing listens
+    ReconnectDue,
+    Overfill, // more than the send limit waiting
+    TncCloses,
+    Drained, // the TNC reads the backlog
+    Disconnect,
+    Stop,
+};
+
+struct TransitionCase {
+    const char* name;
+    State from;
+    Event event;
+    State to;
+    std::string emitted;  // as LinkSignals records it
+    size_t sent = 0;      // the bytes the TNC reads during the event
+    std::string reason{}; // of lost
+};
+
+void PrintTo(const TransitionCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const std::string TxDelayFrame = "\xC0\x01\x1E\xC0"; // TXDELAY 300 ms, to KISS port 0
+const std::string BacklogInfo(2000, 'b');
+constexpr int BacklogFrames = 9000; // more than the system buffers hold
+
+class Transition : public ::testing::TestWithParam<TransitionCase>, public RecordsFixture, public LinkSignals {
+protected:
+    Transition()
+    {
+        ctx.settings.Interface = "KISS-TCP";
+        ctx.settings.IPAddress = "127.0.0.1";
+        ctx.settings.IPPort = std::to_string(tnc.port());
+        ctx.settings.KissTxDelay = 30;
+    }
+
+    void make(Event event)
+    {
+        KissTiming t;
+        t.connectTimeoutMs = t.reconnectDelayMs = t.stopDrainMs = Unreached;
+        t.sendLimitBytes = 64 * 1024 * 1024;
+        if (event == Event::ReconnectDue)
+            t.reconnectDelayMs = 20;
+        if (event == Event::Overfill)
+            t.sendLimitBytes = 1024;
+        link = std::make_unique<KissConnection>(ctx.errorLog, clock, ctx.settings, messages, t);
+        record(*link);
+    }
+
+    bool settlesIn(State state)
+    {
+        return pumpUntil([&] { return link->state() == state; });
+    }
+
+    bool reach(State state, Event event)
+    {
+        switch (state) {
+        case State::Idle:
+            return true;
+        case State::Connecting:
+            if (event == Event::Refused)
+                tnc.stop();
+            link->start();
+            return link->state() == State::Connecting;
+        case State::Retrying:
+            tnc.stop();
+            link->start();
+            return settlesIn(State::Retrying);
+        case State::Ready:
+            link->start();
+            return pumpUntil([&] { return tnc.bytes == TxDelayFrame; }) && link->state() == state;
+        case State::Draining:
+            if (!reach(State::Ready, event))
+                return false;
+            tnc.setReading(false);
+            for (int n = 0; n < BacklogFrames; ++n)
+                link->SendUIFrame("QQ1AB", "APRS", "", BacklogInfo, 1, "U");
+            link->stop();
+            return link->state() == state;
+        case State::Closed:
+            link->stop();
+            return link->state() == state;
+        default:
+            return false; // no set-up to stop in: KISS is ready when it opens
+        }
+    }
+
+    void fire(Event event)
+    {
+        switch (event) {
+        case Event::Start:
+        case Event::ReconnectDue:
+            link->start();
+            break;
+        case Event::Overfill:
+            link->SendUIFrame("QQ1AB", "APRS", "", BacklogInfo, 1, "U");
+            break;
+        case Event::TncCloses:
+            tnc.closeClient();
+            break;
+        case Event::Drained:
+            tnc.setReading(true);
+            break;
+        case Event::Disconnect:
+            link->disconnectEngine();
+            break;
+        case Event::Stop:
+            link->stop();
+            break;
+        case Event::Accepted:
+        case Event::Refused:
+            break; // the socket brings it
+        }
+    }
+
+    FakeTnc tnc;
+    RecordingMessages messages;
+    std::unique_ptr<KissConnection> link;
+};
+
+TEST_P(Transition, LeadsToItsStateWithItsEffects)
+{
+    const TransitionCase& c = GetParam();
+    make(c.event);
+    ASSERT_TRUE(reach(c.from, c.event)) << "reached " << static_cast<int>(link->state());
+    // What is still under way belongs to the way here, not to the event; an attempt must stay pending.
+    if (c.from != State::Connecting)
+        QCoreApplication::processEvents();
+    emitted.clear();
+    messages.shown.clear();
+    const size_t before = tnc.bytes.size();
+
+    fire(c.event);
+    ASSERT_TRUE(settlesIn(c.to)) << "in " << static_cast<int>(link->state());
+    if (c.sent > 0) {
+        ASSERT_TRUE(pumpUntil([&] { return tnc.bytes.size() - before >= c.sent; })) << tnc.bytes.size() - before;
+    }
+
+    EXPECT_EQ(emitted, c.emitted);
+    EXPECT_EQ(link->state(), c.to);
+    EXPECT_EQ(tnc.bytes.size() - before, c.sent);
+    if (c.sent == TxDelayFrame.size()) {
+        EXPECT_EQ(tnc.bytes.substr(before), TxDelayFrame);
+    }
+    if (!c.reason.empty()) {
+        EXPECT_EQ(reason, c.reason);
+    }
+    // A failure begins an outage, told once; the retries that follow are not.
+    const bool fails = c.emitted.find_first_of("fl") != std::string::npos;
+    EXPECT_EQ(messages.shown.size(), fails ? 1u : 0u);
+    if (c.emitted.find('s') != std::string::npos) {
+        EXPECT_EQ(unsentAtStop > 0, c.from == State::Draining && c.event != Event::Drained) << unsentAtStop;
+    }
+    EXPECT_EQ(link->bConnected(), c.to == State::Ready);
+}
+
+// Each backlog frame as the TNC reads it: FEND, command, addresses, control, PID, info, FEND.
+constexpr size_t BacklogBytes = BacklogFrames * (1 + 1 + 14 + 2 + 2000 + 1);
+
+INSTANTIATE_TEST_SUITE_P(
+    KissConnection, Transition,
+    ::testing::Values(
+        TransitionCase{"IdleStart", State::Idle, Event::Start, State::Connecting, "a"},
+        TransitionCase{"IdleDisconnectIgnored", State::Idle, Event::Disconnect, State::Idle, ""},
+        TransitionCase{"IdleStop", State::Idle, Event::Stop, State::Closed, "s"},
+        TransitionCase{"ConnectingAccepted", State::Connecting, Event::Accepted, State::Ready, "or",
+                       TxDelayFrame.size()},
+        TransitionCase{"ConnectingRefused", State::Connecting, Event::Refused, State::Retrying, "f"},
+        TransitionCase{"ConnectingStop", State::Connecting, Event::Stop, State::Closed, "s"},
+        TransitionCase{"RetryingReconnectDue", State::Retrying, Event::ReconnectDue, State::Connecting, "a"},
+        TransitionCase{"RetryingDisconnectIgnored", State::Retrying, Event::Disconnect, State::Retrying, ""},
+        TransitionCase{"RetryingStop", State::Retrying, Event::Stop, State::Closed, "s"},
+        TransitionCase{"ReadyStartIgnored", State::Ready, Event::Start, State::Ready, ""},
+        TransitionCase{"ReadyOverfill", State::Ready, Event::Overfill, State::Retrying, "l", 0,
+                       "Not Connected to KISS TNC"},
+        TransitionCase{"ReadyTncCloses", State::Ready, Event::TncCloses, State::Retrying, "l", 0,
+                       "Not Connected to KISS TNC"},
+        TransitionCase{"ReadyDisconnect", State::Ready, Event::Disconnect, State::Idle, ""},
+        TransitionCase{"ReadyStop", State::Ready, Event::Stop, State::Closed, "s"},
+        TransitionCase{"DrainingDrained", State::Draining, Event::Drained, State::Closed, "s", BacklogBytes},
+        TransitionCase{"DrainingTncCloses", State::Draining, Event::TncCloses, State::Closed, "s"},
+        TransitionCase{"DrainingSecondStopEndsTheWait", State::Draining, Event::Stop, State::Closed, "s"},
+        TransitionCase{"DrainingStartIgnored", State::Draining, Event::Start, State::Draining, ""},
+        TransitionCase{"ClosedStartIgnored", State::Closed, Event::Start, State::Closed, ""},
+        TransitionCase{"ClosedStopIgnored", State::Closed, Event::Stop, State::Closed, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A serial device that cannot be opened fails the attempt at once, and is told once.
+TEST(KissSerial, MissingDeviceFailsTheAttemptAtOnce)
+{
+    RecordsFixture fixture;
+    fixture.ctx.settings.Interface = "KISS-Serial";
+    fixture.ctx.settings.SerialDevice = "/nonexistent/tty";
+    RecordingMessages messages;
+    KissConnection link(fixture.ctx.errorLog, fixture.clock, fixture.ctx.settings, messages);
+    std::string emitted;
+    QObject::connect(&link, &Transport::attempting, [&] { emitted += 'a'; });
+    QObject::connect(&link, &Transport::attemptFailed, [&] { emitted += 'f'; });
+
+    link.start();
+    EXPECT_EQ(emitted, "af");
+    EXPECT_EQ(link.state(), State::Retrying);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text.rfind("Cannot reach the KISS TNC on /nonexistent/tty: ", 0), 0u)
+        << messages.shown[0].text;
+}
+
+// A TNC on the fake engine's listener, which counts the connections and can close them.
+class KissLink : public ::testing::Test, public RecordsFixture {
 protected:
     KissLink()
     {

@@ -2,7 +2,8 @@
 #include "network/AprsBeacon.h"
 
 #include "network/DigiMessages.h"
-#include "support/Fakes.h"
+#include "support/RecordsFixture.h"
+#include "support/RecordingSender.h"
 
 #include <QProcess>
 #include <QRegularExpression>
@@ -151,7 +152,7 @@ INSTANTIATE_TEST_SUITE_P(
                        "comment= is not up to 43 printable characters without | or ~"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-struct AprsBeaconTest : ::testing::Test, test::ContextFixture {
+struct AprsBeaconTest : ::testing::Test, test::RecordsFixture {
     test::RecordingSender sender;
     test::RecordingMonitor monitor;
     AprsBeacon beacon{ctx.tracer, ctx.settings, sender};

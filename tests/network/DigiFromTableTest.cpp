@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "network/UpdateDigiFrom.h"
 
-#include "support/Fakes.h"
+#include "support/RecordsFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@ using namespace kestrin;
 
 namespace {
 
-struct DigiFromTableTest : ::testing::Test, test::ContextFixture {
+struct DigiFromTableTest : ::testing::Test, test::RecordsFixture {
     DigiFromTableTest()
     {
         ctx.settings.Callsign = "QQ0ME";

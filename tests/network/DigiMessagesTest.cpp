@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "network/DigiMessages.h"
 
-#include "support/Fakes.h"
+#include "support/RecordsFixture.h"
+#include "support/RecordingSender.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +20,7 @@ namespace {
 
 const std::string Pos = "{{P51.30.00N,000.10.00W";
 
-struct DigiMessagesTest : ::testing::Test, test::ContextFixture {
+struct DigiMessagesTest : ::testing::Test, test::RecordsFixture {
     test::RecordingSender sender;
     test::RecordingMonitor monitor;
     DigiMessages messages{ctx.tracer, ctx.settings, ctx.digiFrom, ctx.clock, sender, monitor};

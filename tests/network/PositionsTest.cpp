@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "network/Positions.h"
 
-#include "support/Fakes.h"
+#include "support/RecordsFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +33,7 @@ INSTANTIATE_TEST_SUITE_P(Table, DecodeMicePosCases,
 
 namespace {
 
-struct UpdatePosTest : ::testing::Test, test::ContextFixture {
+struct UpdatePosTest : ::testing::Test, test::RecordsFixture {
     UpdatePosTest()
     {
         ctx.digiFrom[0].DigiFrom = "QQ0XX";

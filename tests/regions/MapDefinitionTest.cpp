@@ -2,7 +2,7 @@
 #include "regions/MapDefinition.h"
 
 #include "config/SettingsStore.h"
-#include "support/Fakes.h"
+#include "support/RecordsFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -94,7 +94,7 @@ TEST(ReadINF, ReadsAFileAndFailsWithoutOne)
 }
 
 // A UI-View32 program folder named in a store, with map files written below it.
-struct Installation : ContextFixture {
+struct Installation : RecordsFixture {
     QTemporaryDir storeDir, programDir;
     SettingsStore store{storeDir.path()};
 

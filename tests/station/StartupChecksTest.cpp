@@ -2,6 +2,7 @@
 // What a person is told at start, for the settings they wrote.
 
 #include "support/Fakes.h"
+#include "support/StoredRecords.h"
 
 #include "config/SettingsStore.h"
 #include "shell/StartupChecks.h"

@@ -1,17 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "agw/AGW_Code.h"
-#include "transport/FrameSender.h"
-#include "transport/MonitorTrace.h"
-#include "config/SettingsStore.h"
 #include "digipeater/Context.h"
-#include "base/UserMessages.h"
 #include "digipeater/FrameHandler.h"
-#include "support/FakeClock.h"
-
-#include <QFile>
-#include <QTemporaryDir>
+#include "support/RecordingMessages.h"
+#include "support/RecordingSender.h"
+#include "support/RecordsFixture.h"
 
 #include <algorithm>
 #include <deque>
@@ -19,32 +13,6 @@
 #include <vector>
 
 namespace kestrin::test {
-
-struct SentFrame {
-    std::string From, To, Via, Data;
-    int Port;
-    std::string FrameKind;
-    bool operator==(const SentFrame&) const = default;
-};
-
-class RecordingSender final : public FrameSender {
-public:
-    std::vector<SentFrame> frames;
-    bool failing = false; // as a send on a closed connection
-    void SendUIFrame(const std::string& From, const std::string& To, const std::string& Via,
-                     const std::string& Data, int Port, const std::string& FrameKind) override
-    {
-        if (failing)
-            throw Failure(Failure::ProtocolError, "Connection is not open");
-        frames.push_back({From, To, Via, Data, Port, FrameKind});
-    }
-};
-
-class RecordingMonitor final : public MonitorTrace {
-public:
-    std::vector<std::string> lines;
-    void AddMonitorLine(const std::string& text) override { lines.push_back(text); }
-};
 
 // The reports of a frame handler, and the rows and panel texts they and the station show.
 class RecordingView final {
@@ -75,56 +43,6 @@ private:
     QObject context; // ends the connections with the view
 };
 
-class RecordingMessages final : public UserMessages {
-public:
-    struct Shown { std::string title, text; Icon icon; };
-    std::vector<Shown> shown;
-    std::vector<Shown> asked;
-    bool answer = true; // what every question is answered
-    void show(const std::string& title, const std::string& text, Icon icon) override
-    {
-        shown.push_back({title, text, icon});
-    }
-    bool ask(const std::string& title, const std::string& text, Icon icon) override
-    {
-        asked.push_back({title, text, icon});
-        return answer;
-    }
-};
-
-// Hands the codec's decoded frames to a frame handler, as the station does.
-class ForwardingListener final : public AgwListener {
-public:
-    FrameHandler* handler = nullptr;
-    void AGWDecodedPacket(const std::string& From, const std::string& To, const std::string& Via,
-                          const std::string& Data, int Length, const std::string& FrameType, int Port) override
-    {
-        handler->AGWDecodedPacket(From, To, Via, Data, Length, FrameType, Port);
-    }
-    void portInfoReceived(const std::string&) override {}
-    void versionReceived(const std::string&) override {}
-    void protocolError() override {}
-};
-
-// The context's records that the settings store keeps.
-inline StoredRecords storedRecords(Context& ctx)
-{
-    return {ctx.settings, ctx.rules, ctx.portEnabled, ctx.digiFrom, ctx.regions};
-}
-
-// A fresh context over a fake clock and a temporary data folder.
-struct ContextFixture {
-    QTemporaryDir dataDir;
-    FakeClock clock;
-    Context ctx{clock, dataDir.path()};
-
-    std::string errorLogText() const
-    {
-        QFile log(ctx.errorLog.path());
-        if (!log.open(QIODevice::ReadOnly))
-            return {};
-        return log.readAll().toStdString();
-    }
-};
+using ContextFixture = ContextFixtureOf<Context>;
 
 } // namespace kestrin::test
