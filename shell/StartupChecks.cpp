@@ -54,9 +54,19 @@ constexpr SetupPlace SetupPlaces[] = {
     {"MaxPerSourcePerMinute", "Basic Digi: Per source a minute"},
 };
 
+// Headless, a refused value stops the start; under the windows the dialog can set another.
+std::string refusedText(const StoreNotice& notice, MessagesFor reader)
+{
+    return notice.text + (reader == MessagesFor::Headless
+                              ? " Kestrin does not start with it: set one of them, then start Kestrin again."
+                              : " Until one of them is set, " + notice.used + " is used.");
+}
+
 // The notice, and under the windows where the dialog sets the key again.
 std::string noticeFor(const StoreNotice& notice, MessagesFor reader)
 {
+    if (notice.refused)
+        return refusedText(notice, reader);
     if (reader == MessagesFor::Headless || notice.key.empty())
         return notice.text;
     const std::string_view prefix = std::string_view(notice.key).substr(0, notice.key.find(' '));
@@ -135,8 +145,8 @@ std::vector<std::string> startupWarnings(const Context& ctx, const SettingsStore
     if (!s.RemoteCommandKey.empty() && file.exists() &&
         (file.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther)))
         lines.push_back(local(file.filePath()) +
-                        " holds the remote command key and other users of this machine can read it. It is made "
-                        "readable by its owner only at the next save; to do it now: chmod 600 " +
+                        " holds the remote command key and other users of this machine can read it, and Kestrin "
+                        "could not change that. As the file's owner: chmod 600 " +
                         local(file.filePath()) + ".");
     return lines;
 }
@@ -159,6 +169,10 @@ std::vector<StartupFinding> startupChecks(const Context& ctx, const SettingsStor
     if (headless) {
         if (const std::string problem = store.readProblem("Kestrin"); !problem.empty())
             return {{problem, Icon::Critical, FolderUnusable}};
+        // A value that cannot be read is as bad as a file that cannot.
+        for (const StoreNotice& notice : store.notices())
+            if (notice.refused)
+                return {{refusedText(notice, reader), Icon::Critical, FolderUnusable}};
         if (isPlaceholderCallsign(ctx.settings.Callsign))
             return {{callsignNotSetMessage(ctx.settings.Callsign, store), Icon::Exclamation, CallsignNotSet}};
     }

@@ -43,6 +43,7 @@ Station::Station(Context& ctx, SettingsStore& store, UserMessages& messages, Sta
     tmrUtil.setInterval(timing.utilIntervalMs);
     heldTimer.setInterval(timing.heldCheckMs);
     summaryTimer.setInterval(timing.summaryIntervalMs);
+    dayTimer.setInterval(timing.dayCheckMs);
     ctx.logFailures.attach(&postedMessages);
     connect(&frameHandler, &FrameHandler::reported, this, [this](const FrameReport& report) {
         dailyLog.record(report);
@@ -60,6 +61,7 @@ Station::Station(Context& ctx, SettingsStore& store, UserMessages& messages, Sta
     });
     connect(&tmrUtil, &QTimer::timeout, this, &Station::tmrUtil_Timer);
     connect(&heldTimer, &QTimer::timeout, this, [this] { frameHandler.sendDueRepeats(); });
+    connect(&dayTimer, &QTimer::timeout, this, &Station::pruneLogs);
     connect(&summaryTimer, &QTimer::timeout, this,
             [this] { emit summaryDue(hourSummary(channelStatistics, this->ctx.clock.now())); });
 
@@ -101,9 +103,21 @@ void Station::load()
         emit panelChanged(1, "Not Connected to the AGWPE");
         LoadSettings({ctx.settings, ctx.rules, ctx.portEnabled, ctx.digiFrom, ctx.regions}, store, ctx.tracer);
         ctx.repeater.forgetHeard();
+        pruneLogs();
         // The counters are rebuilt from the logs, so a restart loses none of them.
         channelStatistics.rebuild(ctx.dataDir, ctx.clock.now());
     });
+}
+
+void Station::pruneLogs()
+{
+    const QDate today = ctx.clock.now().date();
+    if (today == logsPrunedOn)
+        return;
+    logsPrunedOn = today;
+    for (const std::string& failed : pruneDailyLogs(ctx.dataDir, today, ctx.settings.KeepLogDays))
+        ctx.errorLog.AppendNotice("Kestrin: an old daily log could not be removed (KeepLogDays=" +
+                                  std::to_string(ctx.settings.KeepLogDays) + "): " + failed);
 }
 
 void Station::start()
@@ -112,6 +126,7 @@ void Station::start()
     tmrUtil.start();
     heldTimer.start();
     summaryTimer.start();
+    dayTimer.start();
     bConnectToAGW();
 }
 
@@ -145,7 +160,7 @@ void Station::Unload()
         return;
     bClosingDown = true;
     ctx.tracer.run("Form_Unload", [&] {
-        for (QTimer* timer : {&tmrTx, &tmrUtil, &heldTimer, &summaryTimer})
+        for (QTimer* timer : {&tmrTx, &tmrUtil, &heldTimer, &summaryTimer, &dayTimer})
             timer->stop();
         if (const size_t dropped = frameHandler.held.takeAll().size()) {
             const std::string report = "Stopped with " + std::to_string(dropped) + " held repeats not sent";

@@ -36,6 +36,7 @@ struct StationOptions : AgwTiming {
     int utilIntervalMs = 2000; // tmrUtil
     int heldCheckMs = 100;     // how often held repeats are looked at: the send is this late at most
     int summaryIntervalMs = 3600000; // the channel's one-line summary
+    int dayCheckMs = 60000; // how often the date is looked at: old daily logs go this late after midnight at most
 };
 
 // What the user hears when the settings could not be saved: the file, the
@@ -68,6 +69,8 @@ public:
     bool bConnected() const { return transport.bConnected(); }
 
     void tmrUtil_Timer();
+    // On the first call of each day, the daily logs older than KeepLogDays are removed.
+    void pruneLogs();
 
     // The menus' verbs.
     void sendPosition() { digiMessages.SendPos(); }
@@ -147,6 +150,8 @@ private:
     Transport& transport = engine;
     QTimer heldTimer; // sends the ViscousDelay repeats whose time is up
     QTimer summaryTimer;
+    QTimer dayTimer;
+    QDate logsPrunedOn;
 };
 
 } // namespace kestrin

@@ -393,7 +393,7 @@ TEST_F(StationTest, CallingSequencesListTracedProceduresOnly)
     {
         QFile file(store.fileOf("Kestrin"));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("[Digi]\nDupe=-5\n");
+        file.write("[Digi]\nDupe=abc\n");
     }
     make().load();
     EXPECT_NE(errorLogText().find("Calling sequence  :\n\t1 : Form_Load\n\r\n"), std::string::npos) << errorLogText();
