@@ -721,9 +721,8 @@ void SettingsStore::commit()
         std::optional<std::string> onDisk;
         try {
             onDisk = readStoreFile(path);
-        } catch (const Failure&) {
-            throw Failure(Failure::PathFileAccess, "Path/File access error: " + fileName(path) +
-                                                       " can no longer be read, so it is left as it is");
+        } catch (const Failure& failure) {
+            throw Failure(Failure::PathFileAccess, std::string(failure.what()) + ", so it is left as it is");
         }
         IniFile merged(onDisk ? *onDisk : doc.ini.text());
         for (const Edit& e : doc.edits)
