@@ -922,3 +922,115 @@ INSTANTIATE_TEST_SUITE_P(Table, SavedMode,
                                                     QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                                         QFileDevice::ReadGroup | QFileDevice::ReadOther}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+namespace {
+
+// The file as the station read it, edited by hand while it ran, then saved:
+// the hand edit stays wherever the program did not change that key itself.
+struct MergeCase {
+    const char* name;
+    std::string handEdited; // the file at the save; empty: removed meanwhile
+    std::function<void(Context&)> change;
+    std::vector<std::string> lines; // each in the saved file
+    std::vector<std::string> absent;
+};
+
+void PrintTo(const MergeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const std::string AtLoad = "[Digi]\nCallsign=QQ1AB\nDupe=9\nDigiFrom 0=QQ2CD\nDigiHrdTime 0=4\n";
+
+class HandEdit : public Store, public ::testing::WithParamInterface<MergeCase> {};
+
+TEST_P(HandEdit, SurvivesTheSave)
+{
+    const MergeCase& c = GetParam();
+    writeFile(kestrinIni(), AtLoad);
+    load();
+    if (c.handEdited.empty())
+        QFile::remove(kestrinIni());
+    else
+        writeFile(kestrinIni(), c.handEdited);
+    c.change(ctx);
+    ASSERT_TRUE(save());
+
+    const std::string text = readFile(kestrinIni());
+    for (const std::string& line : c.lines)
+        EXPECT_NE(text.find("\n" + line + "\n"), std::string::npos) << line << " in\n" << text;
+    for (const std::string& line : c.absent)
+        EXPECT_EQ(text.find("\n" + line + "\n"), std::string::npos) << line << " in\n" << text;
+}
+
+void countHeard(Context& c)
+{
+    ++c.digiFrom[0].DigiHrdTime;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, HandEdit,
+    ::testing::Values(
+        MergeCase{"EditOfAnotherKeyBesideACounter", replaced(AtLoad, "Dupe=9", "Dupe=30"), countHeard,
+                  {"Dupe=30", "DigiHrdTime 0=5"}, {"Dupe=9"}},
+        MergeCase{"KeyTheProgramChangedIsTheProgramsAgain", replaced(AtLoad, "Callsign=QQ1AB", "Callsign=QQ9ZZ"),
+                  [](Context& c) { c.settings.Callsign = "QQ1AB-2"; }, {"Callsign=QQ1AB-2"}, {"Callsign=QQ9ZZ"}},
+        // Absent at the load, the key would have been written with its default.
+        MergeCase{"KeyAddedByHand", AtLoad + "Buffer=250\nMaxHops=2\n", countHeard, {"Buffer=250", "MaxHops=2"},
+                  {"Buffer=500"}},
+        MergeCase{"CommentsAndUnknownKeysAddedByHand", AtLoad + "; QQ2CD is the hilltop\nPlugin=1\n", countHeard,
+                  {"; QQ2CD is the hilltop", "Plugin=1", "DigiHrdTime 0=5"}, {}},
+        MergeCase{"RemovedByHand", "[Digi]\nDigiFrom 0=QQ2CD\nDigiHrdTime 0=4\n",
+                  [](Context& c) { c.settings.Dupe = 20; }, {"Dupe=20"}, {"Callsign=QQ1AB"}},
+        MergeCase{"FileRemovedMeanwhile", "", countHeard, {"Callsign=QQ1AB", "DigiHrdTime 0=5"}, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+
+// A stop that changed nothing leaves the file byte for byte as the operator left it.
+TEST_F(Store, SaveWithNothingChangedLeavesAHandEditedFileAlone)
+{
+    writeFile(kestrinIni(), "[Digi]\nCallsign=QQ1AB\n");
+    load();
+    ASSERT_TRUE(save()); // the first save completes the file
+    const std::string edited = replaced(readFile(kestrinIni()), "Dupe=9", "Dupe=30") + "; by hand\r\n";
+    writeFile(kestrinIni(), edited);
+    ASSERT_TRUE(save());
+    EXPECT_EQ(readFile(kestrinIni()), edited);
+
+    // Read again, the edit is in use, and the program's next change leaves it.
+    Context next(clock, dataDir.path());
+    SettingsStore again(storeDir.path());
+    LoadSettings(storedRecords(next), again, next.tracer);
+    EXPECT_EQ(next.settings.Dupe, 30);
+    next.settings.Log = true;
+    ASSERT_TRUE(SaveSettings(storedRecords(next), again, next.errorLog));
+    const std::string text = readFile(kestrinIni());
+    EXPECT_NE(text.find("\nDupe=30\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nLog=True\n"), std::string::npos) << text;
+}
+
+// Line ends of another system read as lines; a text of two bytes a character is refused, and left as it is.
+TEST_F(Store, ForeignLineEndsAreReadAndUtf16IsRefused)
+{
+    writeFile(kestrinIni(), "[Digi]\rCallsign=QQ1AB\rDupe=30\r");
+    load();
+    EXPECT_EQ(ctx.settings.Callsign, "QQ1AB");
+    EXPECT_EQ(ctx.settings.Dupe, 30);
+
+    for (const std::string& bom : {"\xFF\xFE"s, "\xFE\xFF"s}) {
+        const std::string utf16 = bom + "[\0D\0i\0g\0i\0]\0\r\0\n\0"s;
+        writeFile(kestrinIni(), utf16);
+        Context other(clock, dataDir.path());
+        SettingsStore fresh(storeDir.path());
+        LoadSettings(storedRecords(other), fresh, other.tracer);
+        EXPECT_EQ(fresh.readProblem("Kestrin").rfind(QFile::encodeName(kestrinIni()).toStdString() +
+                                                         " is saved as UTF-16 (\"Unicode\") text",
+                                                     0),
+                  0u)
+            << fresh.readProblem("Kestrin");
+        other.settings.Callsign = "QQ1AB";
+        EXPECT_FALSE(SaveSettings(storedRecords(other), fresh, other.errorLog));
+        EXPECT_EQ(readFile(kestrinIni()), utf16);
+    }
+}

@@ -31,13 +31,6 @@ void writeFile(const QString& path, const std::string& bytes)
     file.write(bytes.data(), static_cast<qint64>(bytes.size()));
 }
 
-std::string replaced(std::string text, const std::string& mark, const std::string& by)
-{
-    for (auto at = text.find(mark); at != std::string::npos; at = text.find(mark, at + by.size()))
-        text.replace(at, mark.size(), by);
-    return text;
-}
-
 // A station that repeats on the engine's first port and does not beacon: nothing to say.
 const std::string Station = "[Digi]\n"                 // line 1
                             "Callsign=QQ1AB\n"         // line 2
@@ -337,6 +330,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ChecksCase{"HeadlessUnreadableIniFirst", MessagesFor::Headless, "%F", false,
                    {{"%1 is a folder, not a file.", Icon::Critical, FolderUnusable}}},
+        // A wrong Interface must not quietly become AGW.
+        ChecksCase{"HeadlessUnknownInterfaceBeforeThePlaceholder", MessagesFor::Headless,
+                   Placeholder + "Interface=KISS TCP\n", true,
+                   {{"%1: [Digi] Interface=KISS TCP cannot be used: it must be one of AGW, KISS-TCP, KISS-Serial",
+                     Icon::Critical, FolderUnusable}}},
         ChecksCase{"HeadlessPlaceholderBeforeTheLogFolder", MessagesFor::Headless, Placeholder, false,
                    {{"The callsign is still N0CALL.", Icon::Exclamation, CallsignNotSet}}},
         // The error log lies in the folder that cannot be written.

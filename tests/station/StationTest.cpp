@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -751,6 +753,71 @@ TEST_F(StationTest, StopWithAnEngineThatReadsSendsEverythingAndTheUnregisterLast
 
     EXPECT_EQ(station->unsentAtStop(), 0);
     EXPECT_EQ(engine.kinds(1), "GRKKXk" + std::string(backlog, 'K') + "x");
+}
+
+// A hand edit made while the station runs survives its stop beside the program's own changes.
+TEST_F(StationTest, HandEditWhileRunningSurvivesTheStop)
+{
+    {
+        QFile file(store.fileOf("Kestrin"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[Digi]\nCallsign=QQ1AB\nDupe=9\nDigiFrom 0=QQ2CD\nDigiHrdTime 0=4\n");
+    }
+    make().load();
+    {
+        QFile file(store.fileOf("Kestrin"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[Digi]\nCallsign=QQ1AB\nDupe=30\nDigiFrom 0=QQ2CD\nDigiHrdTime 0=4\n");
+    }
+    ++ctx.digiFrom[0].DigiHrdTime; // heard once more
+    station->Unload();
+    ASSERT_TRUE(pumpUntil([&] { return !unloads.empty(); }));
+
+    EXPECT_EQ(unloads, std::vector<bool>{true});
+    const std::string text = storedText();
+    EXPECT_NE(text.find("\nDupe=30\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nDigiHrdTime 0=5\n"), std::string::npos) << text;
+}
+
+// KeepLogDays: the daily logs older than that many days go at the start and on the first check of each new day.
+TEST_F(StationTest, OldDailyLogsArePrunedAtStartAndAtMidnight)
+{
+    {
+        QFile file(store.fileOf("Kestrin"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[Digi]\nKeepLogDays=3\n");
+    }
+    const QDir data(ctx.dataDir);
+    struct Kept {
+        const char* name;
+        bool atStart, nextDay;
+    };
+    // The clock stands at 21 December 2026, noon.
+    const Kept files[] = {
+        {"21122026.txt", true, true},  {"19122026.txt", true, false}, {"18122026.txt", false, false},
+        {"01012020.txt", false, false}, {"22122026.txt", true, true}, // a clock set back: kept
+        {"32122026.txt", true, true},   // no such day
+        {"1812202.txt", true, true},    {"18122026.txt.bak", true, true}, {"18122026.log", true, true},
+        {"LogError.Log", true, true},
+    };
+    for (const Kept& f : files) {
+        QFile file(data.filePath(f.name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << f.name;
+    }
+    ASSERT_TRUE(data.mkdir("17122026.txt")); // a folder of that name is not a log
+
+    make().load();
+    for (const Kept& f : files)
+        EXPECT_EQ(data.exists(f.name), f.atStart) << f.name << " at the start";
+    EXPECT_TRUE(QFileInfo(data.filePath("17122026.txt")).isDir());
+
+    clock.advance(11 * 3600 + 59 * 60); // 23:59, the same day
+    station->pruneLogs();
+    EXPECT_TRUE(data.exists("19122026.txt")) << "the day is not over";
+    clock.advance(120);
+    station->pruneLogs();
+    for (const Kept& f : files)
+        EXPECT_EQ(data.exists(f.name), f.nextDay) << f.name << " after midnight";
 }
 
 } // namespace

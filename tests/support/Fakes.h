@@ -107,6 +107,14 @@ public:
 };
 
 // The context's records that the settings store keeps.
+// The text with each mark replaced.
+inline std::string replaced(std::string text, const std::string& mark, const std::string& by)
+{
+    for (auto at = text.find(mark); at != std::string::npos; at = text.find(mark, at + by.size()))
+        text.replace(at, mark.size(), by);
+    return text;
+}
+
 inline StoredRecords storedRecords(Context& ctx)
 {
     return {ctx.settings, ctx.rules, ctx.portEnabled, ctx.digiFrom, ctx.regions};
