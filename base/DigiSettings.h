@@ -71,6 +71,12 @@ struct DigiSettings {
     std::array<int32_t, TableSize> PortBaud{};
 };
 
+// The engine is a KISS TNC, over TCP or a serial line, not an AGW engine.
+inline bool kissInterface(const DigiSettings& s)
+{
+    return s.Interface == "KISS-TCP" || s.Interface == "KISS-Serial";
+}
+
 using RuleTable = std::array<std::string, TableSize>;
 using PortEnabled = std::array<bool, TableSize>;
 using PortDescriptions = std::array<std::string, TableSize>;

@@ -52,8 +52,7 @@ void EngineLink::start()
 {
     if (!started) {
         started = true;
-        const bool isKiss = settings.Interface == "KISS-TCP" || settings.Interface == "KISS-Serial";
-        chosen = isKiss ? &kiss : &agw;
+        chosen = kissInterface(settings) ? &kiss : &agw;
     }
     active().start();
 }

@@ -4,6 +4,7 @@
 #include "stats/Telemetry.h"
 
 #include "base/Text.h"
+#include "config/IniFile.h"
 #include "config/SettingsStore.h"
 #include "digipeater/Context.h"
 
@@ -13,6 +14,7 @@
 #include <QTemporaryFile>
 
 #include <algorithm>
+#include <iterator>
 
 namespace kestrin {
 
@@ -62,11 +64,29 @@ std::string refusedText(const StoreNotice& notice, MessagesFor reader)
                               : " Until one of them is set, " + notice.used + " is used.");
 }
 
+// Settings the station cannot run with: headless each stops the start; under the windows each is told.
+std::vector<std::string> refusals(const Context& ctx, const SettingsStore& store, MessagesFor reader)
+{
+    std::vector<std::string> refused;
+    for (const StoreNotice& notice : store.notices())
+        if (notice.refused)
+            refused.push_back(refusedText(notice, reader));
+    // Opened as it stands, an empty name is the folder /dev/, told as "Is a directory".
+    const DigiSettings& s = ctx.settings;
+    if (s.Interface == "KISS-Serial" && trimmedBlanks(s.SerialDevice).empty())
+        refused.push_back(reader == MessagesFor::Headless
+                              ? "Interface=KISS-Serial" + inDigiOf(store) +
+                                    " names no serial port: set SerialDevice, such as SerialDevice=/dev/ttyUSB0, "
+                                    "then start Kestrin again."
+                              : std::string("Interface is KISS-Serial but no serial port is named, so no TNC can be "
+                                            "reached. To name it: ") +
+                                    SetupDigi + "AGWPE: Serial Device, such as /dev/ttyUSB0.");
+    return refused;
+}
+
 // The notice, and under the windows where the dialog sets the key again.
 std::string noticeFor(const StoreNotice& notice, MessagesFor reader)
 {
-    if (notice.refused)
-        return refusedText(notice, reader);
     if (reader == MessagesFor::Headless || notice.key.empty())
         return notice.text;
     const std::string_view prefix = std::string_view(notice.key).substr(0, notice.key.find(' '));
@@ -104,6 +124,9 @@ std::string unwritableFolder(const QString& folder, std::string_view option)
     QTemporaryFile probe(QDir(folder).filePath(QStringLiteral(".kestrin-XXXXXX")));
     if (probe.open())
         return {};
+    if (onFullDisk(folder))
+        return "Cannot write to the folder " + local(folder) + ": the disk is full. Free some space on it, or name "
+               "another folder with " + std::string(option) + ".";
     return "Cannot write to the folder " + local(folder) + ": " + probe.errorString().toStdString() +
            ". Check that this user can write to it, or name another with " + std::string(option) + ".";
 }
@@ -113,7 +136,9 @@ std::vector<std::string> startupWarnings(const Context& ctx, const SettingsStore
     const bool windows = reader == MessagesFor::Windows;
     std::vector<std::string> lines;
     for (const StoreNotice& notice : store.notices())
-        lines.push_back(noticeFor(notice, reader));
+        if (!notice.refused)
+            lines.push_back(noticeFor(notice, reader));
+    std::ranges::move(refusals(ctx, store, reader), std::back_inserter(lines));
     const DigiSettings& s = ctx.settings;
     if (!s.Enabled)
         lines.push_back(windows ? std::string("Digipeating is off, so nothing heard is repeated. To digipeat: ") +
@@ -169,10 +194,9 @@ std::vector<StartupFinding> startupChecks(const Context& ctx, const SettingsStor
     if (headless) {
         if (const std::string problem = store.readProblem("Kestrin"); !problem.empty())
             return {{problem, Icon::Critical, FolderUnusable}};
-        // A value that cannot be read is as bad as a file that cannot.
-        for (const StoreNotice& notice : store.notices())
-            if (notice.refused)
-                return {{refusedText(notice, reader), Icon::Critical, FolderUnusable}};
+        // A value the station cannot run with is as bad as a file that cannot be read.
+        if (const std::vector<std::string> refused = refusals(ctx, store, reader); !refused.empty())
+            return {{refused.front(), Icon::Critical, FolderUnusable}};
         if (isPlaceholderCallsign(ctx.settings.Callsign))
             return {{callsignNotSetMessage(ctx.settings.Callsign, store), Icon::Exclamation, CallsignNotSet}};
     }

@@ -3,6 +3,7 @@
 
 #include "digipeater/Context.h"
 #include "base/UserMessages.h"
+#include "config/IniFile.h"
 #include "config/SettingsStore.h"
 #include "stats/StatsTable.h"
 
@@ -18,10 +19,13 @@ const QString CaptionDisconnect = QStringLiteral("Disconnect");
 std::string settingsNotSavedText(const SettingsStore& store, const std::string& reason, std::string_view outcome,
                                  const QString& errorLog)
 {
+    const std::string advice =
+        onFullDisk(store.folder())
+            ? "The disk of the folder " + store.folder().toStdString() + " is full: free some space on it"
+            : "Check that the folder " + store.folder().toStdString() +
+                  " exists, can be written by this user and is on a disk with free space";
     return "The settings could not be saved to " + store.fileOf("Kestrin").toStdString() + " (" + reason + "), so " +
-           std::string(outcome) + ". Check that the folder " + store.folder().toStdString() +
-           " exists, can be written by this user and is on a disk with free space; the error log " +
-           errorLog.toStdString() + " has the details.";
+           std::string(outcome) + ". " + advice + "; the error log " + errorLog.toStdString() + " has the details.";
 }
 
 Station::Station(Context& ctx, SettingsStore& store, UserMessages& messages, StationOptions timing)
@@ -66,8 +70,11 @@ Station::Station(Context& ctx, SettingsStore& store, UserMessages& messages, Sta
             [this] { emit summaryDue(hourSummary(channelStatistics, this->ctx.clock.now())); });
 
     connect(&transport, &Transport::attempting, this, [this] {
-        emit connecting(QString::fromStdString(this->ctx.settings.IPAddress),
-                        QString::fromStdString(this->ctx.settings.IPPort));
+        const DigiSettings& s = this->ctx.settings;
+        if (s.Interface == "KISS-Serial")
+            emit connecting("the KISS TNC on " + s.SerialDevice + " at " + s.SerialBaud + " baud");
+        else
+            emit connecting((kissInterface(s) ? "the KISS TNC at " : "") + s.IPAddress + ":" + s.IPPort);
         setConnectItem(false, itemCaption);
     });
     connect(&transport, &Transport::attemptFailed, this, [this] { setConnectItem(true, itemCaption); });
@@ -100,8 +107,8 @@ Station::~Station()
 void Station::load()
 {
     ctx.tracer.run("Form_Load", [&] {
-        emit panelChanged(1, "Not Connected to the AGWPE");
         LoadSettings({ctx.settings, ctx.rules, ctx.portEnabled, ctx.digiFrom, ctx.regions}, store, ctx.tracer);
+        emit panelChanged(1, notConnectedText(true));
         ctx.repeater.forgetHeard();
         pruneLogs();
         // The counters are rebuilt from the logs, so a restart loses none of them.
@@ -149,7 +156,7 @@ void Station::FileMenuConnect_Click()
         }
         transport.disconnectEngine();
         setConnectItem(true, CaptionConnect);
-        emit panelChanged(1, "Not Connected to AGW");
+        emit panelChanged(1, notConnectedText(false));
         emit panelChanged(3, "");
     });
 }
@@ -226,6 +233,14 @@ void Station::engineLost(const std::string& reason)
     setConnectItem(true, CaptionConnect);
     emit panelChanged(1, reason);
     emit panelChanged(3, "");
+}
+
+std::string Station::notConnectedText(bool atLoad) const
+{
+    // The AGW texts are the status window's own; the KISS one is the TNC link's when it is lost.
+    if (kissInterface(ctx.settings))
+        return "Not Connected to KISS TNC";
+    return atLoad ? "Not Connected to the AGWPE" : "Not Connected to AGW";
 }
 
 void Station::setConnectItem(bool enabled, const QString& caption)

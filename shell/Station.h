@@ -108,7 +108,7 @@ public:
 
 signals:
     void connectItemChanged(bool enabled, const QString& caption);
-    void connecting(const QString& host, const QString& port); // at each connection attempt
+    void connecting(const std::string& engine); // at each connection attempt: "127.0.0.1:8000", "the KISS TNC on /dev/ttyUSB0"
     void unloaded(bool saved);
     void panelChanged(int panel, const std::string& text); // the status bar's panels 1 and 3
     void summaryDue(const std::string& line); // the channel's last hour, every hour
@@ -118,6 +118,8 @@ private:
     void engineLost(const std::string& reason);
     void finishUnload(qint64 unsent);
     void setConnectItem(bool enabled, const QString& caption);
+    // The status bar's text while no engine is connected, in the words of the engine Interface names.
+    std::string notConnectedText(bool atLoad) const;
 
     Context& ctx;
     SettingsStore& store;

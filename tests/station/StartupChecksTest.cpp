@@ -335,6 +335,15 @@ INSTANTIATE_TEST_SUITE_P(
                    Placeholder + "Interface=KISS TCP\n", true,
                    {{"%1: [Digi] Interface=KISS TCP cannot be used: it must be one of AGW, KISS-TCP, KISS-Serial",
                      Icon::Critical, FolderUnusable}}},
+        ChecksCase{"HeadlessSerialTncWithoutDevice", MessagesFor::Headless,
+                   Station + "Interface=KISS-Serial\nSerialDevice= \n", true,
+                   {{"Interface=KISS-Serial in [Digi] of %1 names no serial port: set SerialDevice, such as "
+                     "SerialDevice=/dev/ttyUSB0, then start Kestrin again.",
+                     Icon::Critical, FolderUnusable}}},
+        ChecksCase{"WindowsSerialTncWithoutDevice", MessagesFor::Windows, Station + "Interface=KISS-Serial\n", true,
+                   {{"Interface is KISS-Serial but no serial port is named, so no TNC can be reached. To name it: "
+                     "Edit \u2192 Setup Digi\u2026 \u2192 AGWPE: Serial Device, such as /dev/ttyUSB0.",
+                     Icon::Exclamation}}},
         ChecksCase{"HeadlessPlaceholderBeforeTheLogFolder", MessagesFor::Headless, Placeholder, false,
                    {{"The callsign is still N0CALL.", Icon::Exclamation, CallsignNotSet}}},
         // The error log lies in the folder that cannot be written.

@@ -354,8 +354,8 @@ TEST_F(StationTest, HeadlessUnreachableEngineIsToldAtTheChangeThenEveryTenMinute
     engine.stop();
     make(retryingTiming(true));
     int attempts = 0;
-    QObject::connect(station.get(), &Station::connecting, station.get(), [&](const QString& host, const QString& port) {
-        EXPECT_EQ(host.toStdString() + ":" + port.toStdString(), "127.0.0.1:" + ctx.settings.IPPort);
+    QObject::connect(station.get(), &Station::connecting, station.get(), [&](const std::string& engine) {
+        EXPECT_EQ(engine, "127.0.0.1:" + ctx.settings.IPPort);
         ++attempts;
     });
     station->start();
@@ -819,5 +819,45 @@ TEST_F(StationTest, OldDailyLogsArePrunedAtStartAndAtMidnight)
     for (const Kept& f : files)
         EXPECT_EQ(data.exists(f.name), f.nextDay) << f.name << " after midnight";
 }
+
+struct EngineWordsCase {
+    const char* name;
+    std::string interface;
+    std::string connecting; // "@": the engine's port
+    std::string notConnected;
+};
+
+class EngineWords : public StationTest, public ::testing::WithParamInterface<EngineWordsCase> {};
+
+// The status bar and the headless attempt name the engine Interface chose, not always AGW.
+TEST_P(EngineWords, NameTheChosenEngine)
+{
+    const EngineWordsCase& c = GetParam();
+    {
+        QFile file(store.fileOf("Kestrin"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(("[Digi]\nCallsign=QQ1AB\nIPPort=" + ctx.settings.IPPort + "\nInterface=" + c.interface +
+                    "\nSerialDevice=/dev/kestrin-none\n")
+                       .c_str());
+    }
+    make().load();
+    EXPECT_EQ(view.panels[1], c.notConnected);
+    std::vector<std::string> attempts;
+    QObject::connect(station.get(), &Station::connecting, station.get(),
+                     [&](const std::string& engine) { attempts.push_back(engine); });
+    station->start();
+    ASSERT_FALSE(attempts.empty());
+    EXPECT_EQ(attempts[0], replaced(c.connecting, "@", ctx.settings.IPPort));
+    station->Unload();
+    ASSERT_TRUE(pumpUntil([&] { return !unloads.empty(); }));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, EngineWords,
+    ::testing::Values(EngineWordsCase{"Agw", "AGW", "127.0.0.1:@", "Not Connected to the AGWPE"},
+                      EngineWordsCase{"KissTcp", "kiss-tcp", "the KISS TNC at 127.0.0.1:@", "Not Connected to KISS TNC"},
+                      EngineWordsCase{"KissSerial", "KISS-Serial", "the KISS TNC on /dev/kestrin-none at 9600 baud",
+                                      "Not Connected to KISS TNC"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
