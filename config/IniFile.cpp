@@ -219,7 +219,8 @@ bool onFullDisk(const QString& folder)
 {
     constexpr qint64 Room = 64 * 1024; // a settings file and its temporary copy
     const QStorageInfo disk(folder);
-    return disk.isValid() && disk.bytesAvailable() < Room;
+    // /proc and the like hold no files and show 0 bytes of 0.
+    return disk.isValid() && disk.bytesTotal() > 0 && disk.bytesAvailable() < Room;
 }
 
 } // namespace kestrin

@@ -537,12 +537,20 @@ bool isUtf16(std::string_view text)
     return text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF");
 }
 
-// The file as it is on disk; nullopt when there is none. Throws a Failure when it cannot be read as 8-bit text.
+struct Utf16Text : Failure {
+    explicit Utf16Text(const QString& path)
+        : Failure(Failure::PathFileAccess, "Path/File access error: " + fileName(path) + " is UTF-16 text")
+    {
+    }
+};
+
+// The file as it is on disk; nullopt when there is none. Throws a Failure when it
+// cannot be read, a Utf16Text when it is not 8-bit text.
 std::optional<std::string> readStoreFile(const QString& path)
 {
     std::optional<std::string> text = readTextFile(path);
     if (text && isUtf16(*text))
-        throw Failure(Failure::PathFileAccess, "Path/File access error: " + fileName(path) + " is UTF-16 text");
+        throw Utf16Text(path);
     return text;
 }
 
@@ -561,22 +569,23 @@ SettingsStore::Document& SettingsStore::document(const std::string& application)
     Document& doc = at->second;
     if (added) {
         const QString path = fileOf(application);
+        const std::string name = fileName(path);
         try {
             if (const auto text = readStoreFile(path))
                 doc.ini = IniFile(*text);
+        } catch (const Utf16Text& failure) {
+            doc.readFailure = failure;
+            doc.readProblem = name + " is saved as UTF-16 (\"Unicode\") text, which Kestrin cannot read. Save it "
+                                     "again as UTF-8 or ANSI text, then start Kestrin again.";
         } catch (const Failure& failure) {
             doc.readFailure = failure;
-            const std::string name = fileName(path);
-            doc.readProblem =
-                QFileInfo(path).isDir()
-                    ? name + " is a folder, not a file. Remove or rename it; Kestrin keeps its settings in a file of "
-                             "that name."
-                : std::string_view(failure.what()).ends_with("UTF-16 text")
-                    ? name + " is saved as UTF-16 (\"Unicode\") text, which Kestrin cannot read. Save it again as "
-                             "UTF-8 or ANSI text, then start Kestrin again."
-                    : "Cannot read " + name + ". Check that this user may read it.";
-            told.push_back({doc.readProblem, {}});
+            doc.readProblem = QFileInfo(path).isDir()
+                                  ? name + " is a folder, not a file. Remove or rename it; Kestrin keeps its "
+                                           "settings in a file of that name."
+                                  : "Cannot read " + name + ". Check that this user may read it.";
         }
+        if (doc.readFailure)
+            told.push_back({doc.readProblem, {}});
         keepPrivate(application, doc);
         for (const IniFile::Repeat& repeat : doc.ini.repeats()) {
             const std::string where = fileName(path) + ", line " + std::to_string(repeat.line) + ": ";
@@ -700,7 +709,7 @@ void SettingsStore::keepPrivate(const std::string& application, const Document& 
 {
     const QString path = fileOf(application);
     // Failing, the start-up checks tell of it.
-    if (holdsSecret(doc.ini) && QFile::exists(path) && QFile::permissions(path) != OwnerOnly)
+    if (holdsSecret(doc.ini) && QFile::exists(path))
         QFile::setPermissions(path, OwnerOnly);
 }
 

@@ -45,6 +45,9 @@ std::string HeadlessView::commandOutcome(const Packet& packet)
     if (asciiUpper(packet.Received.substr(0, 10)) == "{{CREQINFO")
         return "Info request from " + packet.From + " - not repeated; answered unless another was within " +
                std::to_string(DigiMessages::InfoAnswerInterval) + " s";
+    // A command that names its outcome is not here: this one was not obeyed, or is not one this station knows.
+    if (packet.Received.starts_with("{{"))
+        return "Digi-to-digi message from " + packet.From + " - not repeated, nothing done";
     return "Addressed to this station - not repeated";
 }
 

@@ -54,7 +54,7 @@ TEST(HeadlessOutput, FramesForThisStationTellTheirOutcome)
 {
     std::ostringstream out;
     HeadlessView view(out);
-    for (const char* data : {"{{creqinfo", "hello"}) {
+    for (const char* data : {"{{creqinfo", "hello", "{{CDIGI OFF"}) {
         FrameReport r = report("12:00:00 QQ1AB>QQ0DG-1", std::string("12:00:00 ") + data, "", "12:00:00 ", "");
         r.command = true;
         r.packet.From = "QQ1AB";
@@ -65,7 +65,9 @@ TEST(HeadlessOutput, FramesForThisStationTellTheirOutcome)
                          "[out] 12:00:00 Info request from QQ1AB - not repeated; answered unless another was "
                          "within 30 s\n"
                          "[in] 12:00:00 QQ1AB>QQ0DG-1\n[in] 12:00:00 hello\n"
-                         "[out] 12:00:00 Addressed to this station - not repeated\n");
+                         "[out] 12:00:00 Addressed to this station - not repeated\n"
+                         "[in] 12:00:00 QQ1AB>QQ0DG-1\n[in] 12:00:00 {{CDIGI OFF\n"
+                         "[out] 12:00:00 Digi-to-digi message from QQ1AB - not repeated, nothing done\n");
 }
 
 // A command frame leaves the Digipeater panel as it was.
