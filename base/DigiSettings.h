@@ -69,6 +69,8 @@ struct DigiSettings {
 
     // The channel statistics.
     int16_t TelemetryInterval = 0; // minutes between APRS telemetry reports; 0: none
+    // The data folder.
+    int16_t KeepLogDays = 0; // days of daily frame logs kept, today's included; 0: all
     // Bits per second on air of each port, as PortEnabled numbers them, for the airtime estimate; 0: not set.
     std::array<int32_t, TableSize> PortBaud{};
 };

@@ -4,6 +4,7 @@
 #include "errors/EnhancedErrors_Module.h"
 
 #include <QFile>
+#include <QStorageInfo>
 
 #include <algorithm>
 #include <map>
@@ -76,11 +77,13 @@ IniFile::IniFile(std::string_view text)
     bool firstLine = true;
     while (!text.empty()) {
         ++lineNumber;
-        const auto end = text.find('\n');
+        // LF, CR LF, or a CR alone as an old Mac editor ends its lines.
+        const auto end = text.find_first_of("\r\n");
         std::string_view line = text.substr(0, end);
-        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-        if (line.ends_with('\r'))
-            line.remove_suffix(1);
+        const size_t ending = end == std::string_view::npos     ? 0
+                              : text.substr(end).starts_with("\r\n") ? 2
+                                                                    : 1;
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + ending);
 
         std::string_view body = trimmedBlanks(line);
         if (firstLine && body.starts_with(ByteOrderMark))
@@ -210,6 +213,14 @@ std::optional<std::string> readTextFile(const QString& path)
         throw Failure(Failure::PathFileAccess, "Path/File access error: " + QFile::encodeName(path).toStdString() +
                                                    ": " + file.errorString().toStdString());
     return bytes.toStdString();
+}
+
+bool onFullDisk(const QString& folder)
+{
+    constexpr qint64 Room = 64 * 1024; // a settings file and its temporary copy
+    const QStorageInfo disk(folder);
+    // /proc and the like hold no files and show 0 bytes of 0.
+    return disk.isValid() && disk.bytesTotal() > 0 && disk.bytesAvailable() < Room;
 }
 
 } // namespace kestrin

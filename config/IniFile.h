@@ -16,7 +16,7 @@ namespace kestrin {
 // An INI text held line by line, so that rewriting it keeps comments, keys
 // nobody here knows and lines that are not understood, exactly as written.
 // Section and key names match without regard to ASCII letter case; values are
-// 8-bit text, taken unchanged after the first "=".
+// 8-bit text, taken unchanged after the first "=". A line ends in LF, CR LF or CR.
 class IniFile {
 public:
     IniFile() = default;
@@ -82,5 +82,9 @@ std::string_view profileValue(std::string_view value);
 // The whole file as bytes; nullopt when there is no such file.
 // Throws a Failure when the file exists but cannot be read.
 std::optional<std::string> readTextFile(const QString& path);
+
+// The disk that holds the folder has no room left for a file: a failed write
+// is then told as a full disk, not as a matter of permissions.
+bool onFullDisk(const QString& folder);
 
 } // namespace kestrin

@@ -70,8 +70,15 @@ bool decodeFlag(std::string_view text)
     throw Failure(Failure::TypeMismatch, "Type mismatch");
 }
 
-template <class Int>
-Int decodeInteger(std::string_view text)
+// A value read, and whether it had to be brought into its key's range or set.
+template <class T>
+struct Reading {
+    T value;
+    std::optional<ValueProblem> problem = {};
+};
+
+// A whole number, however large: one beyond any range is taken as its nearer end.
+long long decodeInteger(std::string_view text)
 {
     text = trimmedBlanks(text);
     const bool plus = text.starts_with('+');
@@ -81,10 +88,9 @@ Int decodeInteger(std::string_view text)
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (text.empty() || (plus && text.starts_with('-')) || end != text.data() + text.size())
         throw Failure(Failure::TypeMismatch, "Type mismatch");
-    if (error == std::errc::result_out_of_range || value < std::numeric_limits<Int>::min() ||
-        value > std::numeric_limits<Int>::max())
-        throw Failure(Failure::Overflow, "Overflow");
-    return static_cast<Int>(value);
+    if (error == std::errc::result_out_of_range)
+        return text.starts_with('-') ? std::numeric_limits<long long>::min() : std::numeric_limits<long long>::max();
+    return value;
 }
 
 template <class T>
@@ -105,14 +111,15 @@ std::string expectedNumber(const NumberRange& range)
     return "a whole number from " + std::to_string(range.low) + " to " + std::to_string(range.high);
 }
 
-// The number a text holds, as a value of the field's type within the key's range.
+// The number a text holds, within the key's range. Out of it, the nearer end:
+// a fallback to the default could be the least safe value (MaxHops 0 is any).
 template <class Int>
-Int decodeNumber(const NumberRange& range, std::string_view text)
+Reading<Int> decodeNumber(const NumberRange& range, std::string_view text)
 {
-    const Int value = decodeInteger<Int>(text);
-    if (value < range.low || value > range.high)
-        throw Failure(Failure::InvalidCall, "Invalid procedure call or argument");
-    return value;
+    static_assert(sizeof(Int) < sizeof(long long), "every range fits the decoded number");
+    const long long value = decodeInteger(text);
+    const long long kept = std::clamp<long long>(value, range.low, range.high);
+    return {static_cast<Int>(kept), kept == value ? std::nullopt : std::optional(ValueProblem::OutOfRange)};
 }
 
 // Each kind of stored value: its default, what a usable text looks like (for
@@ -138,6 +145,11 @@ Int fallbackOf(const Number<Record, Int>& number)
 std::string fallbackOf(const NumberText& number)
 {
     return std::to_string(number.range.fallback);
+}
+
+std::string fallbackOf(const Choice& choice)
+{
+    return choice.fallback;
 }
 
 std::vector<std::string> fallbackOf(const CallsignList&)
@@ -174,6 +186,14 @@ std::string expectedOf(const NumberText& number)
     return expectedNumber(number.range);
 }
 
+std::string expectedOf(const Choice& choice)
+{
+    std::string words;
+    for (const char* value : choice.values)
+        words += (words.empty() ? "" : ", ") + std::string(value);
+    return "one of " + words + ", in any letter case";
+}
+
 template <class Record>
 bool decoded(const Flag<Record>&, const std::string& text)
 {
@@ -187,15 +207,25 @@ std::string decoded(const Text<Record>&, const std::string& text)
 }
 
 template <class Record, class Int>
-Int decoded(const Number<Record, Int>& number, const std::string& text)
+Reading<Int> decoded(const Number<Record, Int>& number, const std::string& text)
 {
     return decodeNumber<Int>(number.range, text);
 }
 
-std::string decoded(const NumberText& number, const std::string& text)
+// Kept as typed, unless brought into its range.
+Reading<std::string> decoded(const NumberText& number, const std::string& text)
 {
-    decodeNumber<int32_t>(number.range, text);
-    return text;
+    const Reading<int32_t> reading = decodeNumber<int32_t>(number.range, text);
+    return {reading.problem ? std::to_string(reading.value) : text, reading.problem};
+}
+
+Reading<std::string> decoded(const Choice& choice, const std::string& text)
+{
+    const std::string_view word = trimmedBlanks(text);
+    const auto found = std::ranges::find_if(choice.values, [&](const char* value) { return sameName(word, value); });
+    if (found == choice.values.end())
+        return {choice.fallback, ValueProblem::NotAChoice};
+    return {*found};
 }
 
 std::vector<std::string> decoded(const CallsignList&, const std::string& text)
@@ -265,7 +295,8 @@ void forEachKey(Order order, const Columns& columns, Table& table, Visit visit)
 
 // Reads each value into its field. A value that cannot be used is reported
 // in the error log and the field takes its default: a silent 0 would leave,
-// say, a status list of 0 lines.
+// say, a status list of 0 lines. Each key's value in use is held as the one
+// the file gave, so a save writes back only what the program has changed.
 class Loader {
 public:
     Loader(FailureHandler& failures, SettingsStore& store) : failures(failures), store(store) {}
@@ -322,19 +353,35 @@ private:
         continueOnFailure(failures, [&] {
             const std::string text = store.ReadSetting(Application, section, key, encoded(fallback));
             try {
-                field = decode(text);
+                Reading<T> reading = asReading<T>(decode(text));
+                field = std::move(reading.value);
+                if (reading.problem)
+                    store.noteValue(Application, section, key, text, *reading.problem, expected, encoded(field));
             } catch (const Failure& failure) {
-                store.noteUnreadableValue(Application, section, key, text, expected, encoded(fallback));
+                store.noteValue(Application, section, key, text, ValueProblem::Unreadable, expected,
+                                encoded(fallback));
                 throw Failure(failure.number, std::string(failure.what()) + ": " + Application + ".ini [" +
                                                   section + "] " + key + "=" + text);
             }
         });
+        store.holdSetting(Application, section, key, encoded(field));
+    }
+
+    template <class T, class Decoded>
+    static Reading<T> asReading(Decoded decoded)
+    {
+        if constexpr (std::is_same_v<Decoded, Reading<T>>)
+            return decoded;
+        else
+            return {T(std::move(decoded))};
     }
 
     FailureHandler& failures;
     SettingsStore& store;
 };
 
+// Writes what the program changed since the load or the last save; of the
+// rest, only a key the file lacks and should have, which no hand edit holds.
 class Saver {
 public:
     explicit Saver(SettingsStore& store) : store(store) {}
@@ -347,14 +394,14 @@ public:
                     const std::string text = encoded(s.*kind.member);
                     switch (setting.saved) {
                     case Saved::Always:
-                        write(setting.section, setting.key, text);
+                        entry(setting.section, setting.key, text, true);
                         break;
                     case Saved::WhenSet:
                         entry(setting.section, setting.key, text, text != encoded(fallbackOf(kind)));
                         break;
                     case Saved::WithOwnPosition:
                         if (s.OwnPosition)
-                            write(setting.section, setting.key, text);
+                            entry(setting.section, setting.key, text, true);
                         break;
                     }
                 },
@@ -387,16 +434,17 @@ public:
     }
 
 private:
-    void write(const char* section, const std::string& key, const std::string& text)
-    {
-        store.WriteSetting(Application, section, key, text);
-    }
-
-    // A key in use, or one already in the file, which must not keep an old value.
+    // A changed key in use, or one already in the file, which must not keep an old value.
     void entry(const char* section, const std::string& key, const std::string& text, bool used)
     {
+        if (!store.changedSinceHeld(Application, section, key, text)) {
+            if (used)
+                store.completeSetting(Application, section, key, text);
+            return;
+        }
         if (used || store.hasSetting(Application, section, key))
-            write(section, key, text);
+            store.WriteSetting(Application, section, key, text);
+        store.holdSetting(Application, section, key, text);
     }
 
     SettingsStore& store;
@@ -481,23 +529,64 @@ QString SettingsStore::fileOf(const std::string& application) const
     return QDir(storeFolder).filePath(pathOf(application) + QStringLiteral(".ini"));
 }
 
+namespace {
+
+// Windows' Notepad saves "Unicode" as UTF-16, in which every other byte of a key is 0.
+bool isUtf16(std::string_view text)
+{
+    return text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF");
+}
+
+struct Utf16Text : Failure {
+    explicit Utf16Text(const QString& path)
+        : Failure(Failure::PathFileAccess, "Path/File access error: " + fileName(path) + " is UTF-16 text")
+    {
+    }
+};
+
+// The file as it is on disk; nullopt when there is none. Throws a Failure when it
+// cannot be read, a Utf16Text when it is not 8-bit text.
+std::optional<std::string> readStoreFile(const QString& path)
+{
+    std::optional<std::string> text = readTextFile(path);
+    if (text && isUtf16(*text))
+        throw Utf16Text(path);
+    return text;
+}
+
+constexpr auto OwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+std::string heldName(const std::string& section, const std::string& key)
+{
+    return asciiUpper(section) + "\n" + asciiUpper(key);
+}
+
+} // namespace
+
 SettingsStore::Document& SettingsStore::document(const std::string& application)
 {
     const auto [at, added] = documents.try_emplace(application);
     Document& doc = at->second;
     if (added) {
         const QString path = fileOf(application);
+        const std::string name = fileName(path);
         try {
-            if (const auto text = readTextFile(path))
+            if (const auto text = readStoreFile(path))
                 doc.ini = IniFile(*text);
+        } catch (const Utf16Text& failure) {
+            doc.readFailure = failure;
+            doc.readProblem = name + " is saved as UTF-16 (\"Unicode\") text, which Kestrin cannot read. Save it "
+                                     "again as UTF-8 or ANSI text, then start Kestrin again.";
         } catch (const Failure& failure) {
             doc.readFailure = failure;
             doc.readProblem = QFileInfo(path).isDir()
-                                  ? fileName(path) + " is a folder, not a file. Remove or rename it; Kestrin keeps "
-                                                     "its settings in a file of that name."
-                                  : "Cannot read " + fileName(path) + ". Check that this user may read it.";
-            told.push_back({doc.readProblem, {}});
+                                  ? name + " is a folder, not a file. Remove or rename it; Kestrin keeps its "
+                                           "settings in a file of that name."
+                                  : "Cannot read " + name + ". Check that this user may read it.";
         }
+        if (doc.readFailure)
+            told.push_back({doc.readProblem, {}});
+        keepPrivate(application, doc);
         for (const IniFile::Repeat& repeat : doc.ini.repeats()) {
             const std::string where = fileName(path) + ", line " + std::to_string(repeat.line) + ": ";
             const std::string first = " (first on line " + std::to_string(repeat.firstLine) + ")";
@@ -518,14 +607,27 @@ std::string SettingsStore::readProblem(const std::string& application) const
     return found == documents.end() ? std::string() : found->second.readProblem;
 }
 
-void SettingsStore::noteUnreadableValue(const std::string& application, const std::string& section,
-                                        const std::string& key, const std::string& text, const std::string& expected,
-                                        const std::string& defaultText)
+void SettingsStore::noteValue(const std::string& application, const std::string& section, const std::string& key,
+                              const std::string& text, ValueProblem problem, const std::string& expected,
+                              const std::string& used)
 {
-    told.push_back({fileName(fileOf(application)) + ": [" + section + "] " + key + "=" + text +
-                        " cannot be used (it must be " + expected + "); the default " + defaultText +
-                        " is used, and saved in its place at the next save.",
-                    key});
+    const std::string line = fileName(fileOf(application)) + ": [" + section + "] " + key + "=" + text;
+    // The file keeps the line: the operator may mean it for another version, or mend it by hand.
+    switch (problem) {
+    case ValueProblem::Unreadable:
+        told.push_back({line + " cannot be used (it must be " + expected + "); the default " + used +
+                            " is used. The line is kept as written.",
+                        key});
+        break;
+    case ValueProblem::OutOfRange:
+        told.push_back(
+            {line + " is out of range (it must be " + expected + "); " + used + " is used. The line is kept as written.",
+             key});
+        break;
+    case ValueProblem::NotAChoice:
+        told.push_back({line + " cannot be used: it must be " + expected + ".", key, true, used});
+        break;
+    }
 }
 
 std::string SettingsStore::ReadSetting(const std::string& application, const std::string& section,
@@ -540,12 +642,45 @@ std::string SettingsStore::ReadSetting(const std::string& application, const std
     return doc.ini.value(section, key).value_or(defaultText);
 }
 
+void SettingsStore::edit(Document& doc, Edit change)
+{
+    const auto same = std::ranges::find_if(doc.edits, [&](const Edit& e) {
+        return sameName(e.section, change.section) && sameName(e.key, change.key);
+    });
+    if (same != doc.edits.end())
+        *same = std::move(change);
+    else
+        doc.edits.push_back(std::move(change));
+}
+
 void SettingsStore::WriteSetting(const std::string& application, const std::string& section, const std::string& key,
                                  const std::string& text)
 {
     Document& doc = document(application);
     if (doc.ini.setValue(section, key, text))
-        doc.changed = true;
+        edit(doc, {section, key, text, false});
+}
+
+void SettingsStore::completeSetting(const std::string& application, const std::string& section,
+                                    const std::string& key, const std::string& text)
+{
+    Document& doc = document(application);
+    if (!doc.ini.value(section, key) && doc.ini.setValue(section, key, text))
+        edit(doc, {section, key, text, true});
+}
+
+void SettingsStore::holdSetting(const std::string& application, const std::string& section, const std::string& key,
+                                const std::string& text)
+{
+    document(application).held[heldName(section, key)] = text;
+}
+
+bool SettingsStore::changedSinceHeld(const std::string& application, const std::string& section,
+                                     const std::string& key, const std::string& text)
+{
+    const Document& doc = document(application);
+    const auto found = doc.held.find(heldName(section, key));
+    return found == doc.held.end() || found->second != text;
 }
 
 bool SettingsStore::hasSetting(const std::string& application, const std::string& section, const std::string& key)
@@ -553,30 +688,70 @@ bool SettingsStore::hasSetting(const std::string& application, const std::string
     return document(application).ini.value(section, key).has_value();
 }
 
+namespace {
+
+bool holdsSecret(const IniFile& ini)
+{
+    return !ini.value(SecretKey.section, SecretKey.key).value_or("").empty();
+}
+
+// Why a write failed, in words that say what to do about it.
+std::string writeProblem(const QString& path, const QSaveFile& file)
+{
+    const std::string reason = onFullDisk(QFileInfo(path).path()) ? std::string("the disk is full")
+                                                                   : file.errorString().toStdString();
+    return "Path/File access error: " + fileName(path) + ": " + reason;
+}
+
+} // namespace
+
+void SettingsStore::keepPrivate(const std::string& application, const Document& doc)
+{
+    const QString path = fileOf(application);
+    // Failing, the start-up checks tell of it.
+    if (holdsSecret(doc.ini) && QFile::exists(path))
+        QFile::setPermissions(path, OwnerOnly);
+}
+
 void SettingsStore::commit()
 {
     for (auto& [application, doc] : documents) {
-        if (!doc.changed)
-            continue;
         const QString path = fileOf(application);
+        if (doc.edits.empty()) {
+            keepPrivate(application, doc);
+            continue;
+        }
         if (doc.readFailure)
             throw Failure(Failure::PathFileAccess,
                           "Path/File access error: " + fileName(path) + " could not be read, so it is left as it is");
         if (!QDir().mkpath(storeFolder))
             throw Failure(Failure::PathFileAccess, "Path/File access error: cannot create " + fileName(storeFolder));
-        const std::string text = doc.ini.text();
-        const auto size = static_cast<qint64>(text.size());
-        QSaveFile file(path);
-        // Unbuffered, a write cut short by a full disk shows in its count; through the
-        // buffer, commit() would keep the cut file in place of the whole one.
-        // Set on the new file before it takes the old one's place, so the key is never readable by others.
-        const bool secret = !doc.ini.value(SecretKey.section, SecretKey.key).value_or("").empty();
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) ||
-            (secret && !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) ||
-            file.write(text.data(), size) != size || !file.commit())
-            throw Failure(Failure::PathFileAccess,
-                          "Path/File access error: " + fileName(path) + ": " + file.errorString().toStdString());
-        doc.changed = false;
+        // The file as it is now, hand edits since the load included; gone, as the program last knew it.
+        std::optional<std::string> onDisk;
+        try {
+            onDisk = readStoreFile(path);
+        } catch (const Failure& failure) {
+            throw Failure(Failure::PathFileAccess, std::string(failure.what()) + ", so it is left as it is");
+        }
+        IniFile merged(onDisk ? *onDisk : doc.ini.text());
+        for (const Edit& e : doc.edits)
+            if (!e.onlyIfAbsent || !merged.value(e.section, e.key))
+                merged.setValue(e.section, e.key, e.text);
+        const std::string text = merged.text();
+        if (text != onDisk) {
+            const auto size = static_cast<qint64>(text.size());
+            QSaveFile file(path);
+            // Unbuffered, a write cut short by a full disk shows in its count; through the
+            // buffer, commit() would keep the cut file in place of the whole one.
+            // Set on the new file before it takes the old one's place, so the key is never readable by others.
+            if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) ||
+                (holdsSecret(merged) && !file.setPermissions(OwnerOnly)) || file.write(text.data(), size) != size ||
+                !file.commit())
+                throw Failure(Failure::PathFileAccess, writeProblem(path, file));
+        }
+        doc.ini = std::move(merged);
+        doc.edits.clear();
+        keepPrivate(application, doc);
     }
 }
 

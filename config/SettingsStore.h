@@ -29,6 +29,17 @@ struct StoredRecords {
 struct StoreNotice {
     std::string text;
     std::string key; // the key whose value cannot be used; empty for the file as a whole
+    // A value the station must not run with: headless it does not start. Under
+    // the windows `used` stands in until the Setup dialog sets another.
+    bool refused = false;
+    std::string used = {};
+};
+
+// What is wrong with a stored value.
+enum class ValueProblem {
+    Unreadable, // the default is used
+    OutOfRange, // the nearer end of the range is used
+    NotAChoice, // refused at start
 };
 
 // The settings store: one INI file per application, <application>.ini, in one folder.
@@ -38,10 +49,25 @@ public:
 
     std::string ReadSetting(const std::string& application, const std::string& section, const std::string& key,
                             const std::string& defaultText);
+    // The program's own change: it replaces the file's line at the next commit.
     void WriteSetting(const std::string& application, const std::string& section, const std::string& key,
                       const std::string& text);
+    // A key the file should have: written at the next commit only if the file has no such key by then.
+    void completeSetting(const std::string& application, const std::string& section, const std::string& key,
+                         const std::string& text);
     bool hasSetting(const std::string& application, const std::string& section, const std::string& key);
-    // Writes every changed file atomically; throws a Failure when one cannot be written.
+
+    // What the program held for a key when it read the file, or at its last save:
+    // only a key whose value has changed since is the program's to write.
+    void holdSetting(const std::string& application, const std::string& section, const std::string& key,
+                     const std::string& text);
+    bool changedSinceHeld(const std::string& application, const std::string& section, const std::string& key,
+                          const std::string& text);
+
+    // Writes the program's changes into each file as it is on disk by then, so
+    // that hand edits made meanwhile stay; atomically, and only a file whose
+    // text changes. A file holding a secret is left readable by its owner only.
+    // Throws a Failure when a file cannot be written.
     void commit();
 
     QString folder() const;
@@ -53,19 +79,27 @@ public:
     const std::vector<StoreNotice>& notices() const { return told; }
     // Why the application's file could not be read; empty when it could, or was not read.
     std::string readProblem(const std::string& application) const;
-    // A stored text that is not a usable value of its key; the default is used instead.
-    void noteUnreadableValue(const std::string& application, const std::string& section, const std::string& key,
-                             const std::string& text, const std::string& expected, const std::string& defaultText);
+    // A stored text that is not a usable value of its key: `used` is in use instead.
+    void noteValue(const std::string& application, const std::string& section, const std::string& key,
+                   const std::string& text, ValueProblem problem, const std::string& expected,
+                   const std::string& used);
 
 private:
+    struct Edit {
+        std::string section, key, text;
+        bool onlyIfAbsent;
+    };
     struct Document {
         IniFile ini;
         std::optional<Failure> readFailure; // the file exists but could not be read: never overwrite it
         std::string readProblem;
         bool reported = false;
-        bool changed = false;
+        std::vector<Edit> edits; // not yet committed, in the order made
+        std::map<std::string, std::string> held; // by section and key, as heldName() folds them
     };
     Document& document(const std::string& application);
+    void edit(Document& doc, Edit change);
+    void keepPrivate(const std::string& application, const Document& doc);
 
     QString storeFolder;
     std::map<std::string, Document> documents; // by application, read at first use

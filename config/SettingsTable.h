@@ -20,7 +20,7 @@
 
 namespace kestrin {
 
-// The numbers a key may hold, as the Setup dialog takes them, and the one used in place of any other.
+// The numbers a key may hold, and its default. A number outside them is taken as the nearer end.
 struct NumberRange {
     int64_t low, high, fallback;
 };
@@ -50,6 +50,15 @@ struct NumberText {
     NumberRange range;
 };
 
+// One of a fixed set of words, read in any letter case and kept as spelt here.
+// Any other word is refused at start: taking the default instead would, for
+// Interface, talk to another kind of engine than the operator named.
+struct Choice {
+    std::string DigiSettings::*member;
+    std::span<const char* const> values;
+    const char* fallback;
+};
+
 // Callsigns, stored with commas between them.
 struct CallsignList {
     std::vector<std::string> DigiSettings::*member;
@@ -74,7 +83,7 @@ using SettingNumber = Number<DigiSettings, int16_t>;
 struct SettingKey {
     const char* section;
     const char* key;
-    std::variant<SettingFlag, SettingText, SettingNumber, NumberText, CallsignList> field;
+    std::variant<SettingFlag, SettingText, SettingNumber, NumberText, Choice, CallsignList> field;
     Saved saved = Saved::Always;
     SetBy setBy = SetBy::SetupDialog;
 };
@@ -85,14 +94,20 @@ constexpr int64_t Int16Max = std::numeric_limits<int16_t>::max();
 constexpr int64_t Int32Max = std::numeric_limits<int32_t>::max();
 } // namespace limits
 
+inline constexpr const char* PreemptValues[] = {"Off", "Trace", "Mark", "Drop"};
+inline constexpr const char* InterfaceValues[] = {interfaces::Agw.data(), interfaces::KissTcp.data(),
+                                                   interfaces::KissSerial.data()};
+// The Setup dialog refuses below 9 s: late copies through other digipeaters are
+// then repeated again. A hand edit may still ask for less, down to 0 (off).
+inline constexpr NumberRange DupeInSetup{9, 60, 9};
+
 // Every scalar setting, in the order a save writes them. Loading reads each
 // one's default and range from here, and the Setup dialog checks against the
 // same ranges, so a value Ok writes is read back.
 inline constexpr SettingKey SettingKeys[] = {
     {"Digi", "Enabled", SettingFlag{&DigiSettings::Enabled}},
     {"Digi", "IgnoreIgate", SettingFlag{&DigiSettings::IgnoreIgate}},
-    // Below 9 s, late copies through other digipeaters are repeated again.
-    {"Digi", "Dupe", SettingNumber{&DigiSettings::Dupe, {9, 20, 9}}},
+    {"Digi", "Dupe", SettingNumber{&DigiSettings::Dupe, {0, 60, 9}}}, // aprx and Dire Wolf keep 30 s
     {"Digi", "Alias", SettingText{&DigiSettings::Alias}},
     {"Digi", "SubAlias", SettingText{&DigiSettings::SubAlias}},
     {"Digi", "EnableWide", SettingFlag{&DigiSettings::EnableWide}},
@@ -130,9 +145,9 @@ inline constexpr SettingKey SettingKeys[] = {
     {"Digi", "DirectOnly", SettingFlag{&DigiSettings::DirectOnly}, Saved::WhenSet},
     // aprx's range: a longer hold makes the repeat arrive after the frame has gone stale.
     {"Digi", "ViscousDelay", SettingNumber{&DigiSettings::ViscousDelay, {0, 9, 0}}, Saved::WhenSet},
-    {"Digi", "Preempt", SettingText{&DigiSettings::Preempt, "Off"}, Saved::WhenSet},
+    {"Digi", "Preempt", Choice{&DigiSettings::Preempt, PreemptValues, "Off"}, Saved::WhenSet},
     {"Digi", "RegionalDigi", SettingFlag{&DigiSettings::RegionalDigi}, Saved::WhenSet},
-    {"Digi", "Interface", SettingText{&DigiSettings::Interface, interfaces::Agw.data()}, Saved::WhenSet},
+    {"Digi", "Interface", Choice{&DigiSettings::Interface, InterfaceValues, interfaces::Agw.data()}, Saved::WhenSet},
     {"Digi", "SerialDevice", SettingText{&DigiSettings::SerialDevice}, Saved::WhenSet},
     {"Digi", "SerialBaud", NumberText{&DigiSettings::SerialBaud, {50, 4000000, 9600}}, Saved::WhenSet},
     // -1: not set, the TNC keeps its own value.
@@ -141,6 +156,9 @@ inline constexpr SettingKey SettingKeys[] = {
     {"Digi", "KissSlotTime", SettingNumber{&DigiSettings::KissSlotTime, {-1, 255, -1}}, Saved::WhenSet},
     // 0: off. Below 10 minutes, maps would be fed faster than they draw; a day is the most that still graphs.
     {"Digi", "TelemetryInterval", SettingNumber{&DigiSettings::TelemetryInterval, {0, 1440, 0}}, Saved::WhenSet,
+     SetBy::FileOnly},
+    // Days of daily frame logs kept; 0: all.
+    {"Digi", "KeepLogDays", SettingNumber{&DigiSettings::KeepLogDays, {0, limits::Int16Max, 0}}, Saved::WhenSet,
      SetBy::FileOnly},
 };
 

@@ -254,13 +254,16 @@ SetupOutcome checkSetup(const SetupEntries& e)
     a.EnableWide = e.wide;
     a.AlwaysDigiMobiles = e.alwaysDigiMobiles;
 
-    // Every value outside 9..20, and so outside the 16-bit range, is refused here.
-    static_assert(numericKey("Dupe").low == 9 && numericKey("Dupe").high == 20, "the messages name the range");
+    // Every value outside 9..60, and so outside the 16-bit range, is refused here. Up to 60, not 20: today's
+    // peers keep 30 s, and a hand edit may go below 9.
+    static_assert(DupeInSetup.low == 9 && DupeInSetup.high == 60, "the messages name the range");
+    static_assert(DupeInSetup.low >= numericKey("Dupe").low && DupeInSetup.high <= numericKey("Dupe").high,
+                  "what the dialog writes, the file takes");
     const double dupe = valueOf(e.dupe);
     if (dupe < 9)
         return refuse(refusal("Setting Dupe to less than 9 Seconds might cause problems", "txtDupe"));
-    if (dupe > 20)
-        return refuse(refusal("A Dupe setting between 9 and 20 seconds is better", "txtDupe"));
+    if (dupe > 60)
+        return refuse(refusal("A Dupe setting between 9 and 60 seconds is better", "txtDupe"));
     a.Dupe = static_cast<int16_t>(roundedEven(dupe));
 
     a.ports = e.ports;

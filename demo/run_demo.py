@@ -28,8 +28,8 @@ sys.path.insert(0, os.path.join(os.path.dirname(HERE), "tests", "e2e"))
 import harness  # noqa: E402
 
 DIGI = {
-    "Callsign": "QQ0OP", "SubAlias": "QQ0DG-1", "Alias": "RELAY",
-    "Enabled": "True", "EnableWide": "True", "EnableTrace": "True", "Dupe": "9",
+    "Callsign": "QQ0OP", "SubAlias": "QQ0DG-1", "Alias": "",
+    "Enabled": "True", "EnableWide": "True", "EnableTrace": "True", "OwnCallInWide": "True", "Dupe": "30",
     "IgnoreIgate": "True", "IPAddress": "127.0.0.1", "PortEnabled 0": "True",
     "DigiTxInterval": "10", "DigiTxPath": "WIDE2-2", "DigiTxPort": "0", "Log": "True",
 }
@@ -72,6 +72,7 @@ def main():
         os.remove(log)
     dw = harness.DireWolf(engine_dir, echo=show_transmission)
     station = None
+    interrupted = False
     signal.signal(signal.SIGINT, signal.default_int_handler)  # even when started ignoring it
     signal.signal(signal.SIGTERM, end_like_ctrl_c)
     try:
@@ -108,6 +109,7 @@ def main():
         print("Kestrin ended with status %d." % station.proc.returncode)
         return station.proc.returncode
     except KeyboardInterrupt:
+        interrupted = True
         return 0
     except harness.HarnessError as e:
         print("Demo failed: %s (Dire Wolf's log: %s)" % (e, log), file=sys.stderr)
@@ -115,9 +117,14 @@ def main():
     finally:
         signal.signal(signal.SIGINT, signal.SIG_IGN)
         signal.signal(signal.SIGTERM, signal.SIG_IGN)
-        if station:
-            station.stop()
+        status = station.stop() if station else None
         dw.stop()
+        if interrupted:
+            # The closing line, so a Ctrl+C does not leave the reader guessing how the demo ended.
+            print("Demo stopped: " + ("Kestrin ended with status %d" % status if status is not None
+                                      else "Kestrin was not running" if not station
+                                      else "Kestrin did not stop in time and was killed")
+                  + ", Dire Wolf stopped.", flush=True)
 
 
 if __name__ == "__main__":

@@ -5,6 +5,9 @@
 #include "digipeater/FrameReport.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 
 #include <regex>
 
@@ -54,6 +57,29 @@ std::optional<DailyLogRecord> readDailyLogRecord(const std::string& first, const
     record.out1 = afterStamp(cellAt(first, 1));
     record.out2 = afterStamp(cellAt(second, 1));
     return record;
+}
+
+std::vector<std::string> pruneDailyLogs(const QString& dataDir, const QDate& today, int keepDays)
+{
+    std::vector<std::string> failed;
+    if (keepDays <= 0)
+        return failed;
+    const QDate oldestKept = today.addDays(1 - keepDays);
+    static const QRegularExpression LogName(QStringLiteral("^([0-9]{8})\\.txt$"));
+    // Links are passed over: whatever one points at is not this station's log.
+    const QFileInfoList files = QDir(dataDir).entryInfoList(QDir::Files | QDir::NoSymLinks | QDir::Hidden);
+    for (const QFileInfo& file : files) {
+        const QRegularExpressionMatch name = LogName.match(file.fileName());
+        if (!name.hasMatch())
+            continue;
+        const QDate day = QDate::fromString(name.captured(1), QStringLiteral("ddMMyyyy"));
+        if (!day.isValid() || day >= oldestKept)
+            continue;
+        QFile log(file.filePath());
+        if (!log.remove())
+            failed.push_back(QFile::encodeName(file.filePath()).toStdString() + ": " + log.errorString().toStdString());
+    }
+    return failed;
 }
 
 void DailyLog::record(const FrameReport& report)

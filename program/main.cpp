@@ -4,6 +4,7 @@
 
 #include "base/Clock.h"
 #include "digipeater/Context.h"
+#include "config/IniFile.h"
 #include "config/SettingsStore.h"
 #include "gui/MessageBoxes.h"
 #include "gui/Module1.h"
@@ -95,7 +96,9 @@ int main(int argc, char* argv[])
         }
         messages.show("Kestrin",
                       "Cannot create the lock file in " + storeFolder.path.toStdString() +
-                          ". Check that this user can write to the folder.",
+                          (onFullDisk(storeFolder.path)
+                               ? ": the disk is full. Free some space on it, or name another folder with --store."
+                               : ". Check that this user can write to the folder."),
                       UserMessages::Icon::Critical);
         return FolderUnusable;
     }
@@ -127,9 +130,8 @@ int main(int argc, char* argv[])
 
     // --- The headless station ---
     QObject::connect(app.get(), &QCoreApplication::aboutToQuit, &station, &Station::Unload);
-    QObject::connect(&station, &Station::connecting, &station, [](const QString& host, const QString& port) {
-        std::cerr << "Connecting to " << host.toStdString() << ':' << port.toStdString() << std::endl;
-    });
+    QObject::connect(&station, &Station::connecting, &station,
+                     [](const std::string& engine) { std::cerr << "Connecting to " << engine << std::endl; });
     const std::string storeFile = QFile::encodeName(settingsStore.fileOf("Kestrin")).toStdString();
     QObject::connect(&station, &Station::unloaded, app.get(), [&storeFile, &station](bool saved) {
         if (saved)

@@ -13,6 +13,7 @@
 #include "network/DigiMessages.h"
 #include "shell/CommandLine.h"
 #include "shell/RowText.h"
+#include "shell/StartupChecks.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -182,12 +183,20 @@ int runExplain(const QString& file, const QString& storeFolder, std::ostream& ou
     Context ctx(clock, scratch.path());
     SettingsStore store(storeFolder);
     // Without a file every frame is explained as refused, and the reader must know why.
-    if (!QFileInfo::exists(store.fileOf("Kestrin")))
+    const bool stored = QFileInfo::exists(store.fileOf("Kestrin"));
+    if (!stored)
         err << "kestrin: no Kestrin.ini in " << QFile::encodeName(store.folder()).toStdString()
             << ", so the built-in defaults are used: digipeating off, no port enabled. Name the station's store "
                "with --store DIR.\n";
     LoadSettings({ctx.settings, ctx.rules, ctx.portEnabled, ctx.digiFrom, ctx.regions}, store, ctx.tracer);
     ctx.repeater.forgetHeard();
+    // What the station would say before it runs: a setting it refuses or narrows explains many a refusal below.
+    if (stored) {
+        if (isPlaceholderCallsign(ctx.settings.Callsign))
+            err << "kestrin: " << callsignNotSetMessage(ctx.settings.Callsign, store) << '\n';
+        for (const std::string& notice : startupWarnings(ctx, store, MessagesFor::Headless))
+            err << "kestrin: " << notice << '\n';
+    }
 
     Recorder recorder;
     ctx.decisions.listen(&recorder);

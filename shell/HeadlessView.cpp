@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/HeadlessView.h"
 
+#include "base/Text.h"
+#include "network/DigiMessages.h"
 #include "shell/RowText.h"
 #include "shell/Station.h"
 
@@ -30,9 +32,24 @@ void HeadlessView::show(const FrameReport& report)
     print("[in] ", report.in2);
     if (!report.panel.empty())
         setPanel(2, std::string(report.panel));
-    print("[out] ", report.out1);
+    // The windows leave a frame for this station without an outcome row; a line here says what became of it.
+    if (report.command && report.packet.Message.empty())
+        print("[out] ", report.out1 + commandOutcome(report.packet));
+    else
+        print("[out] ", report.out1);
     print("[out] ", report.out2);
     print("[note] ", report.notice);
+}
+
+std::string HeadlessView::commandOutcome(const Packet& packet)
+{
+    if (asciiUpper(packet.Received.substr(0, 10)) == "{{CREQINFO")
+        return "Info request from " + packet.From + " - not repeated; answered unless another was within " +
+               std::to_string(DigiMessages::InfoAnswerInterval) + " s";
+    // A command that names its outcome is not here: this one was not obeyed, or is not one this station knows.
+    if (packet.Received.starts_with("{{"))
+        return "Digi-to-digi message from " + packet.From + " - not repeated, nothing done";
+    return "Addressed to this station - not repeated";
 }
 
 void HeadlessView::setPanel(int panel, const std::string& text)

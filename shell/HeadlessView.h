@@ -9,6 +9,7 @@
 namespace kestrin {
 
 struct FrameReport;
+struct Packet;
 class Station;
 
 // The status window without a window: every non-empty row as one line on the
@@ -27,6 +28,7 @@ public:
 
 private:
     void print(const char* tag, const std::string& text);
+    static std::string commandOutcome(const Packet& packet);
 
     std::ostream& out;
     QObject following; // ends the view's connections with it

@@ -5,6 +5,7 @@
 #include "stats/Telemetry.h"
 
 #include "base/Text.h"
+#include "config/IniFile.h"
 #include "config/SettingsStore.h"
 #include "config/SetupChecks.h"
 #include "digipeater/Context.h"
@@ -15,6 +16,7 @@
 #include <QTemporaryFile>
 
 #include <algorithm>
+#include <iterator>
 
 namespace kestrin {
 
@@ -56,6 +58,34 @@ constexpr SetupPlace SetupPlaces[] = {
     {"MaxPerSourcePerMinute", "Basic Digi: Per source a minute"},
     {"MaxRepeatsPerMinute", "Basic Digi: Per port a minute"},
 };
+
+// Headless, a refused value stops the start; under the windows the dialog can set another.
+std::string refusedText(const StoreNotice& notice, MessagesFor reader)
+{
+    return notice.text + (reader == MessagesFor::Headless
+                              ? " Kestrin does not start with it: set one of them, then start Kestrin again."
+                              : " Until one of them is set, " + notice.used + " is used.");
+}
+
+// Settings the station cannot run with: headless each stops the start; under the windows each is told.
+std::vector<std::string> refusals(const Context& ctx, const SettingsStore& store, MessagesFor reader)
+{
+    std::vector<std::string> refused;
+    for (const StoreNotice& notice : store.notices())
+        if (notice.refused)
+            refused.push_back(refusedText(notice, reader));
+    // Opened as it stands, an empty name is the folder /dev/, told as "Is a directory".
+    const DigiSettings& s = ctx.settings;
+    if (s.Interface == "KISS-Serial" && trimmedBlanks(s.SerialDevice).empty())
+        refused.push_back(reader == MessagesFor::Headless
+                              ? "Interface=KISS-Serial" + inDigiOf(store) +
+                                    " names no serial port: set SerialDevice, such as SerialDevice=/dev/ttyUSB0, "
+                                    "then start Kestrin again."
+                              : std::string("Interface is KISS-Serial but no serial port is named, so no TNC can be "
+                                            "reached. To name it: ") +
+                                    SetupDigi + "AGWPE: Serial Device, such as /dev/ttyUSB0.");
+    return refused;
+}
 
 // The notice, and under the windows where the dialog sets the key again.
 std::string noticeFor(const StoreNotice& notice, MessagesFor reader)
@@ -115,6 +145,9 @@ std::string unwritableFolder(const QString& folder, std::string_view option)
     QTemporaryFile probe(QDir(folder).filePath(QStringLiteral(".kestrin-XXXXXX")));
     if (probe.open())
         return {};
+    if (onFullDisk(folder))
+        return "Cannot write to the folder " + local(folder) + ": the disk is full. Free some space on it, or name "
+               "another folder with " + std::string(option) + ".";
     return "Cannot write to the folder " + local(folder) + ": " + probe.errorString().toStdString() +
            ". Check that this user can write to it, or name another with " + std::string(option) + ".";
 }
@@ -124,7 +157,9 @@ std::vector<std::string> startupWarnings(const Context& ctx, const SettingsStore
     const bool windows = reader == MessagesFor::Windows;
     std::vector<std::string> lines;
     for (const StoreNotice& notice : store.notices())
-        lines.push_back(noticeFor(notice, reader));
+        if (!notice.refused)
+            lines.push_back(noticeFor(notice, reader));
+    std::ranges::move(refusals(ctx, store, reader), std::back_inserter(lines));
     const DigiSettings& s = ctx.settings;
     if (!s.Enabled)
         lines.push_back(windows ? std::string("Digipeating is off, so nothing heard is repeated. To digipeat: ") +
@@ -160,8 +195,8 @@ std::vector<std::string> startupWarnings(const Context& ctx, const SettingsStore
     if (!s.RemoteCommandKey.empty() && file.exists() &&
         (file.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther)))
         lines.push_back(local(file.filePath()) +
-                        " holds the remote command key and other users of this machine can read it. It is made "
-                        "readable by its owner only at the next save; to do it now: chmod 600 " +
+                        " holds the remote command key and other users of this machine can read it, and Kestrin "
+                        "could not change that. As the file's owner: chmod 600 " +
                         local(file.filePath()) + ".");
     return lines;
 }
@@ -184,6 +219,9 @@ std::vector<StartupFinding> startupChecks(const Context& ctx, const SettingsStor
     if (headless) {
         if (const std::string problem = store.readProblem("Kestrin"); !problem.empty())
             return {{problem, Icon::Critical, FolderUnusable}};
+        // A value the station cannot run with is as bad as a file that cannot be read.
+        if (const std::vector<std::string> refused = refusals(ctx, store, reader); !refused.empty())
+            return {{refused.front(), Icon::Critical, FolderUnusable}};
         if (isPlaceholderCallsign(ctx.settings.Callsign))
             return {{callsignNotSetMessage(ctx.settings.Callsign, store), Icon::Exclamation, CallsignNotSet}};
         if (const auto unusable = unusableSettings(ctx.settings, store, reader); !unusable.empty())

@@ -3,6 +3,7 @@
 
 #include "digipeater/Context.h"
 #include "base/UserMessages.h"
+#include "config/IniFile.h"
 #include "config/SettingsStore.h"
 #include "kiss/KissConnection.h"
 #include "stats/StatsTable.h"
@@ -36,10 +37,13 @@ void keepKeyOutOfCoreFiles([[maybe_unused]] const DigiSettings& settings)
 std::string settingsNotSavedText(const SettingsStore& store, const std::string& reason, std::string_view outcome,
                                  const QString& errorLog)
 {
+    const std::string advice =
+        onFullDisk(store.folder())
+            ? "The disk of the folder " + store.folder().toStdString() + " is full: free some space on it"
+            : "Check that the folder " + store.folder().toStdString() +
+                  " exists, can be written by this user and is on a disk with free space";
     return "The settings could not be saved to " + store.fileOf("Kestrin").toStdString() + " (" + reason + "), so " +
-           std::string(outcome) + ". Check that the folder " + store.folder().toStdString() +
-           " exists, can be written by this user and is on a disk with free space; the error log " +
-           errorLog.toStdString() + " has the details.";
+           std::string(outcome) + ". " + advice + "; the error log " + errorLog.toStdString() + " has the details.";
 }
 
 namespace {
@@ -74,6 +78,7 @@ Station::Station(Context& ctx, SettingsStore& store, UserMessages& messages, Sta
     tmrUtil.setInterval(timing.utilIntervalMs);
     heldTimer.setInterval(timing.heldCheckMs);
     summaryTimer.setInterval(timing.summaryIntervalMs);
+    dayTimer.setInterval(timing.dayCheckMs);
     ctx.logFailures.attach(&postedMessages);
     connect(&frameHandler, &FrameHandler::reported, this, [this](const FrameReport& report) {
         dailyLog.record(report);
@@ -94,12 +99,16 @@ Station::Station(Context& ctx, SettingsStore& store, UserMessages& messages, Sta
     });
     connect(&tmrUtil, &QTimer::timeout, this, &Station::tmrUtil_Timer);
     connect(&heldTimer, &QTimer::timeout, this, [this] { frameHandler.sendDueRepeats(); });
+    connect(&dayTimer, &QTimer::timeout, this, &Station::pruneLogs);
     connect(&summaryTimer, &QTimer::timeout, this,
             [this] { emit summaryDue(hourSummary(channelStatistics, this->ctx.clock.now())); });
 
     connect(&transport, &Transport::attempting, this, [this] {
-        emit connecting(QString::fromStdString(this->ctx.settings.IPAddress),
-                        QString::fromStdString(this->ctx.settings.IPPort));
+        const DigiSettings& s = this->ctx.settings;
+        if (s.Interface == interfaces::KissSerial)
+            emit connecting("the KISS TNC on " + s.SerialDevice + " at " + s.SerialBaud + " baud");
+        else
+            emit connecting((interfaces::isKiss(s.Interface) ? "the KISS TNC at " : "") + s.IPAddress + ":" + s.IPPort);
         setConnectItem(false, itemCaption);
     });
     connect(&transport, &Transport::attemptFailed, this, [this] { setConnectItem(true, itemCaption); });
@@ -132,15 +141,27 @@ Station::~Station()
 void Station::load()
 {
     ctx.tracer.run("Form_Load", [&] {
-        emit panelChanged(1, "Not Connected to the AGWPE");
         LoadSettings({ctx.settings, ctx.rules, ctx.portEnabled, ctx.digiFrom, ctx.regions}, store, ctx.tracer);
         keepKeyOutOfCoreFiles(ctx.settings);
+        emit panelChanged(1, notConnectedText(true));
         ctx.repeater.forgetHeard();
+        pruneLogs();
         beacons.load();
         digiMessages.loadUsedProofs();
         // The counters are rebuilt from the logs, so a restart loses none of them.
         channelStatistics.rebuild(ctx.dataDir, ctx.clock.now());
     });
+}
+
+void Station::pruneLogs()
+{
+    const QDate today = ctx.clock.now().date();
+    if (today == logsPrunedOn)
+        return;
+    logsPrunedOn = today;
+    for (const std::string& failed : pruneDailyLogs(ctx.dataDir, today, ctx.settings.KeepLogDays))
+        ctx.errorLog.AppendNotice("Kestrin: an old daily log could not be removed (KeepLogDays=" +
+                                  std::to_string(ctx.settings.KeepLogDays) + "): " + failed);
 }
 
 void Station::start()
@@ -149,6 +170,7 @@ void Station::start()
     tmrUtil.start();
     heldTimer.start();
     summaryTimer.start();
+    dayTimer.start();
     bConnectToAGW();
 }
 
@@ -172,7 +194,7 @@ void Station::FileMenuConnect_Click()
         transport.disconnectEngine();
         beacons.lost();
         setConnectItem(true, CaptionConnect);
-        emit panelChanged(1, "Not Connected to AGW");
+        emit panelChanged(1, notConnectedText(false));
         emit panelChanged(3, "");
     });
 }
@@ -183,7 +205,7 @@ void Station::Unload()
         return;
     bClosingDown = true;
     ctx.tracer.run("Form_Unload", [&] {
-        for (QTimer* timer : {&tmrTx, &tmrUtil, &heldTimer, &summaryTimer})
+        for (QTimer* timer : {&tmrTx, &tmrUtil, &heldTimer, &summaryTimer, &dayTimer})
             timer->stop();
         beacons.lost();
         if (const size_t dropped = frameHandler.held.takeAll().size()) {
@@ -252,6 +274,14 @@ void Station::engineLost(const std::string& reason)
     setConnectItem(true, CaptionConnect);
     emit panelChanged(1, reason);
     emit panelChanged(3, "");
+}
+
+std::string Station::notConnectedText(bool atLoad) const
+{
+    // The AGW texts are the status window's own; the KISS one is the TNC link's when it is lost.
+    if (interfaces::isKiss(ctx.settings.Interface))
+        return "Not Connected to KISS TNC";
+    return atLoad ? "Not Connected to the AGWPE" : "Not Connected to AGW";
 }
 
 void Station::setConnectItem(bool enabled, const QString& caption)

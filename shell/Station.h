@@ -36,6 +36,7 @@ struct StationOptions : AgwTiming {
     int utilIntervalMs = 2000; // tmrUtil
     int heldCheckMs = 100;     // how often held repeats are looked at: the send is this late at most
     int summaryIntervalMs = 3600000; // the channel's one-line summary
+    int dayCheckMs = 60000; // how often the date is looked at: old daily logs go this late after midnight at most
 };
 
 // What the user hears when the settings could not be saved: the file, the
@@ -68,6 +69,8 @@ public:
     bool bConnected() const { return transport.bConnected(); }
 
     void tmrUtil_Timer();
+    // On the first call of each day, the daily logs older than KeepLogDays are removed.
+    void pruneLogs();
 
     // The menus' verbs.
     void sendPosition() { digiMessages.SendPos(); }
@@ -105,7 +108,7 @@ public:
 
 signals:
     void connectItemChanged(bool enabled, const QString& caption);
-    void connecting(const QString& host, const QString& port); // at each connection attempt
+    void connecting(const std::string& engine); // at each connection attempt: "127.0.0.1:8000", "the KISS TNC on /dev/ttyUSB0"
     void unloaded(bool saved);
     void panelChanged(int panel, const std::string& text); // the status bar's panels 1 and 3
     void summaryDue(const std::string& line); // the channel's last hour, every hour
@@ -115,6 +118,8 @@ private:
     void engineLost(const std::string& reason);
     void finishUnload(qint64 unsent);
     void setConnectItem(bool enabled, const QString& caption);
+    // The status bar's text while no engine is connected, in the words of the engine Interface names.
+    std::string notConnectedText(bool atLoad) const;
 
     Context& ctx;
     SettingsStore& store;
@@ -146,6 +151,8 @@ private:
     Transport& transport = engine;
     QTimer heldTimer; // sends the ViscousDelay repeats whose time is up
     QTimer summaryTimer;
+    QTimer dayTimer;
+    QDate logsPrunedOn;
 };
 
 } // namespace kestrin

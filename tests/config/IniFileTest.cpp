@@ -35,6 +35,9 @@ INSTANTIATE_TEST_SUITE_P(
     Lines, IniRead,
     ::testing::Values(
         ReadCase{"CrLfEnding", "[Digi]\r\nCallsign=N0CALL\r\n", "Digi", "Callsign", "N0CALL"},
+        ReadCase{"CrOnlyEnding", "[Digi]\rAlias=WIDE\rCallsign=N0CALL\r", "Digi", "Callsign", "N0CALL"},
+        ReadCase{"MixedEndings", "[Digi]\r\nA=1\rB=2\n\rCallsign=N0CALL", "Digi", "Callsign", "N0CALL"},
+        ReadCase{"CrEndsTheValue", "[Digi]\rA=1\rB=2\r", "Digi", "A", "1"},
         ReadCase{"InnerBlankOfKeyKept", "[Rules]\nRule 0=+*\n", "Rules", "Rule 0", "+*"},
         ReadCase{"KeyTrimmedValueUnchanged", "[Digi]\n \tAlias  =  WIDE \n", "Digi", "Alias", "  WIDE "},
         ReadCase{"EqualsInValue", "[Digi]\nA=x=y\n", "Digi", "A", "x=y"},

@@ -5,6 +5,7 @@
 #include "config/IniFile.h"
 #include "base/StrParse.h"
 #include "support/RecordsFixture.h"
+#include "support/Replaced.h"
 #include "support/StoredRecords.h"
 #include "support/FileSizeLimit.h"
 
@@ -16,6 +17,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 
 
 using namespace kestrin;
@@ -339,6 +341,7 @@ struct NonDefault {
         return static_cast<int16_t>(number.range.high != number.range.fallback ? number.range.high : number.range.low);
     }
     std::string operator()(const NumberText& number) const { return std::to_string(number.range.high); }
+    std::string operator()(const Choice& choice) const { return choice.values.back(); }
     std::vector<std::string> operator()(const CallsignList&) const { return {"N0CALL-1", key}; }
 };
 
@@ -402,15 +405,18 @@ TEST_F(Store, PortBaudIsReadPerPortAndWrittenOnceSet)
     EXPECT_EQ(ctx.settings.PortBaud[0], 1200);
     EXPECT_EQ(ctx.settings.PortBaud[1], 9600);
     EXPECT_EQ(ctx.settings.PortBaud[2], 1200);
-    EXPECT_EQ(ctx.settings.PortBaud[3], 1200);
+    EXPECT_EQ(ctx.settings.PortBaud[3], 50);
     EXPECT_NE(errorLogText().find("PortBaud 2=fast"), std::string::npos) << errorLogText();
-    EXPECT_NE(errorLogText().find("PortBaud 3=20"), std::string::npos) << errorLogText();
+    ASSERT_EQ(store.notices().size(), 2u);
+    EXPECT_EQ(store.notices()[1].key, "PortBaud 3");
 
     ctx.settings.PortBaud[4] = 300;
+    ctx.settings.PortBaud[1] = 2400;
     ASSERT_TRUE(save());
     const std::string text = readFile(kestrinIni());
-    EXPECT_NE(text.find("PortBaud 1=9600\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("PortBaud 2=1200\n"), std::string::npos) << text; // in the file, so kept up to date
+    EXPECT_NE(text.find("PortBaud 1=2400\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("PortBaud 2=fast\n"), std::string::npos) << text; // not changed here, so left as written
+    EXPECT_NE(text.find("PortBaud 3=20\n"), std::string::npos) << text;
     EXPECT_NE(text.find("PortBaud 4=300\n"), std::string::npos) << text;
     EXPECT_EQ(text.find("PortBaud 0="), std::string::npos) << text;
     EXPECT_EQ(text.find("PortBaud 5="), std::string::npos) << text;
@@ -510,6 +516,8 @@ struct ValueCase {
     const char* field;
     const char* expected;
     const char* logged; // the failure reported, or empty when the value is readable
+    // Told but not a failure: a number brought into its range.
+    std::optional<ValueProblem> told = {};
 };
 
 void PrintTo(const ValueCase& c, std::ostream* os)
@@ -540,6 +548,9 @@ std::string fieldText(const StationRecords& c, const std::string& field)
         {"RemoteCommandFrom", joined(s.RemoteCommandFrom, ',')},
         {"DigiTxInterval", std::to_string(s.DigiTxInterval)},
         {"DigiTxPort", std::to_string(s.DigiTxPort)},
+        {"MaxHops", std::to_string(s.MaxHops)},
+        {"Interface", s.Interface},
+        {"Preempt", s.Preempt},
         {"Rule 7", c.rules[7]},
         {"DigiFrom 4", c.digiFrom[4].DigiFrom},
         {"bDigiFrom 2", flag(c.digiFrom[2].bDigiFrom)},
@@ -579,7 +590,13 @@ TEST_P(StoredValue, IsReadOrReportedAndDefaulted)
     EXPECT_EQ(fieldText(ctx, c.field), c.expected);
     EXPECT_EQ(ctx.settings.DigiTxPath, "WIDE2-2") << "loading goes on";
     const std::string log = errorLogText();
-    if (*c.logged == '\0') {
+    if (c.told) {
+        EXPECT_EQ(log, "");
+        ASSERT_EQ(store.notices().size(), 1u);
+        EXPECT_EQ(store.notices()[0].key, c.field);
+        EXPECT_NE(store.notices()[0].text.find(c.line + " is out of range"s), std::string::npos)
+            << store.notices()[0].text;
+    } else if (*c.logged == '\0') {
         EXPECT_EQ(log, "");
         EXPECT_TRUE(store.notices().empty());
     } else {
@@ -609,13 +626,21 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{"IntegerBlanks", "Digi", "Buffer = 250 ", "Buffer", "250", ""},
         ValueCase{"IntegerPlus", "Digi", "Buffer=+250", "Buffer", "250", ""},
         ValueCase{"Int16Lowest", "Digi", "Port=-32768", "Port", "-32768", ""},
-        // Out of the Setup dialog's range: a duplicate window of 0 repeats every copy.
-        ValueCase{"ZeroDupe", "Digi", "Dupe=0", "Dupe", "9", "[Digi] Dupe=0 >"},
-        ValueCase{"NegativeDupe", "Digi", "Dupe=-5", "Dupe", "9",
-                  "Error N\xB0  5 < Invalid procedure call or argument: Kestrin.ini [Digi] Dupe=-5 >"},
-        ValueCase{"NegativeBuffer", "Digi", "Buffer=-1", "Buffer", "500", "[Digi] Buffer=-1 >"},
-        ValueCase{"NegativeInterval", "Digi", "DigiTxInterval=-10", "DigiTxInterval", "10",
-                  "[Digi] DigiTxInterval=-10 >"},
+        // Below the Setup dialog's range, as a hand edit may ask: no duplicate window.
+        ValueCase{"ZeroDupe", "Digi", "Dupe=0", "Dupe", "0", ""},
+        ValueCase{"PeersDupe", "Digi", "Dupe=30", "Dupe", "30", ""},
+        // Out of range: the nearer end.
+        ValueCase{"NegativeDupe", "Digi", "Dupe=-5", "Dupe", "0", "", ValueProblem::OutOfRange},
+        ValueCase{"LongDupe", "Digi", "Dupe=61", "Dupe", "60", "", ValueProblem::OutOfRange},
+        ValueCase{"MaxHopsBeyondAnyPath", "Digi", "MaxHops=99", "MaxHops", "7", "", ValueProblem::OutOfRange},
+        ValueCase{"NegativeBuffer", "Digi", "Buffer=-1", "Buffer", "0", "", ValueProblem::OutOfRange},
+        ValueCase{"NegativeInterval", "Digi", "DigiTxInterval=-10", "DigiTxInterval", "10", "",
+                  ValueProblem::OutOfRange},
+        ValueCase{"PortBeyondTcp", "Digi", "IPPort=70000", "IPPort", "65535", "", ValueProblem::OutOfRange},
+        // A fixed set of words, in any letter case, kept as the table spells them.
+        ValueCase{"InterfaceLowerCase", "Digi", "Interface=kiss-tcp", "Interface", "KISS-TCP", ""},
+        ValueCase{"InterfaceBlanks", "Digi", "Interface= Kiss-Serial ", "Interface", "KISS-Serial", ""},
+        ValueCase{"PreemptUpperCase", "Digi", "Preempt=DROP", "Preempt", "Drop", ""},
         ValueCase{"Int32Highest", "Digi", "DigiHrdTime 3=2147483647", "DigiHrdTime 3", "2147483647", ""},
         ValueCase{"FlagWord", "Digi", "AlwaysDigiMobiles=Yes", "AlwaysDigiMobiles", "True",
                   "Error N\xB0  13 < Type mismatch: Kestrin.ini [Digi] AlwaysDigiMobiles=Yes >"},
@@ -624,14 +649,18 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{"IntegerWord", "Digi", "Buffer=abc", "Buffer", "500",
                   "Error N\xB0  13 < Type mismatch: Kestrin.ini [Digi] Buffer=abc >"},
         ValueCase{"IntegerEmpty", "Digi", "Buffer=", "Buffer", "500", "< Type mismatch"},
-        ValueCase{"Int16Overflow", "Digi", "Buffer=32768", "Buffer", "500",
-                  "Error N\xB0  6 < Overflow: Kestrin.ini [Digi] Buffer=32768 >"},
-        ValueCase{"HugeNumber", "Digi", "Buffer=99999999999999999999999", "Buffer", "500", "< Overflow"},
-        ValueCase{"Int16Underflow", "Digi", "DigiTxInterval=-32769", "DigiTxInterval", "10", "< Overflow"},
+        ValueCase{"Int16Overflow", "Digi", "Buffer=32768", "Buffer", "32767", "", ValueProblem::OutOfRange},
+        ValueCase{"HugeNumber", "Digi", "Buffer=99999999999999999999999", "Buffer", "32767", "",
+                  ValueProblem::OutOfRange},
+        ValueCase{"HugeNegative", "Digi", "Buffer=-99999999999999999999999", "Buffer", "0", "",
+                  ValueProblem::OutOfRange},
+        ValueCase{"Int16Underflow", "Digi", "DigiTxInterval=-32769", "DigiTxInterval", "10", "",
+                  ValueProblem::OutOfRange},
         ValueCase{"IntegerFraction", "Digi", "Dupe=12.5", "Dupe", "9", "< Type mismatch"},
         ValueCase{"TwoSigns", "Digi", "Dupe=+-5", "Dupe", "9", "< Type mismatch"},
         ValueCase{"TrailingWord", "Digi", "DigiTxInterval=10 minutes", "DigiTxInterval", "10", "< Type mismatch"},
-        ValueCase{"Int32Overflow", "Digi", "DigiHrdTime 3=2147483648", "DigiHrdTime 3", "0", "< Overflow"},
+        ValueCase{"Int32Overflow", "Digi", "DigiHrdTime 3=2147483648", "DigiHrdTime 3", "2147483647", "",
+                  ValueProblem::OutOfRange},
         ValueCase{"TableFlag", "Digi", "bDigiFrom 2=maybe", "bDigiFrom 2", "False", "< Type mismatch"},
         ValueCase{"PortFlag", "Digi", "PortEnabled 32=on", "PortEnabled 32", "False", "< Type mismatch"},
         ValueCase{"RegionFlag", "Regions", "RegiondEnabled 5=x", "RegiondEnabled 5", "False",
@@ -913,3 +942,115 @@ INSTANTIATE_TEST_SUITE_P(Table, SavedMode,
                                                     QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                                         QFileDevice::ReadGroup | QFileDevice::ReadOther}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+namespace {
+
+// The file as the station read it, edited by hand while it ran, then saved:
+// the hand edit stays wherever the program did not change that key itself.
+struct MergeCase {
+    const char* name;
+    std::string handEdited; // the file at the save; empty: removed meanwhile
+    std::function<void(StationRecords&)> change;
+    std::vector<std::string> lines; // each in the saved file
+    std::vector<std::string> absent;
+};
+
+void PrintTo(const MergeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const std::string AtLoad = "[Digi]\nCallsign=QQ1AB\nDupe=9\nDigiFrom 0=QQ2CD\nDigiHrdTime 0=4\n";
+
+class HandEdit : public Store, public ::testing::WithParamInterface<MergeCase> {};
+
+TEST_P(HandEdit, SurvivesTheSave)
+{
+    const MergeCase& c = GetParam();
+    writeFile(kestrinIni(), AtLoad);
+    load();
+    if (c.handEdited.empty())
+        QFile::remove(kestrinIni());
+    else
+        writeFile(kestrinIni(), c.handEdited);
+    c.change(ctx);
+    ASSERT_TRUE(save());
+
+    const std::string text = readFile(kestrinIni());
+    for (const std::string& line : c.lines)
+        EXPECT_NE(text.find("\n" + line + "\n"), std::string::npos) << line << " in\n" << text;
+    for (const std::string& line : c.absent)
+        EXPECT_EQ(text.find("\n" + line + "\n"), std::string::npos) << line << " in\n" << text;
+}
+
+void countHeard(StationRecords& c)
+{
+    ++c.digiFrom[0].DigiHrdTime;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, HandEdit,
+    ::testing::Values(
+        MergeCase{"EditOfAnotherKeyBesideACounter", replaced(AtLoad, "Dupe=9", "Dupe=30"), countHeard,
+                  {"Dupe=30", "DigiHrdTime 0=5"}, {"Dupe=9"}},
+        MergeCase{"KeyTheProgramChangedIsTheProgramsAgain", replaced(AtLoad, "Callsign=QQ1AB", "Callsign=QQ9ZZ"),
+                  [](StationRecords& c) { c.settings.Callsign = "QQ1AB-2"; }, {"Callsign=QQ1AB-2"}, {"Callsign=QQ9ZZ"}},
+        // Absent at the load, the key would have been written with its default.
+        MergeCase{"KeyAddedByHand", AtLoad + "Buffer=250\nMaxHops=2\n", countHeard, {"Buffer=250", "MaxHops=2"},
+                  {"Buffer=500"}},
+        MergeCase{"CommentsAndUnknownKeysAddedByHand", AtLoad + "; QQ2CD is the hilltop\nPlugin=1\n", countHeard,
+                  {"; QQ2CD is the hilltop", "Plugin=1", "DigiHrdTime 0=5"}, {}},
+        MergeCase{"RemovedByHand", "[Digi]\nDigiFrom 0=QQ2CD\nDigiHrdTime 0=4\n",
+                  [](StationRecords& c) { c.settings.Dupe = 20; }, {"Dupe=20"}, {"Callsign=QQ1AB"}},
+        MergeCase{"FileRemovedMeanwhile", "", countHeard, {"Callsign=QQ1AB", "DigiHrdTime 0=5"}, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+
+// A stop that changed nothing leaves the file byte for byte as the operator left it.
+TEST_F(Store, SaveWithNothingChangedLeavesAHandEditedFileAlone)
+{
+    writeFile(kestrinIni(), "[Digi]\nCallsign=QQ1AB\n");
+    load();
+    ASSERT_TRUE(save()); // the first save completes the file
+    const std::string edited = replaced(readFile(kestrinIni()), "Dupe=9", "Dupe=30") + "; by hand\r\n";
+    writeFile(kestrinIni(), edited);
+    ASSERT_TRUE(save());
+    EXPECT_EQ(readFile(kestrinIni()), edited);
+
+    // Read again, the edit is in use, and the program's next change leaves it.
+    StationRecords next(clock, dataDir.path());
+    SettingsStore again(storeDir.path());
+    LoadSettings(storedRecords(next), again, next.tracer);
+    EXPECT_EQ(next.settings.Dupe, 30);
+    next.settings.Log = true;
+    ASSERT_TRUE(SaveSettings(storedRecords(next), again, next.errorLog));
+    const std::string text = readFile(kestrinIni());
+    EXPECT_NE(text.find("\nDupe=30\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nLog=True\n"), std::string::npos) << text;
+}
+
+// Line ends of another system read as lines; a text of two bytes a character is refused, and left as it is.
+TEST_F(Store, ForeignLineEndsAreReadAndUtf16IsRefused)
+{
+    writeFile(kestrinIni(), "[Digi]\rCallsign=QQ1AB\rDupe=30\r");
+    load();
+    EXPECT_EQ(ctx.settings.Callsign, "QQ1AB");
+    EXPECT_EQ(ctx.settings.Dupe, 30);
+
+    for (const std::string& bom : {"\xFF\xFE"s, "\xFE\xFF"s}) {
+        const std::string utf16 = bom + "[\0D\0i\0g\0i\0]\0\r\0\n\0"s;
+        writeFile(kestrinIni(), utf16);
+        StationRecords other(clock, dataDir.path());
+        SettingsStore fresh(storeDir.path());
+        LoadSettings(storedRecords(other), fresh, other.tracer);
+        EXPECT_EQ(fresh.readProblem("Kestrin").rfind(QFile::encodeName(kestrinIni()).toStdString() +
+                                                         " is saved as UTF-16 (\"Unicode\") text",
+                                                     0),
+                  0u)
+            << fresh.readProblem("Kestrin");
+        other.settings.Callsign = "QQ1AB";
+        EXPECT_FALSE(SaveSettings(storedRecords(other), fresh, other.errorLog));
+        EXPECT_EQ(readFile(kestrinIni()), utf16);
+    }
+}

@@ -46,7 +46,7 @@ const char* const BufferRange = "Buffer Size must be a whole number from 0 to 32
 const char* const TraceAlias = "You cannot have TRACE or TRACEn-N as an Alias or SubAlias";
 const char* const WideSubAlias = "You cannot have WIDE or WIDEn-N as a SubAlias ";
 const char* const ShortDupe = "Setting Dupe to less than 9 Seconds might cause problems";
-const char* const LongDupe = "A Dupe setting between 9 and 20 seconds is better";
+const char* const LongDupe = "A Dupe setting between 9 and 60 seconds is better";
 const char* const HostPortRange = "Host Port must be a whole number from 1 to 65535";
 
 struct OkCase {
@@ -152,12 +152,14 @@ INSTANTIATE_TEST_SUITE_P(
                TraceAlias, "txtSubAlias"},
         OkCase{"AliasWideAccepted", [](SetupEntries& e) { e.alias = "WIDE"; }, nullptr},
         OkCase{"Dupe8", [](SetupEntries& e) { e.dupe = "8"; }, ShortDupe, "txtDupe"},
-        OkCase{"Dupe21", [](SetupEntries& e) { e.dupe = "21"; }, LongDupe, "txtDupe"},
-        OkCase{"Dupe20Point5", [](SetupEntries& e) { e.dupe = "20.5"; }, LongDupe, "txtDupe"},
+        OkCase{"Dupe61", [](SetupEntries& e) { e.dupe = "61"; }, LongDupe, "txtDupe"},
+        OkCase{"Dupe60Point5", [](SetupEntries& e) { e.dupe = "60.5"; }, LongDupe, "txtDupe"},
         OkCase{"DupeEmpty", [](SetupEntries& e) { e.dupe.clear(); }, ShortDupe, "txtDupe"},
         OkCase{"DupeOverRange", [](SetupEntries& e) { e.dupe = "99999"; }, LongDupe, "txtDupe"},
         OkCase{"DupeUnderRange", [](SetupEntries& e) { e.dupe = "-99999"; }, ShortDupe, "txtDupe"},
         OkCase{"Dupe20", [](SetupEntries& e) { e.dupe = "20"; }, nullptr},
+        OkCase{"DupeOfThePeers", [](SetupEntries& e) { e.dupe = "30"; }, nullptr},
+        OkCase{"Dupe60", [](SetupEntries& e) { e.dupe = "60"; }, nullptr},
         OkCase{"DupeLeadingNumber", [](SetupEntries& e) { e.dupe = "12 secs"; }, nullptr},
         // The start-up refuses a Host Port that names no TCP port, so Ok does too.
         OkCase{"HostPortWord", [](SetupEntries& e) { e.hostPort = "eighty"; }, HostPortRange, "txtHostPort"},

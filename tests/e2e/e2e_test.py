@@ -150,7 +150,8 @@ SCENARIOS = [
              saved={"DigiFromLat 0": "5145.00N", "DigiFromLon 0": "00120.00W"},
              cases=[
         # an info request is answered with both beacons again
-        heard("QQ9ST>CQ,WIDE2-2:{{CREQINFO", ""),
+        heard("QQ9ST>CQ,WIDE2-2:{{CREQINFO",
+              "Info request from QQ9ST - not repeated; answered unless another was within 30 s"),
         heard("QQ4GH-2>CQ,WIDE2-2:{{P51.45.00N,001.20.00W", "Digi Command -  Digi position QQ4GH-2"),
         heard("QQ4GH-2>CQ,WIDE2-2:{{CDIGIS,Enabled - ,QQ1AB-1", "Digi Command - Active digis from QQ4GH-2"),
     ]),
@@ -161,8 +162,8 @@ SCENARIOS = [
              saved={"Enabled": "True"},
              cases=[
         # only listed senders are obeyed, and only when addressed to the sub-alias
-        heard("QQ9XX>QQ0DG-1,WIDE2-2:{{CDIGI OFF", ""),
-        heard("QQ9OP>CQ,WIDE2-2:{{CDIGI OFF", ""),
+        heard("QQ9XX>QQ0DG-1,WIDE2-2:{{CDIGI OFF", "Digi-to-digi message from QQ9XX - not repeated, nothing done"),
+        heard("QQ9OP>CQ,WIDE2-2:{{CDIGI OFF", "Digi-to-digi message from QQ9OP - not repeated, nothing done"),
         heard("QQ9OP>QQ0DG-1,WIDE2-2:{{CDIGI OFF", "Digi Command - Digi Disabled by QQ9OP"),
         heard("QQ5JK>APRS,WIDE2-2:>While off", "Ignored - Digi Off"),
         heard("QQ9OP-7>QQ0DG-1,WIDE2-2:{{Cdigi on", "Digi Command - Digi Enabled by QQ9OP-7"),
@@ -197,7 +198,7 @@ SCENARIOS = [
     ]),
     Scenario("filters", rules=("-QQ3*", "+*"), digi=digi_settings(IgnoreIgate="True"), cases=[
         heard("QQ0OP>APRS,WIDE2-2:>My own station", "Ignored - My Station"),
-        heard("QQ8QR>QQ0DG-1,WIDE2-2:Hello digi", ""),
+        heard("QQ8QR>QQ0DG-1,WIDE2-2:Hello digi", "Addressed to this station - not repeated"),
         heard("QQ3XY>APRS,WIDE2-2:>Refused by a rule", "Ignored - Failed Rules"),
         heard("QQ8QR-1>APRS:>No path", "Ignored - No Digis"),
         heard("QQ8QR-2>APRS,QQ1AB-1*,WIDE2*:>Path used up", "Ignored - Nothing to Do"),

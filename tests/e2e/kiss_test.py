@@ -180,7 +180,8 @@ def run_pty(run):
         status = station.stop()
         if status != 0:
             problems.append("status %r" % status)
-        told = [l for l in station.err.snapshot() if "KISS TNC on" in l]
+        # Each attempt names the TNC too; the unplug is told apart from them.
+        told = [l for l in station.err.snapshot() if "KISS TNC on" in l and not l.startswith("Connecting to ")]
         if len(told) != 1:
             problems.append("the unplug was told %d times on standard error: %r" % (len(told), told))
         logged = failures_logged(data)

@@ -104,11 +104,39 @@ TEST(ExplainStore, WithoutKestrinIniSaysTheDefaultsAreUsed)
     ASSERT_TRUE(QDir().mkpath(store));
     QFile ini(QDir(store).filePath("Kestrin.ini"));
     ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-    ini.write("[Digi]\nCallsign=QQ0OP\n");
+    ini.write("[Digi]\nCallsign=QQ0OP\nEnabled=True\nPortEnabled 0=True\n");
     ini.close();
     std::ostringstream quiet;
     EXPECT_EQ(runExplain(frames, store, out, quiet), 0);
     EXPECT_EQ(quiet.str(), "");
+}
+
+// The start-up checks come first: a setting the station would refuse or that narrows it is told before the frames.
+TEST(ExplainStore, TellsTheStartupChecksFirst)
+{
+    QTemporaryDir dir;
+    const QString frames = QDir(dir.path()).filePath("frames.txt");
+    QFile file(frames);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("QQ1AB>APRS,WIDE2-2:>hi\n");
+    file.close();
+    QFile ini(QDir(dir.path()).filePath("Kestrin.ini"));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[Digi]\nCallsign=N0CALL\nPortEnabled 0=True\nMaxHops=99\nInterface=KISS\n");
+    ini.close();
+    const std::string name = QFile::encodeName(ini.fileName()).toStdString();
+
+    std::ostringstream out, err;
+    EXPECT_EQ(runExplain(frames, dir.path(), out, err), 0);
+    const std::string told = err.str();
+    for (const std::string& notice :
+         {"kestrin: The callsign is still N0CALL. Set it in " + name,
+          "kestrin: " + name + ": [Digi] MaxHops=99 is out of range (it must be a whole number from 0 to 7); 7 is used.",
+          "kestrin: " + name + ": [Digi] Interface=KISS cannot be used: it must be one of AGW, KISS-TCP, KISS-Serial",
+          std::string("kestrin: Digipeating is off (Enabled=False")})
+        EXPECT_NE(told.find(notice), std::string::npos) << notice << " in\n" << told;
+    EXPECT_LT(told.find("callsign is still"), told.find("MaxHops=99")) << told;
+    EXPECT_NE(out.str().find("line 1, "), std::string::npos) << out.str();
 }
 
 } // namespace

@@ -54,6 +54,27 @@ TEST(HeadlessOutput, EachRowAndEachStatusChangeIsOneLine)
                          "[note] To repeat frames through QQ9ZZ, tick QQ9ZZ in Digi Stations\n");
 }
 
+// A frame for this station has no outcome row in the windows; headless says what became of it.
+TEST(HeadlessOutput, FramesForThisStationTellTheirOutcome)
+{
+    std::ostringstream out;
+    HeadlessView view(out);
+    for (const char* data : {"{{creqinfo", "hello", "{{CDIGI OFF"}) {
+        FrameReport r = report("12:00:00 QQ1AB>QQ0DG-1", std::string("12:00:00 ") + data, "", "12:00:00 ", "");
+        r.command = true;
+        r.packet.From = "QQ1AB";
+        r.packet.Received = data;
+        view.show(r);
+    }
+    EXPECT_EQ(out.str(), "[in] 12:00:00 QQ1AB>QQ0DG-1\n[in] 12:00:00 {{creqinfo\n"
+                         "[out] 12:00:00 Info request from QQ1AB - not repeated; answered unless another was "
+                         "within 30 s\n"
+                         "[in] 12:00:00 QQ1AB>QQ0DG-1\n[in] 12:00:00 hello\n"
+                         "[out] 12:00:00 Addressed to this station - not repeated\n"
+                         "[in] 12:00:00 QQ1AB>QQ0DG-1\n[in] 12:00:00 {{CDIGI OFF\n"
+                         "[out] 12:00:00 Digi-to-digi message from QQ1AB - not repeated, nothing done\n");
+}
+
 // A command frame leaves the Digipeater panel as it was.
 TEST(HeadlessOutput, CommandFramesLeaveTheDigipeaterPanel)
 {

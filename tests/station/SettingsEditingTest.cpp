@@ -4,9 +4,14 @@
 #include "config/SettingsStore.h"
 #include "config/SetupChecks.h"
 #include "support/Fakes.h"
+#include "support/StoredRecords.h"
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <algorithm>
 #include <functional>
 
 using namespace kestrin;
@@ -103,5 +108,54 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"DeleteRegionNotStored", twoRegions, [](SettingsEditing& e) { EXPECT_FALSE(e.deleteRegion(2)); },
                  {0, 0, 0}, [](const Context& c) { return c.regions[1].RegionStartX == "51.50.00N"; }}),
     [](const ::testing::TestParamInfo<EditCase>& info) { return std::string(info.param.name); });
+
+} // namespace
+
+namespace {
+
+std::string fileText(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string();
+}
+
+// The key lets anyone who reads it stop the station: a save that changes no byte still
+// leaves the file readable by its owner only, whether at the stop or at the Setup dialog's Ok.
+TEST(KeyFile, IsOwnerOnlyAfterASaveThatChangedNothing)
+{
+    constexpr auto OwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    constexpr auto OwnerGroupOther = QFileDevice::Permissions(0x7077);
+    const std::function<void(SettingsEditing&, const Context&)> saves[] = {
+        [](SettingsEditing& e, const Context&) { EXPECT_TRUE(e.save(nullptr)); },
+        [](SettingsEditing& e, const Context& c) {
+            SetupApplied same;
+            static_cast<DigiSettings&>(same) = c.settings;
+            same.rules = c.rules;
+            std::copy_n(c.portEnabled.begin(), same.ports.size(), same.ports.begin());
+            e.applySetup(same);
+            EXPECT_TRUE(e.save(nullptr));
+        },
+    };
+    for (const auto& save : saves) {
+        ContextFixture f;
+        QTemporaryDir storeDir;
+        SettingsStore store(storeDir.path());
+        const QString file = store.fileOf("Kestrin");
+        {
+            QFile written(file);
+            ASSERT_TRUE(written.open(QIODevice::WriteOnly));
+            written.write("[Digi]\nCallsign=QQ1AB\nRemoteCommandKey=s3cret\n");
+        }
+        LoadSettings(storedRecords(f.ctx), store, f.ctx.tracer);
+        SettingsEditing editing(f.ctx, store);
+        ASSERT_TRUE(editing.save(nullptr)); // completes the file
+        const std::string before = fileText(file);
+        ASSERT_TRUE(QFile::setPermissions(file, OwnerOnly | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+
+        save(editing, f.ctx);
+        EXPECT_EQ(QFile::permissions(file) & OwnerGroupOther, OwnerOnly);
+        EXPECT_EQ(fileText(file), before);
+    }
+}
 
 } // namespace

@@ -16,6 +16,8 @@
 
 #include <algorithm>
 #include <optional>
+#include <string_view>
+#include <type_traits>
 
 using namespace kestrin;
 using namespace kestrin::test;
@@ -28,13 +30,6 @@ void writeFile(const QString& path, const std::string& bytes)
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
     file.write(bytes.data(), static_cast<qint64>(bytes.size()));
-}
-
-std::string replaced(std::string text, const std::string& mark, const std::string& by)
-{
-    for (auto at = text.find(mark); at != std::string::npos; at = text.find(mark, at + by.size()))
-        text.replace(at, mark.size(), by);
-    return text;
 }
 
 // A station that repeats on the engine's first port and does not beacon: nothing to say.
@@ -125,15 +120,23 @@ INSTANTIATE_TEST_SUITE_P(
                     "[Digi]\nCallsign=QQ1AB\nSubAlias=QQ1AB-10\nEnabled=True\nPortEnabled 0=True\n",
                     {},
                     "[STATION]\nLATITUDE = 5130.00N\nLONGITUDE = 00010.00W\n"},
+        // Out of range: the nearer end, never the default, which for MaxHops would be any.
         WarningCase{"NegativeDupe", Station + "Dupe=-5\n",
-                    {"%1: [Digi] Dupe=-5 cannot be used (it must be a whole number from 9 to 20); the default 9 "
-                     "is used, and saved in its place at the next save."}},
+                    {"%1: [Digi] Dupe=-5 is out of range (it must be a whole number from 0 to 60); 0 is used. The "
+                     "line is kept as written."}},
+        WarningCase{"MaxHopsTooMany", Station + "MaxHops=99\n",
+                    {"%1: [Digi] MaxHops=99 is out of range (it must be a whole number from 0 to 7); 7 is used. The "
+                     "line is kept as written."}},
         WarningCase{"BufferOutOfRange", Station + "Buffer=999999999\n",
-                    {"%1: [Digi] Buffer=999999999 cannot be used (it must be a whole number from 0 to 32767); the "
-                     "default 500 is used, and saved in its place at the next save."}},
+                    {"%1: [Digi] Buffer=999999999 is out of range (it must be a whole number from 0 to 32767); "
+                     "32767 is used. The line is kept as written."}},
         WarningCase{"IntervalNotANumber", Station + "DigiTxInterval=abc\n",
                     {"%1: [Digi] DigiTxInterval=abc cannot be used (it must be a whole number from 10 to 32767); "
-                     "the default 10 is used, and saved in its place at the next save."}},
+                     "the default 10 is used. The line is kept as written."}},
+        WarningCase{"InterfaceUnknown", Station + "Interface=AX25\n",
+                    {"%1: [Digi] Interface=AX25 cannot be used: it must be one of AGW, KISS-TCP, KISS-Serial, in any "
+                     "letter case. Kestrin does not start with it: set one of them, then start Kestrin again."}},
+        WarningCase{"InterfaceInOtherCase", Station + "Interface=kiss-tcp\nPreempt=TRACE\n", {}},
         WarningCase{"TelemetryFasterThanMapsGraph", Station + "TelemetryInterval=5\n",
                     {"TelemetryInterval=5 in [Digi] of %1 is below 10 minutes, so telemetry is sent every 10 minutes. "
                      "Set it to 10 or more, or 0 for none."}},
@@ -151,8 +154,8 @@ INSTANTIATE_TEST_SUITE_P(
                      "known: set Latitude and Longitude, or give lat= and lon=. It is not sent; the other beacons "
                      "are."}},
         WarningCase{"FlagNotAFlag", Station + "Log=yes\n",
-                    {"%1: [Digi] Log=yes cannot be used (it must be True or False); the default False is used, "
-                     "and saved in its place at the next save."}},
+                    {"%1: [Digi] Log=yes cannot be used (it must be True or False); the default False is used. "
+                     "The line is kept as written."}},
         WarningCase{"KestrinIniIsAFolder", "%F",
                     {"%1 is a folder, not a file. Remove or rename it; Kestrin keeps its settings in a file of that "
                      "name.",
@@ -178,62 +181,104 @@ INSTANTIATE_TEST_SUITE_P(
                      "Longitude, in the form 51.30.00N and 000.10.00W."},
                     {},
                     MessagesFor::Windows},
-        WarningCase{"DupeOutOfRange", Station + "Dupe=30\n",
-                    {"%1: [Digi] Dupe=30 cannot be used (it must be a whole number from 9 to 20); the default 9 is "
-                     "used, and saved in its place at the next save. To set another: Edit \u2192 Setup "
-                     "Digi\u2026 \u2192 Basic Digi: Dupe Secs."},
+        WarningCase{"DupeOutOfRange", Station + "Dupe=99\n",
+                    {"%1: [Digi] Dupe=99 is out of range (it must be a whole number from 0 to 60); 60 is used. The "
+                     "line is kept as written. To set another: Edit \u2192 Setup Digi\u2026 \u2192 Basic Digi: "
+                     "Dupe Secs."},
                     {},
                     MessagesFor::Windows},
         WarningCase{"PortFlag", Station + "PortEnabled 2=on\n",
                     {"%1: [Digi] PortEnabled 2=on cannot be used (it must be True or False); the default False is "
-                     "used, and saved in its place at the next save. To set another: Edit \u2192 Setup "
-                     "Digi\u2026 \u2192 AGWPE: the port list."},
+                     "used. The line is kept as written. To set another: Edit \u2192 Setup Digi\u2026 \u2192 "
+                     "AGWPE: the port list."},
                     {},
                     MessagesFor::Windows},
         // A key the dialog does not show keeps its name alone.
-        WarningCase{"CountNotInTheDialog", Station + "DigiHrdTime 3=-1\n",
-                    {"%1: [Digi] DigiHrdTime 3=-1 cannot be used (it must be a whole number from 0 to 2147483647); "
-                     "the default 0 is used, and saved in its place at the next save."},
+        WarningCase{"CountNotInTheDialog", Station + "DigiHrdTime 3=x\n",
+                    {"%1: [Digi] DigiHrdTime 3=x cannot be used (it must be a whole number from 0 to 2147483647); "
+                     "the default 0 is used. The line is kept as written."},
+                    {},
+                    MessagesFor::Windows},
+        WarningCase{"InterfaceUnknown", Station + "Interface=KISS\n",
+                    {"%1: [Digi] Interface=KISS cannot be used: it must be one of AGW, KISS-TCP, KISS-Serial, in any "
+                     "letter case. Until one of them is set, AGW is used."},
                     {},
                     MessagesFor::Windows}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The value in memory of a numeric key; of a table's, that of its record 3.
+std::string numberInUse(const Context& c, const NumericKey& k)
+{
+    const std::string_view name = k.key;
+    if (name == "DigiHrdTime")
+        return std::to_string(c.digiFrom[3].DigiHrdTime);
+    if (name == "PortBaud")
+        return std::to_string(c.settings.PortBaud[3]);
+    for (const SettingKey& setting : SettingKeys)
+        if (setting.key == name)
+            return std::visit(
+                [&](const auto& kind) -> std::string {
+                    const auto& value = c.settings.*kind.member;
+                    if constexpr (std::is_integral_v<std::decay_t<decltype(value)>>)
+                        return std::to_string(value);
+                    else if constexpr (std::is_same_v<std::decay_t<decltype(value)>, std::string>)
+                        return value;
+                    else
+                        return {};
+                },
+                setting.field);
+    ADD_FAILURE() << "no such key " << name;
+    return {};
+}
+
 class NumericKeyAtStart : public ::testing::TestWithParam<NumericKey>, public ContextFixture {};
 
-// Every numeric key: its range's ends are taken, anything else is told with the
-// key, the value, the range and the default, and the default is used and saved.
+// Every numeric key: its range's ends are taken; beyond them the nearer end is
+// used, anything else is the default; either is told with the key, the value
+// and the range. The save leaves the operator's line as written.
 TEST_P(NumericKeyAtStart, TakesItsRangeAndToldOtherwise)
 {
     const NumericKey& k = GetParam();
     const std::string key = k.table ? std::string(k.key) + " 3" : k.key;
     const std::string header = k.section == std::string("Digi") ? "" : "[" + std::string(k.section) + "]\n";
     const std::string range = "a whole number from " + std::to_string(k.low) + " to " + std::to_string(k.high);
-    const std::pair<std::string, bool> values[] = {
-        {std::to_string(k.low), true},       {std::to_string(k.high), true}, {std::to_string(k.low - 1), false},
-        {std::to_string(k.high + 1), false}, {"eighty", false},              {"", false},
+    const std::string low = std::to_string(k.low), high = std::to_string(k.high);
+    struct Value {
+        std::string text;
+        std::string used;
+        std::string told; // after "KEY=TEXT"; empty when nothing is
     };
-    for (const auto& [value, usable] : values) {
+    const Value values[] = {
+        {low, low, {}},
+        {high, high, {}},
+        {std::to_string(k.low - 1), low, " is out of range (it must be " + range + "); " + low + " is used."},
+        {std::to_string(k.high + 1), high, " is out of range (it must be " + range + "); " + high + " is used."},
+        {"99999999999999999999", high, " is out of range (it must be " + range + "); " + high + " is used."},
+        {"eighty", std::to_string(k.fallback),
+         " cannot be used (it must be " + range + "); the default " + std::to_string(k.fallback) + " is used."},
+        {"", std::to_string(k.fallback),
+         " cannot be used (it must be " + range + "); the default " + std::to_string(k.fallback) + " is used."},
+    };
+    for (const Value& value : values) {
+        SCOPED_TRACE(key + "=" + value.text);
         QTemporaryDir storeDir;
         SettingsStore store(storeDir.path());
-        writeFile(store.fileOf("Kestrin"), Station + header + key + "=" + value + "\n");
+        const std::string written = Station + header + key + "=" + value.text + "\n";
+        writeFile(store.fileOf("Kestrin"), written);
         LoadSettings(storedRecords(ctx), store, ctx.tracer);
+        EXPECT_EQ(numberInUse(ctx, k), value.used);
         const std::vector<std::string> told = startupWarnings(ctx, store, MessagesFor::Headless);
-        if (usable) {
-            EXPECT_EQ(told, std::vector<std::string>{}) << key << "=" << value;
-        } else {
+        if (value.told.empty())
+            EXPECT_EQ(told, std::vector<std::string>{});
+        else
             EXPECT_EQ(told, std::vector<std::string>{QFile::encodeName(store.fileOf("Kestrin")).toStdString() +
-                                                     ": [" + k.section + "] " + key + "=" + value +
-                                                     " cannot be used (it must be " + range + "); the default " +
-                                                     std::to_string(k.fallback) +
-                                                     " is used, and saved in its place at the next save."});
-        }
+                                                     ": [" + k.section + "] " + key + "=" + value.text + value.told +
+                                                     " The line is kept as written."});
         ASSERT_TRUE(SaveSettings(storedRecords(ctx), store, ctx.errorLog));
         QFile saved(store.fileOf("Kestrin"));
         ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
-        EXPECT_NE(saved.readAll().toStdString().find("\n" + key + "=" + (usable ? value : std::to_string(k.fallback)) +
-                                                     "\n"),
-                  std::string::npos)
-            << key << "=" << value << " is in use as the value saved";
+        const std::string text = saved.readAll().toStdString();
+        EXPECT_NE(text.find("\n" + key + "=" + value.text + "\n"), std::string::npos) << text;
     }
 }
 
@@ -299,6 +344,20 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ChecksCase{"HeadlessUnreadableIniFirst", MessagesFor::Headless, "%F", false,
                    {{"%1 is a folder, not a file.", Icon::Critical, FolderUnusable}}},
+        // A wrong Interface must not quietly become AGW.
+        ChecksCase{"HeadlessUnknownInterfaceBeforeThePlaceholder", MessagesFor::Headless,
+                   Placeholder + "Interface=KISS TCP\n", true,
+                   {{"%1: [Digi] Interface=KISS TCP cannot be used: it must be one of AGW, KISS-TCP, KISS-Serial",
+                     Icon::Critical, FolderUnusable}}},
+        ChecksCase{"HeadlessSerialTncWithoutDevice", MessagesFor::Headless,
+                   Station + "Interface=KISS-Serial\nSerialDevice= \n", true,
+                   {{"Interface=KISS-Serial in [Digi] of %1 names no serial port: set SerialDevice, such as "
+                     "SerialDevice=/dev/ttyUSB0, then start Kestrin again.",
+                     Icon::Critical, FolderUnusable}}},
+        ChecksCase{"WindowsSerialTncWithoutDevice", MessagesFor::Windows, Station + "Interface=KISS-Serial\n", true,
+                   {{"Interface is KISS-Serial but no serial port is named, so no TNC can be reached. To name it: "
+                     "Edit \u2192 Setup Digi\u2026 \u2192 AGWPE: Serial Device, such as /dev/ttyUSB0.",
+                     Icon::Exclamation}}},
         ChecksCase{"HeadlessPlaceholderBeforeTheLogFolder", MessagesFor::Headless, Placeholder, false,
                    {{"The callsign is still N0CALL.", Icon::Exclamation, CallsignNotSet}}},
         // The error log lies in the folder that cannot be written.
@@ -404,12 +463,12 @@ TEST(StartupChecks, FoldersAreCreatedOrRefusedWithTheReason)
 
 } // namespace
 
-// The key lets anyone who reads it stop the station: a file others can read is told of.
+// The key lets anyone who reads it stop the station: at start the file becomes readable by its owner only.
 struct KeyFileCase {
     const char* name;
     bool key;
     QFileDevice::Permissions mode;
-    bool told;
+    QFileDevice::Permissions after;
 };
 
 class KeyFileMode : public ::testing::TestWithParam<KeyFileCase>, public ContextFixture {
@@ -418,22 +477,24 @@ protected:
     SettingsStore store{storeDir.path()};
 };
 
-TEST_P(KeyFileMode, IsToldWhenOthersCanReadTheKey)
+TEST_P(KeyFileMode, IsOwnerOnlyFromTheStart)
 {
+    constexpr auto OwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
     const KeyFileCase& c = GetParam();
     writeFile(store.fileOf("Kestrin"), Station + (c.key ? "RemoteCommandKey=s3cret\n" : ""));
-    ASSERT_TRUE(QFile::setPermissions(store.fileOf("Kestrin"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | c.mode));
+    ASSERT_TRUE(QFile::setPermissions(store.fileOf("Kestrin"), OwnerOnly | c.mode));
     LoadSettings(storedRecords(ctx), store, ctx.tracer);
+    constexpr auto OwnerGroupOther = QFileDevice::Permissions(0x7077);
+    EXPECT_EQ(QFile::permissions(store.fileOf("Kestrin")) & OwnerGroupOther, OwnerOnly | c.after);
     const std::vector<std::string> lines = startupWarnings(ctx, store, MessagesFor::Headless);
-    const bool told = std::ranges::any_of(lines, [](const std::string& l) { return l.find("chmod 600") != l.npos; });
-    EXPECT_EQ(told, c.told);
+    EXPECT_TRUE(std::ranges::none_of(lines, [](const std::string& l) { return l.find("chmod 600") != l.npos; }));
     for (const std::string& line : lines)
         EXPECT_EQ(line.find("s3cret"), std::string::npos) << line;
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, KeyFileMode,
-                         ::testing::Values(KeyFileCase{"OwnerOnly", true, {}, false},
-                                           KeyFileCase{"GroupReads", true, QFileDevice::ReadGroup, true},
-                                           KeyFileCase{"OthersRead", true, QFileDevice::ReadOther, true},
-                                           KeyFileCase{"NoKey", false, QFileDevice::ReadOther, false}),
+                         ::testing::Values(KeyFileCase{"OwnerOnly", true, {}, {}},
+                                           KeyFileCase{"GroupReads", true, QFileDevice::ReadGroup, {}},
+                                           KeyFileCase{"OthersRead", true, QFileDevice::ReadOther, {}},
+                                           KeyFileCase{"NoKey", false, QFileDevice::ReadOther, QFileDevice::ReadOther}),
                          [](const auto& info) { return std::string(info.param.name); });

@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -358,8 +360,8 @@ TEST_F(StationTest, HeadlessUnreachableEngineIsToldAtTheChangeThenEveryTenMinute
     engine.stop();
     make(retryingTiming(true));
     int attempts = 0;
-    QObject::connect(station.get(), &Station::connecting, station.get(), [&](const QString& host, const QString& port) {
-        EXPECT_EQ(host.toStdString() + ":" + port.toStdString(), "127.0.0.1:" + ctx.settings.IPPort);
+    QObject::connect(station.get(), &Station::connecting, station.get(), [&](const std::string& engine) {
+        EXPECT_EQ(engine, "127.0.0.1:" + ctx.settings.IPPort);
         ++attempts;
     });
     station->start();
@@ -399,7 +401,7 @@ TEST_F(StationTest, CallingSequencesListTracedProceduresOnly)
     {
         QFile file(store.fileOf("Kestrin"));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("[Digi]\nDupe=-5\n");
+        file.write("[Digi]\nDupe=abc\n");
     }
     make().load();
     EXPECT_NE(errorLogText().find("Calling sequence  :\n\t1 : Form_Load\n\r\n"), std::string::npos) << errorLogText();
@@ -852,5 +854,110 @@ TEST_F(StationTest, StopWithAnEngineThatReadsSendsEverythingAndTheUnregisterLast
     EXPECT_EQ(kinds.substr(kinds.rfind('x')), "x") << "sent after the unregister";
     EXPECT_EQ(kinds, "GRKKXk" + std::string(backlog, 'K') + "x");
 }
+
+// A hand edit made while the station runs survives its stop beside the program's own changes.
+TEST_F(StationTest, HandEditWhileRunningSurvivesTheStop)
+{
+    {
+        QFile file(store.fileOf("Kestrin"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[Digi]\nCallsign=QQ1AB\nDupe=9\nDigiFrom 0=QQ2CD\nDigiHrdTime 0=4\n");
+    }
+    make().load();
+    {
+        QFile file(store.fileOf("Kestrin"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[Digi]\nCallsign=QQ1AB\nDupe=30\nDigiFrom 0=QQ2CD\nDigiHrdTime 0=4\n");
+    }
+    ++ctx.digiFrom[0].DigiHrdTime; // heard once more
+    station->Unload();
+    ASSERT_TRUE(pumpUntil([&] { return !unloads.empty(); }));
+
+    EXPECT_EQ(unloads, std::vector<bool>{true});
+    const std::string text = storedText();
+    EXPECT_NE(text.find("\nDupe=30\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nDigiHrdTime 0=5\n"), std::string::npos) << text;
+}
+
+// KeepLogDays: the daily logs older than that many days go at the start and on the first check of each new day.
+TEST_F(StationTest, OldDailyLogsArePrunedAtStartAndAtMidnight)
+{
+    {
+        QFile file(store.fileOf("Kestrin"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[Digi]\nKeepLogDays=3\n");
+    }
+    const QDir data(ctx.dataDir);
+    struct Kept {
+        const char* name;
+        bool atStart, nextDay;
+    };
+    // The clock stands at 21 December 2026, noon.
+    const Kept files[] = {
+        {"21122026.txt", true, true},  {"19122026.txt", true, false}, {"18122026.txt", false, false},
+        {"01012020.txt", false, false}, {"22122026.txt", true, true}, // a clock set back: kept
+        {"32122026.txt", true, true},   // no such day
+        {"1812202.txt", true, true},    {"18122026.txt.bak", true, true}, {"18122026.log", true, true},
+        {"LogError.Log", true, true},
+    };
+    for (const Kept& f : files) {
+        QFile file(data.filePath(f.name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << f.name;
+    }
+    ASSERT_TRUE(data.mkdir("17122026.txt")); // a folder of that name is not a log
+
+    make().load();
+    for (const Kept& f : files)
+        EXPECT_EQ(data.exists(f.name), f.atStart) << f.name << " at the start";
+    EXPECT_TRUE(QFileInfo(data.filePath("17122026.txt")).isDir());
+
+    clock.advance(11 * 3600 + 59 * 60); // 23:59, the same day
+    station->pruneLogs();
+    EXPECT_TRUE(data.exists("19122026.txt")) << "the day is not over";
+    clock.advance(120);
+    station->pruneLogs();
+    for (const Kept& f : files)
+        EXPECT_EQ(data.exists(f.name), f.nextDay) << f.name << " after midnight";
+}
+
+struct EngineWordsCase {
+    const char* name;
+    std::string interface;
+    std::string connecting; // "@": the engine's port
+    std::string notConnected;
+};
+
+class EngineWords : public StationTest, public ::testing::WithParamInterface<EngineWordsCase> {};
+
+// The status bar and the headless attempt name the engine Interface chose, not always AGW.
+TEST_P(EngineWords, NameTheChosenEngine)
+{
+    const EngineWordsCase& c = GetParam();
+    {
+        QFile file(store.fileOf("Kestrin"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(("[Digi]\nCallsign=QQ1AB\nIPPort=" + ctx.settings.IPPort + "\nInterface=" + c.interface +
+                    "\nSerialDevice=/dev/kestrin-none\n")
+                       .c_str());
+    }
+    make().load();
+    EXPECT_EQ(view.panels[1], c.notConnected);
+    std::vector<std::string> attempts;
+    QObject::connect(station.get(), &Station::connecting, station.get(),
+                     [&](const std::string& engine) { attempts.push_back(engine); });
+    station->start();
+    ASSERT_FALSE(attempts.empty());
+    EXPECT_EQ(attempts[0], replaced(c.connecting, "@", ctx.settings.IPPort));
+    station->Unload();
+    ASSERT_TRUE(pumpUntil([&] { return !unloads.empty(); }));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, EngineWords,
+    ::testing::Values(EngineWordsCase{"Agw", "AGW", "127.0.0.1:@", "Not Connected to the AGWPE"},
+                      EngineWordsCase{"KissTcp", "kiss-tcp", "the KISS TNC at 127.0.0.1:@", "Not Connected to KISS TNC"},
+                      EngineWordsCase{"KissSerial", "KISS-Serial", "the KISS TNC on /dev/kestrin-none at 9600 baud",
+                                      "Not Connected to KISS TNC"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "support/RecordingMessages.h"
 #include "support/RecordingSender.h"
 #include "support/RecordsFixture.h"
+#include "support/Replaced.h"
 
 #include <algorithm>
 #include <deque>
