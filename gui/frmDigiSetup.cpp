@@ -2,6 +2,8 @@
 #include "gui/frmDigiSetup.h"
 
 #include "base/UserMessages.h"
+#include "config/RuleEditing.h"
+#include "engine/Rules.h"
 #include "errors/EnhancedErrors_Module.h"
 #include "gui/Metrics.h"
 #include "gui/frmMap.h"
@@ -23,6 +25,7 @@
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QScreen>
+#include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -335,20 +338,32 @@ QWidget* frmDigiSetup::rulesPage()
     lstRules->setAccessibleName(QStringLiteral("Rules"));
     auto* cmdAdd = captioned<QPushButton>("cmdAdd", QStringLiteral("Add"));
     auto* cmdDelete = captioned<QPushButton>("cmdDelete", QStringLiteral("Delete"));
-    for (QPushButton* button : {cmdAdd, cmdDelete})
+    auto* cmdMoveUp = captioned<QPushButton>("cmdMoveUp", QStringLiteral("Move &Up"));
+    auto* cmdMoveDown = captioned<QPushButton>("cmdMoveDown", QStringLiteral("Move Do&wn"));
+    for (QPushButton* button : {cmdAdd, cmdDelete, cmdMoveUp, cmdMoveDown})
         button->setAutoDefault(false);
     connect(cmdAdd, &QPushButton::clicked, this, &frmDigiSetup::cmdAdd_Click);
     connect(cmdDelete, &QPushButton::clicked, this, &frmDigiSetup::cmdDelete_Click);
+    connect(cmdMoveUp, &QPushButton::clicked, this, [this] { moveSelectedRule(true); });
+    connect(cmdMoveDown, &QPushButton::clicked, this, [this] { moveSelectedRule(false); });
     connect(lstRules, &QListWidget::itemDoubleClicked, this, &frmDigiSetup::lstRules_DblClick);
+    lblRuleShadow = new QLabel;
+    lblRuleShadow->setObjectName(QStringLiteral("lblRuleShadow"));
+    lblRuleShadow->setWordWrap(true);
 
     auto* buttons = new QVBoxLayout;
     buttons->addWidget(cmdAdd);
     buttons->addWidget(cmdDelete);
+    buttons->addSpacing(cmdAdd->sizeHint().height() / 2);
+    buttons->addWidget(cmdMoveUp);
+    buttons->addWidget(cmdMoveDown);
     buttons->addStretch();
     auto* page = new QWidget;
-    auto* layout = new QHBoxLayout(page);
-    layout->addWidget(lstRules);
-    layout->addLayout(buttons);
+    auto* layout = new QGridLayout(page);
+    layout->addWidget(lstRules, 0, 0);
+    layout->addLayout(buttons, 0, 1);
+    layout->addWidget(lblRuleShadow, 1, 0, 1, 2);
+    layout->setRowStretch(0, 1);
     return page;
 }
 
@@ -467,6 +482,17 @@ void frmDigiSetup::FillRulesList()
             break;
         lstRules->addItem(latin1Text(rule));
     }
+    // The row keeps the rule's own text, which Ok reads back; the mark and the reason go beside it.
+    QStringList reasons;
+    for (const ShadowedRule& shadowed : shadowedRules(settings.rules())) {
+        const QString reason = latin1Text(shadowReason(settings.rules(), shadowed));
+        QListWidgetItem* item = lstRules->item(static_cast<int>(shadowed.rule));
+        item->setIcon(style()->standardIcon(QStyle::SP_MessageBoxWarning));
+        item->setToolTip(reason);
+        reasons << reason + QLatin1Char('.');
+    }
+    lblRuleShadow->setText(reasons.join(u'\n'));
+    lblRuleShadow->setVisible(!reasons.isEmpty());
 }
 
 SetupEntries frmDigiSetup::entries() const
@@ -560,19 +586,30 @@ void frmDigiSetup::showField(const std::string& objectName)
     field->setFocus();
 }
 
-void frmDigiSetup::editRule()
+void frmDigiSetup::editRule(bool adding)
 {
-    frmRuleEdit(settings, RuleEditIndex, this).exec();
+    frmRuleEdit(settings, RuleEditIndex, adding ? frmRuleEdit::Mode::Add : frmRuleEdit::Mode::Edit, this).exec();
 }
 
 void frmDigiSetup::cmdAdd_Click()
 {
-    if (lstRules->count() >= TableSize) {
+    const std::optional<size_t> row = addedRuleRow(settings.rules());
+    if (!row) {
         messages.show("Kestrin", "The rule table is full (101 rules).", UserMessages::Icon::Exclamation);
         return;
     }
-    RuleEditIndex = static_cast<int16_t>(lstRules->count());
-    editRule();
+    RuleEditIndex = static_cast<int16_t>(*row);
+    editRule(true);
+}
+
+void frmDigiSetup::moveSelectedRule(bool up)
+{
+    const QList<QListWidgetItem*> selected = lstRules->selectedItems();
+    if (selected.isEmpty())
+        return;
+    const int row = lstRules->row(selected.first());
+    if (settings.moveRule(static_cast<size_t>(row), up)) // the list is filled again
+        lstRules->setCurrentRow(up ? row - 1 : row + 1);
 }
 
 void frmDigiSetup::lstRules_DblClick()
@@ -581,7 +618,7 @@ void frmDigiSetup::lstRules_DblClick()
     if (selected.isEmpty())
         return;
     RuleEditIndex = static_cast<int16_t>(lstRules->row(selected.first()));
-    editRule();
+    editRule(false);
 }
 
 void frmDigiSetup::cmdDelete_Click()

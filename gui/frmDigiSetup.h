@@ -10,6 +10,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
@@ -51,12 +52,13 @@ private:
     void FillRegionsList();
     SetupEntries entries() const;
     void showField(const std::string& objectName);
-    void editRule();
+    void editRule(bool adding);
 
     void cmdOk_Click();
     void cmdGenerateKey_Click();
     void cmdAdd_Click();
     void cmdDelete_Click();
+    void moveSelectedRule(bool up);
     void lstRules_DblClick();
     void cmdMapEdit_Click();
     void cmdRegionDelete_Click();
@@ -102,6 +104,7 @@ private:
     QLineEdit* txtBeaconComment = nullptr;
     QLineEdit* txtBeaconPath = nullptr;
     QListWidget* lstRules = nullptr;
+    QLabel* lblRuleShadow = nullptr; // why the marked rules never decide
     QCheckBox* chkDirectOnly = nullptr;
     QLineEdit* txtViscousDelay = nullptr;
     QComboBox* cboPreempt = nullptr;

@@ -139,6 +139,9 @@ INSTANTIATE_TEST_SUITE_P(
         WarningCase{"FlagNotAFlag", Station + "Log=yes\n",
                     {"%1: [Digi] Log=yes cannot be used (it must be True or False); the default False is used, "
                      "and saved in its place at the next save."}},
+        WarningCase{"ShadowedRule", Station + "[Rules]\nRule 0=+QQ*\nRule 1=-QQ1AB\nRule 2=+*\n",
+                    {"Rule 1 \"-QQ1AB\" never decides: rule 0 \"+QQ*\" matches every source it matches, so it is "
+                     "never reached. Move Rule 1 above Rule 0 in [Rules] of %1, or delete it."}},
         WarningCase{"KestrinIniIsAFolder", "%F",
                     {"%1 is a folder, not a file. Remove or rename it; Kestrin keeps its settings in a file of that "
                      "name.",
@@ -174,6 +177,11 @@ INSTANTIATE_TEST_SUITE_P(
                     {"%1: [Digi] PortEnabled 2=on cannot be used (it must be True or False); the default False is "
                      "used, and saved in its place at the next save. To set another: Edit \u2192 Setup "
                      "Digi\u2026 \u2192 AGWPE: the port list."},
+                    {},
+                    MessagesFor::Windows},
+        WarningCase{"ShadowedRule", Station + "[Rules]\nRule 0=+*\nRule 1=-QQ1AB\n",
+                    {"Rule 1 \"-QQ1AB\" never decides: rule 0 \"+*\" matches every source it matches, so it is "
+                     "never reached. To reorder or delete it: Edit \u2192 Setup Digi\u2026 \u2192 Rules."},
                     {},
                     MessagesFor::Windows},
         // A key the dialog does not show keeps its name alone.
