@@ -16,6 +16,7 @@
 #include "shell/Version.h"
 
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -206,15 +207,15 @@ void MIDForm1::createStatusWindow()
     statusSubWindow->show();
     updateStatusActions();
 
+    const bool firstStart = !QFileInfo::exists(store.fileOf("Kestrin"));
     station.load();
     if (dupeList) // left open through a remote shutdown
         dupeList->follow(station.frames());
     if (isPlaceholderCallsign(ctx.settings.Callsign))
-        menuDigiSetup_Click();
+        openSetup(firstStart);
     if (!status || closing) // the program may have been told to end while the dialog was open
         return;
-    for (const StartupFinding& finding : startupChecks(ctx, store, MessagesFor::Windows))
-        tellAtStart(ctx, messages, finding);
+    tellAllAtStart(ctx, messages, startupChecks(ctx, store, MessagesFor::Windows));
     status->station().start();
 }
 
@@ -323,9 +324,16 @@ void MIDForm1::FileMenuConnect_Click()
 
 void MIDForm1::menuDigiSetup_Click()
 {
+    openSetup(false);
+}
+
+void MIDForm1::openSetup(bool firstStart)
+{
     if (!status)
         return;
     frmDigiSetup dialog(status->station().settings(), store, ctx.errorLog, messages, this);
+    if (firstStart)
+        dialog.offerFirstStartValues();
     dialog.exec();
 }
 

@@ -57,6 +57,8 @@ private:
 
     void FileMenuConnect_Click();
     void menuDigiSetup_Click();
+    // With no store yet, the dialog offers the recommended station.
+    void openSetup(bool firstStart);
     void menuOptionsScroll_Click(bool checked);
     void mnuKiss_Click(bool checked);
     void mnuViewFreeze_Click(bool checked);

@@ -2,6 +2,7 @@
 #include "gui/frmDigiSetup.h"
 
 #include "base/UserMessages.h"
+#include "config/FirstStart.h"
 #include "config/RuleEditing.h"
 #include "engine/Rules.h"
 #include "errors/EnhancedErrors_Module.h"
@@ -127,7 +128,7 @@ frmDigiSetup::frmDigiSetup(SettingsEditing& settings, SettingsStore& store, Erro
     for (QLineEdit* number :
          {txtBuff, txtDupe, txtMaxHops, txtMaxPerSourcePerMinute, txtBeaconInterval, txtViscousDelay})
         number->installEventFilter(this);
-    fillFromSettings();
+    fillFromSettings(settings.settings(), settings.portEnabled());
     // The rule editor and the region editor store through the same owner; the lists follow it.
     connect(&settings, &SettingsEditing::rulesChanged, this, &frmDigiSetup::FillRulesList);
     connect(&settings, &SettingsEditing::regionsChanged, this, &frmDigiSetup::FillRegionsList);
@@ -155,6 +156,10 @@ QWidget* frmDigiSetup::generalPage()
 
     txtLatitude = lineEdit("txtLatitude");
     txtLongitude = lineEdit("txtLongitude");
+    txtLatitude->setPlaceholderText(QStringLiteral("51.30.00N"));
+    txtLatitude->setToolTip(QStringLiteral("Degrees.minutes.hundredths and N or S, such as 51.30.00N"));
+    txtLongitude->setPlaceholderText(QStringLiteral("000.10.00W"));
+    txtLongitude->setToolTip(QStringLiteral("Degrees.minutes.hundredths and E or W, such as 000.10.00W"));
     txtTxInterval = lineEdit("txtTxInterval");
     txtTxPort = lineEdit("txtTxPort");
     txtPath = lineEdit("txtPath");
@@ -398,9 +403,16 @@ QWidget* frmDigiSetup::regionPage()
     return page;
 }
 
-void frmDigiSetup::fillFromSettings()
+void frmDigiSetup::offerFirstStartValues()
 {
-    const DigiSettings& s = settings.settings();
+    DigiSettings offered = settings.settings();
+    PortEnabled ports = settings.portEnabled();
+    firstStartValues(offered, ports);
+    fillFromSettings(offered, ports);
+}
+
+void frmDigiSetup::fillFromSettings(const DigiSettings& s, const PortEnabled& ports)
+{
     FillRulesList();
     txtIpAddress->setText(latin1Text(s.IPAddress));
     txtHostPort->setText(latin1Text(s.IPPort));
@@ -452,7 +464,7 @@ void frmDigiSetup::fillFromSettings()
                                                        description.empty() ? QStringLiteral("Unused")
                                                                            : latin1Text(description)});
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
-        item->setCheckState(0, settings.portEnabled()[i] ? Qt::Checked : Qt::Unchecked);
+        item->setCheckState(0, ports[i] ? Qt::Checked : Qt::Unchecked);
     }
     trvAGWPorts->resizeColumnToContents(0);
 

@@ -37,6 +37,9 @@ public:
     int16_t RuleEditIndex = 0;
 
     void FillRulesList();
+    // A first start, with no store yet: the fields show the recommended
+    // station; Ok applies them as any other values.
+    void offerFirstStartValues();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -48,7 +51,7 @@ private:
     QWidget* basicDigiPage();
     QWidget* rulesPage();
     QWidget* regionPage();
-    void fillFromSettings();
+    void fillFromSettings(const DigiSettings& s, const PortEnabled& ports);
     void FillRegionsList();
     SetupEntries entries() const;
     void showField(const std::string& objectName);

@@ -181,6 +181,21 @@ std::vector<StartupFinding> startupChecks(const Context& ctx, const SettingsStor
     return found;
 }
 
+void tellAllAtStart(Context& ctx, UserMessages& messages, const std::vector<StartupFinding>& findings)
+{
+    if (findings.empty())
+        return;
+    std::string text;
+    auto icon = UserMessages::Icon::Information;
+    for (const StartupFinding& finding : findings) {
+        text += (text.empty() ? "" : "\n\n") + finding.text;
+        icon = std::max(icon, finding.icon);
+        if (finding.logged)
+            ctx.errorLog.AppendNotice("Kestrin: " + finding.text);
+    }
+    messages.show("Kestrin", text, icon);
+}
+
 void tellAtStart(Context& ctx, UserMessages& messages, const StartupFinding& finding)
 {
     messages.show("Kestrin", finding.text, finding.icon);

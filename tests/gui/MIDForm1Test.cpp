@@ -13,6 +13,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QTreeWidget>
 #include <QLabel>
 #include <QListWidget>
 #include <QMdiArea>
@@ -77,6 +81,50 @@ private slots:
                                           .arg(KESTRIN_VERSION_MINOR)
                                           .arg(KESTRIN_VERSION_PATCH));
         QCOMPARE(item("FileMenuConnect")->text(), QStringLiteral("Disconnect"));
+    }
+
+    // No store yet: the dialog offers the recommended station, and applies it only on Ok.
+    void firstStartWithoutAStoreOffersTheRecommendedStation()
+    {
+        fixture = std::make_unique<WindowFixture>();
+        QVERIFY(QFile::remove(fixture->storeFile()));
+        main = std::make_unique<MIDForm1>(fixture->ctx, fixture->store, fixture->messages, WindowFixture::quickTiming());
+
+        bool shown = false;
+        QTimer::singleShot(0, main.get(), [&] {
+            auto* dialog = qobject_cast<frmDigiSetup*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            shown = true;
+            const auto ticked = [&](const char* name) {
+                return dialog->findChild<QCheckBox*>(QLatin1String(name))->isChecked();
+            };
+            const auto text = [&](const char* name) {
+                return dialog->findChild<QLineEdit*>(QLatin1String(name))->text();
+            };
+            QVERIFY(ticked("chkEnableDigi") && ticked("chkWide") && ticked("chkOwnCallInWide"));
+            QCOMPARE(text("txtMaxHops"), QStringLiteral("3"));
+            QCOMPARE(text("txtDupe"), QStringLiteral("30"));
+            auto* ports = dialog->findChild<QTreeWidget*>(QStringLiteral("trvAGWPorts"));
+            QCOMPARE(ports->topLevelItem(0)->checkState(0), Qt::Checked);
+            QCOMPARE(ports->topLevelItem(1)->checkState(0), Qt::Unchecked);
+            QCOMPARE(text("txtLatitude"), QString());
+            QCOMPARE(dialog->findChild<QLineEdit*>(QStringLiteral("txtLatitude"))->placeholderText(),
+                     QStringLiteral("51.30.00N"));
+            QVERIFY(!fixture->ctx.settings.Enabled); // offered, not yet applied
+            fixture->ctx.settings.Callsign = "QQ1AB";
+            fixture->ctx.settings.IPPort = std::to_string(fixture->engine.port());
+            dialog->reject();
+        });
+        main->MDIForm_Load();
+        QVERIFY(fixture->setUpSent(1));
+        QVERIFY(shown);
+
+        // Cancelled, the store's defaults stand; what they leave off is told in one message.
+        QCOMPARE(fixture->messages.shown.size(), size_t(1));
+        const std::string& told = fixture->messages.shown[0].text;
+        QVERIFY2(told.find("Digipeating is off") == 0, told.c_str());
+        QVERIFY2(told.find("\n\nNo port is enabled") != std::string::npos, told.c_str());
     }
 
     void exitClosesTheChildrenThenUnloadsThenCloses()

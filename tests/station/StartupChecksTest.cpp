@@ -327,6 +327,24 @@ TEST(StartupChecks, TellingShowsEachAndLogsOnlyWhatIsToBeLogged)
     EXPECT_EQ(fixture.errorLogText().find("second"), std::string::npos);
 }
 
+// Under the windows: one box, not one after another, under the gravest icon.
+TEST(StartupChecks, TellingAllGathersThemInOneMessage)
+{
+    ContextFixture fixture;
+    RecordingMessages messages;
+    tellAllAtStart(fixture.ctx, messages, {});
+    EXPECT_TRUE(messages.shown.empty());
+
+    tellAllAtStart(fixture.ctx, messages,
+                   {{"first", Icon::Exclamation}, {"second", Icon::Critical, std::nullopt, false}, {"third", Icon::Information}});
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].title, "Kestrin");
+    EXPECT_EQ(messages.shown[0].text, "first\n\nsecond\n\nthird");
+    EXPECT_EQ(messages.shown[0].icon, Icon::Critical);
+    EXPECT_NE(fixture.errorLogText().find(" Kestrin: third\r\n"), std::string::npos);
+    EXPECT_EQ(fixture.errorLogText().find("second"), std::string::npos);
+}
+
 TEST(StartupChecks, PlaceholderCallsignsInAnyCase)
 {
     for (const char* call : {"NOCALL", "N0CALL", "n0call", "NoCall", " N0CALL "})
