@@ -358,6 +358,13 @@ void AgwConnection::connectionLost(const std::string& panelText, Unsent unsent)
 
 void AgwConnection::disconnectEngine()
 {
+    if (current == State::Connecting || current == State::Retrying) {
+        // Away: nothing is registered to undo; the retries end here.
+        current = State::Idle;
+        stopTimers();
+        tcpWinsock.abort();
+        return;
+    }
     if (!open())
         return;
     continueOnFailure(log, [&] { codec.UnregisterCallsign(settings.Callsign); });

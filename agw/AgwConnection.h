@@ -40,7 +40,7 @@ struct AgwTiming {
 //
 //   Idle ──start──> Connecting ──connected──> AskingPorts ──"G" or wait──> AskingVersion ──"R" or wait──> Ready
 //   Connecting ──error or tmrAGWConnect──> Retrying ──reconnect delay──> Connecting
-//   AskingPorts, AskingVersion, Ready ──close, error, reset──> Retrying;  ──disconnectEngine──> Idle
+//   AskingPorts, AskingVersion, Ready ──close, error, reset──> Retrying;  any of these ──disconnectEngine──> Idle
 //   any ──stop──> Draining (an open link with bytes unsent) or Closed;  Draining ──sent, close or wait──> Closed
 class AgwConnection final : public Transport, public ByteLink, private AgwListener {
     Q_OBJECT

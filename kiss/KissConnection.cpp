@@ -269,13 +269,15 @@ void KissConnection::bytesWritten(qint64 bytes)
 
 void KissConnection::disconnectEngine()
 {
-    if (current != State::Ready)
+    const bool away = current == State::Connecting || current == State::Retrying;
+    if (current != State::Ready && !away)
         return;
-    reportDrops();
+    if (!away)
+        reportDrops();
     current = State::Idle;
     connectTimer.stop();
     reconnectTimer.stop();
-    closeDevice(false);
+    closeDevice(away); // away, only a pending attempt is left to end
 }
 
 void KissConnection::stop()

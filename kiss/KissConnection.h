@@ -31,7 +31,7 @@ struct KissTiming {
 // TCP keepalive finds a peer that is gone.
 //
 //   Idle ──start──> Connecting ──open──> Ready ──close, error, unplug──> Retrying ──delay──> Connecting
-//   Connecting ──error or timeout──> Retrying;  Ready ──disconnectEngine──> Idle
+//   Connecting ──error or timeout──> Retrying;  Connecting, Retrying, Ready ──disconnectEngine──> Idle
 //   any ──stop──> Draining (bytes unsent) or Closed;  Draining ──sent, close or wait──> Closed
 class KissConnection final : public Transport, private ByteLink {
     Q_OBJECT

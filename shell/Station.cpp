@@ -26,8 +26,8 @@ std::string settingsNotSavedText(const SettingsStore& store, const std::string& 
 
 Station::Station(Context& ctx, SettingsStore& store, UserMessages& messages, StationOptions timing)
     : ctx(ctx), store(store), messages(messages), headless(timing.headless),
-      connection(ctx.errorLog, ctx.clock, ctx.settings, postedMessages, timing),
-      kiss(ctx.errorLog, ctx.clock, ctx.settings, postedMessages,
+      connection(ctx.errorLog, ctx.clock, ctx.settings, linkMessages, timing),
+      kiss(ctx.errorLog, ctx.clock, ctx.settings, linkMessages,
            KissTiming{timing.connectTimeoutMs, timing.reconnectDelayMs, timing.sendLimitBytes, timing.stopDrainMs,
                       timing.headless}),
       engine(connection, kiss, ctx.settings), channelStatistics(ctx.settings),
@@ -66,9 +66,9 @@ Station::Station(Context& ctx, SettingsStore& store, UserMessages& messages, Sta
     connect(&transport, &Transport::attempting, this, [this] {
         emit connecting(QString::fromStdString(this->ctx.settings.IPAddress),
                         QString::fromStdString(this->ctx.settings.IPPort));
-        setConnectItem(false, itemCaption);
+        // Retried on its own while away: what the user may want then is to stop it.
+        setConnectItem(true, CaptionDisconnect);
     });
-    connect(&transport, &Transport::attemptFailed, this, [this] { setConnectItem(true, itemCaption); });
     connect(&transport, &Transport::opened, this, [this] {
         tmrTx.start();
         tmrUtil.start();
@@ -118,8 +118,10 @@ void Station::start()
 void Station::bConnectToAGW()
 {
     ctx.tracer.run("bConnectToAGW", [&] {
-        if (!bClosingDown)
-            transport.start();
+        if (bClosingDown)
+            return;
+        linkWanted = true;
+        transport.start();
     });
 }
 
@@ -128,10 +130,11 @@ void Station::FileMenuConnect_Click()
     ctx.tracer.run("FileMenuConnect_Click", [&] {
         if (bClosingDown)
             return;
-        if (!transport.bConnected()) {
+        if (!linkWanted) {
             bConnectToAGW();
             return;
         }
+        linkWanted = false;
         transport.disconnectEngine();
         setConnectItem(true, CaptionConnect);
         emit panelChanged(1, "Not Connected to AGW");
@@ -196,6 +199,7 @@ void Station::AGWDecodedPacket(const std::string& From, const std::string& To, c
 
 void Station::engineReady(const EngineReport& report)
 {
+    postedMessages.linkBack();
     storePortDescriptions(report.portInfo, ctx.portDescriptions);
     emit panelChanged(3, report.version ? "AGW Version " + *report.version : report.engine);
     digiMessages.DigiTxCount = 999;
@@ -208,7 +212,7 @@ void Station::engineLost(const std::string& reason)
 {
     tmrTx.stop();
     tmrUtil.stop();
-    setConnectItem(true, CaptionConnect);
+    setConnectItem(true, CaptionDisconnect); // the link is retried
     emit panelChanged(1, reason);
     emit panelChanged(3, "");
 }

@@ -5,6 +5,7 @@
 #include "WindowFixture.h"
 
 #include "gui/FrmTest.h"
+#include "gui/MessageBoxes.h"
 #include "gui/MIDForm1.h"
 #include "gui/frmDigiSetup.h"
 #include "gui/frmMain.h"
@@ -23,6 +24,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QScreen>
 #include <QPointer>
 #include <QTest>
@@ -277,7 +279,8 @@ private slots:
         QVERIFY(pumpUntil([&] { return attempts >= 3; }));
         QCOMPARE(fixture->messages.shown.size(), told + 1); // one box for the outage
         QCOMPARE(fixture->messages.shown.back().title, "AGW Error");
-        QCOMPARE(item("FileMenuConnect")->text(), QStringLiteral("Connect"));
+        QCOMPARE(item("FileMenuConnect")->text(), QStringLiteral("Disconnect")); // retrying
+        QVERIFY(item("FileMenuConnect")->isEnabled());
 
         QVERIFY(fixture->engine.listen(port.toUShort()));
         QVERIFY(fixture->setUpSent(2));
@@ -299,6 +302,53 @@ private slots:
 
         item("FileMenuConnect")->trigger(); // Connect
         QVERIFY(fixture->setUpSent(3));
+    }
+
+    // The outage's box, as the windows show it: it does not wait for Ok, and
+    // goes when the engine is back; Disconnect while away ends the retries.
+    void outageBoxClosesItselfWhenTheLinkIsBack()
+    {
+        MessageBoxes boxes;
+        StationOptions timing = WindowFixture::quickTiming();
+        timing.connectTimeoutMs = 500;
+        timing.reconnectDelayMs = 20;
+        fixture = std::make_unique<WindowFixture>();
+        // Nothing to tell at start: no beacon under a sub-alias, a port to repeat on.
+        fixture->writeStore("[Digi]\nCallsign=QQ1AB\nSubAlias=QQ1AB\nIPAddress=127.0.0.1\nIPPort=" +
+                            std::to_string(fixture->engine.port()) + "\nEnabled=True\nPortEnabled 0=True\n");
+        main = std::make_unique<MIDForm1>(fixture->ctx, fixture->store, boxes, timing);
+        main->MDIForm_Load();
+        QVERIFY(fixture->setUpSent(1));
+        const auto outageBox = [] {
+            for (QWidget* shown : QApplication::topLevelWidgets())
+                if (auto* box = qobject_cast<QMessageBox*>(shown); box && box->isVisible())
+                    return box;
+            return static_cast<QMessageBox*>(nullptr);
+        };
+        const QString port = QString::number(fixture->engine.port());
+
+        fixture->engine.stop();
+        QVERIFY(pumpUntil([&] { return outageBox() != nullptr; }));
+        QCOMPARE(outageBox()->windowTitle(), QStringLiteral("AGW Error"));
+        QVERIFY(outageBox()->text().endsWith(QStringLiteral("select the Connect option from the file menu")));
+        QVERIFY(!QApplication::activeModalWidget());
+        QVERIFY(fixture->engine.listen(port.toUShort()));
+        QVERIFY(fixture->setUpSent(2));
+        QVERIFY(pumpUntil([&] { return outageBox() == nullptr; }));
+
+        fixture->engine.stop();
+        QVERIFY(pumpUntil([&] { return outageBox() != nullptr; }));
+        QCOMPARE(item("FileMenuConnect")->text(), QStringLiteral("Disconnect"));
+        Station& station = main->statusWindow()->station();
+        int attempts = 0;
+        connect(&station, &Station::connecting, this, [&] { ++attempts; });
+        item("FileMenuConnect")->trigger();
+        QCOMPARE(item("FileMenuConnect")->text(), QStringLiteral("Connect"));
+        bool retryDelaysPassed = false;
+        QTimer::singleShot(10 * timing.reconnectDelayMs, this, [&] { retryDelaysPassed = true; });
+        QVERIFY(pumpUntil([&] { return retryDelaysPassed; }));
+        QCOMPARE(attempts, 0);
+        QVERIFY(outageBox()); // its advice holds: Connect is the way back
     }
 
     void statusWindowCannotBeClosedOnItsOwn()

@@ -90,6 +90,9 @@ public:
         asked.push_back({title, text, icon});
         return answer;
     }
+    // Recorded in shown; how often the link's messages were taken down.
+    int linkBacks = 0;
+    void linkBack() override { ++linkBacks; }
 };
 
 // Hands the codec's decoded frames to a frame handler, as the station does.
