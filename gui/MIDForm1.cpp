@@ -154,13 +154,14 @@ void MIDForm1::createMenus()
     };
     menu("FileMenu", QStringLiteral("&File"), {FileMenuConnect, mnuExit});
     menu("EditMenu", QStringLiteral("&Edit"), {menuDigiSetup});
-    menu("ViewOptionsMenu", QStringLiteral("&View Options"), {menuOptionsScroll, mnuKiss, mnuViewFreeze});
+    // Each menu its own Alt key: View Options gives the V to View.
+    menu("ViewOptionsMenu", QStringLiteral("View &Options"), {menuOptionsScroll, mnuKiss, mnuViewFreeze});
     menu("ViewMenu", QStringLiteral("&View"), {ViewMenuDigiStations, ViewMenuDupeList, ViewMenuStatistics});
     // Filled as it opens: the arranging items, then the children open now.
     windowMenu = menu("WindowMenu", QStringLiteral("&Window"), {});
     connect(windowMenu, &QMenu::aboutToShow, this, &MIDForm1::updateWindowMenu);
     updateWindowMenu();
-    menu("ActionsMenu", QStringLiteral("Actions"), {mnuActionsSendDigiPos, mnuActionsSendDigiInfo, mnuRequest});
+    menu("ActionsMenu", QStringLiteral("&Actions"), {mnuActionsSendDigiPos, mnuActionsSendDigiInfo, mnuRequest});
     menu("HelpMenu", QStringLiteral("&Help"), {helpabout});
 }
 

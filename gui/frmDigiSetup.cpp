@@ -246,7 +246,19 @@ QWidget* frmDigiSetup::agwpePage()
         kiss->addWidget(labelFor(text, edit));
         kiss->addWidget(edit);
     }
-    layout->addWidget(frame("fraKiss", QStringLiteral(" KISS TNC "), kiss), 3, 0, 1, 4);
+    QGroupBox* fraKiss = frame("fraKiss", QStringLiteral(" KISS TNC "), kiss);
+    layout->addWidget(fraKiss, 3, 0, 1, 4);
+    // Only the fields of the chosen interface take input.
+    const auto showInterface = [this, fraKiss](const QString& chosen) {
+        const bool serial = chosen == QLatin1String("KISS-Serial");
+        for (QWidget* field : {txtSerialDevice, txtSerialBaud})
+            field->setEnabled(serial);
+        for (QWidget* field : {txtIpAddress, txtHostPort})
+            field->setEnabled(!serial);
+        fraKiss->setEnabled(chosen != QLatin1String("AGW"));
+    };
+    connect(cboInterface, &QComboBox::currentTextChanged, this, showInterface);
+    showInterface(cboInterface->currentText());
     layout->addWidget(trvAGWPorts, 4, 0, 1, 4);
     layout->setColumnStretch(1, 2);
     layout->setColumnStretch(3, 1);

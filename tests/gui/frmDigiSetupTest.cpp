@@ -538,6 +538,33 @@ private slots:
         QCOMPARE(marked(), (std::vector<int>{2}));
     }
 
+    void onlyTheChosenInterfacesFieldsTakeInput_data()
+    {
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<bool>("host");
+        QTest::addColumn<bool>("serial");
+        QTest::addColumn<bool>("kiss");
+        QTest::newRow("AGW") << "AGW" << true << false << false;
+        QTest::newRow("KISS over TCP") << "KISS-TCP" << true << false << true;
+        QTest::newRow("KISS on a serial line") << "KISS-Serial" << false << true << true;
+    }
+
+    void onlyTheChosenInterfacesFieldsTakeInput()
+    {
+        QFETCH(QString, chosen);
+        QFETCH(bool, host);
+        QFETCH(bool, serial);
+        QFETCH(bool, kiss);
+        Setup t;
+        t.open();
+        t.find<QComboBox>("cboInterface")->setCurrentText(chosen);
+        QCOMPARE(t.edit("txtIpAddress")->isEnabled(), host);
+        QCOMPARE(t.edit("txtHostPort")->isEnabled(), host);
+        QCOMPARE(t.edit("txtSerialDevice")->isEnabled(), serial);
+        QCOMPARE(t.edit("txtSerialBaud")->isEnabled(), serial);
+        QCOMPARE(t.edit("txtKissTxDelay")->isEnabled(), kiss);
+    }
+
     void addWhenTheTableIsFull()
     {
         Setup t;
