@@ -135,9 +135,9 @@ void MIDForm1::createActions()
     mnuWindowClose = keyed("mnuWindowClose", QStringLiteral("Cl&ose"), QKeySequence::Close);
     connect(mnuWindowClose, &QAction::triggered, mdiArea, &QMdiArea::closeActiveSubWindow);
     mnuWindowTile = action("mnuWindowTile", QStringLiteral("&Tile"));
-    connect(mnuWindowTile, &QAction::triggered, mdiArea, &QMdiArea::tileSubWindows);
+    connect(mnuWindowTile, &QAction::triggered, this, [this] { arrangeChildren(&QMdiArea::tileSubWindows); });
     mnuWindowCascade = action("mnuWindowCascade", QStringLiteral("&Cascade"));
-    connect(mnuWindowCascade, &QAction::triggered, mdiArea, &QMdiArea::cascadeSubWindows);
+    connect(mnuWindowCascade, &QAction::triggered, this, [this] { arrangeChildren(&QMdiArea::cascadeSubWindows); });
     mnuWindowNext = keyed("mnuWindowNext", QStringLiteral("Ne&xt"), QKeySequence::NextChild);
     connect(mnuWindowNext, &QAction::triggered, mdiArea, &QMdiArea::activateNextSubWindow);
     mnuWindowPrevious = keyed("mnuWindowPrevious", QStringLiteral("Pre&vious"), QKeySequence::PreviousChild);
@@ -393,14 +393,31 @@ void MIDForm1::toggleChild(bool checked, QPointer<Window>& window, QAction* item
     QMdiSubWindow* sub = mdiArea->addSubWindow(window);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->show();
+    fitIntoArea(sub);
+}
+
+void MIDForm1::fitIntoArea(QMdiSubWindow* sub) const
+{
     // Larger than the area (a small screen, a large font), it would hide its own edges.
     const QRect room = mdiArea->viewport()->rect();
-    if (!room.contains(sub->geometry())) {
-        QRect fitted(sub->pos(), sub->size().boundedTo(room.size()));
-        fitted.moveTo(std::clamp(fitted.x(), 0, room.width() - fitted.width()),
-                      std::clamp(fitted.y(), 0, room.height() - fitted.height()));
-        sub->setGeometry(fitted);
-    }
+    if (sub->isMinimized() || sub->isMaximized() || room.contains(sub->geometry()))
+        return;
+    QRect fitted(sub->pos(), sub->size().boundedTo(room.size()));
+    fitted.moveTo(std::clamp(fitted.x(), 0, room.width() - fitted.width()),
+                  std::clamp(fitted.y(), 0, room.height() - fitted.height()));
+    sub->setGeometry(fitted);
+}
+
+void MIDForm1::arrangeChildren(void (QMdiArea::*arrange)())
+{
+    // Arranged, every child is to be seen: a minimised one comes back first.
+    for (QMdiSubWindow* sub : mdiArea->subWindowList())
+        if (sub->isVisible() && sub->isMinimized())
+            sub->showNormal();
+    (mdiArea->*arrange)();
+    for (QMdiSubWindow* sub : mdiArea->subWindowList())
+        if (sub->isVisible())
+            fitIntoArea(sub);
 }
 
 void MIDForm1::ViewMenuDigiStations_Click(bool checked)

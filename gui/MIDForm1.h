@@ -54,6 +54,9 @@ private:
     void closeChildren();
     void showTestWindow();
     void updateWindowMenu();
+    void fitIntoArea(QMdiSubWindow* sub) const;
+    // Tile or Cascade, with every child shown whole within the area.
+    void arrangeChildren(void (QMdiArea::*arrange)());
 
     void FileMenuConnect_Click();
     void menuDigiSetup_Click();

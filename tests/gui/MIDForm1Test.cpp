@@ -448,6 +448,47 @@ private slots:
         QVERIFY(main->statusWindow()->isVisible());
     }
 
+    // Tile and Cascade show every child whole: none stays minimised, none reaches past the area.
+    void arrangingShowsEveryChildWithinTheArea_data()
+    {
+        QTest::addColumn<QString>("arrangement");
+        QTest::newRow("cascade") << "mnuWindowCascade";
+        QTest::newRow("tile") << "mnuWindowTile";
+    }
+
+    void arrangingShowsEveryChildWithinTheArea()
+    {
+        QFETCH(QString, arrangement);
+        start();
+        main->resize(700, 500);
+        item("ViewMenuStatistics")->trigger();
+        item("ViewMenuDupeList")->trigger();
+        subWindowOf("frmMain")->showMinimized();
+        emit main->findChild<QMenu*>(QStringLiteral("WindowMenu"))->aboutToShow(); // as the menu opens
+        item(arrangement.toLatin1().constData())->trigger();
+        const QRect room = main->findChild<QMdiArea*>()->viewport()->rect();
+        for (const char* name : {"frmMain", "frmStatistics", "frmDupeList"}) {
+            const QMdiSubWindow* sub = subWindowOf(name);
+            QVERIFY2(!sub->isMinimized(), name);
+            QVERIFY2(room.contains(sub->geometry()), name);
+        }
+    }
+
+    // Alt and the letter opens one menu, not the first of two that share it.
+    void everyMenuHasItsOwnAltKey()
+    {
+        start();
+        QList<QChar> keys;
+        for (const QAction* menu : main->menuBar()->actions()) {
+            const QString caption = menu->text();
+            const qsizetype at = caption.indexOf(u'&');
+            QVERIFY2(at >= 0 && at + 1 < caption.size(), qPrintable(caption));
+            const QChar key = caption.at(at + 1).toLower();
+            QVERIFY2(!keys.contains(key), qPrintable(caption));
+            keys << key;
+        }
+    }
+
     void monitoredDataOpensBesideTheMainWindow()
     {
         start();
