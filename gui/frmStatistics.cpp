@@ -263,6 +263,12 @@ void frmStatistics::refreshReasons(int64_t now)
         told << named;
         most = std::max(most, n);
     }
+    // Wide enough for the longest reason in full: the chart gives its legend a third of its width at most.
+    const QFontMetrics legend(chtReasons->chart()->legend()->font());
+    int widest = 0;
+    for (const QString& named : told)
+        widest = std::max(widest, legend.horizontalAdvance(named) + 3 * legend.height());
+    chtReasons->setMinimumWidth(std::max(fontMetrics().averageCharWidth() * 70, 3 * widest));
     reasonCountAxis->setRange(0, std::max(5, most));
     reasonCountAxis->applyNiceNumbers();
     chtReasons->setAccessibleDescription(told.isEmpty() ? QStringLiteral("Every frame heard was repeated")

@@ -472,6 +472,8 @@ private slots:
             QVERIFY2(!sub->isMinimized(), name);
             QVERIFY2(room.contains(sub->geometry()), name);
         }
+        // More than a title bar: its lists can be read.
+        QVERIFY(main->statusWindow()->findChild<QListWidget*>(QStringLiteral("lstIn"))->height() > 100);
     }
 
     // Alt and the letter opens one menu, not the first of two that share it.
