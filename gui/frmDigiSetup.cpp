@@ -25,6 +25,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QPixmap>
 #include <QScreen>
 #include <QStyle>
 #include <QTabBar>
@@ -156,9 +157,9 @@ QWidget* frmDigiSetup::generalPage()
 
     txtLatitude = lineEdit("txtLatitude");
     txtLongitude = lineEdit("txtLongitude");
-    txtLatitude->setPlaceholderText(QStringLiteral("51.30.00N"));
+    txtLatitude->setPlaceholderText(QStringLiteral("such as 51.30.00N"));
     txtLatitude->setToolTip(QStringLiteral("Degrees.minutes.hundredths and N or S, such as 51.30.00N"));
-    txtLongitude->setPlaceholderText(QStringLiteral("000.10.00W"));
+    txtLongitude->setPlaceholderText(QStringLiteral("such as 000.10.00W"));
     txtLongitude->setToolTip(QStringLiteral("Degrees.minutes.hundredths and E or W, such as 000.10.00W"));
     txtTxInterval = lineEdit("txtTxInterval");
     txtTxPort = lineEdit("txtTxPort");
@@ -507,10 +508,18 @@ void frmDigiSetup::FillRulesList()
         lstRules->addItem(latin1Text(rule));
     }
     // The row keeps the rule's own text, which Ok reads back; the mark and the reason go beside it.
+    const std::vector<ShadowedRule> shadowed = shadowedRules(settings.rules());
+    if (!shadowed.empty()) {
+        // A blank of the mark's size keeps the unmarked rules in line with the marked ones.
+        QPixmap blank(lstRules->iconSize().isValid() ? lstRules->iconSize() : QSize(16, 16));
+        blank.fill(Qt::transparent);
+        for (int row = 0; row < lstRules->count(); ++row)
+            lstRules->item(row)->setIcon(QIcon(blank));
+    }
     QStringList reasons;
-    for (const ShadowedRule& shadowed : shadowedRules(settings.rules())) {
-        const QString reason = latin1Text(shadowReason(settings.rules(), shadowed));
-        QListWidgetItem* item = lstRules->item(static_cast<int>(shadowed.rule));
+    for (const ShadowedRule& rule : shadowed) {
+        const QString reason = latin1Text(shadowReason(settings.rules(), rule));
+        QListWidgetItem* item = lstRules->item(static_cast<int>(rule.rule));
         item->setIcon(style()->standardIcon(QStyle::SP_MessageBoxWarning));
         item->setToolTip(reason);
         reasons << reason + QLatin1Char('.');

@@ -111,8 +111,8 @@ private slots:
             QCOMPARE(ports->topLevelItem(0)->checkState(0), Qt::Checked);
             QCOMPARE(ports->topLevelItem(1)->checkState(0), Qt::Unchecked);
             QCOMPARE(text("txtLatitude"), QString());
-            QCOMPARE(dialog->findChild<QLineEdit*>(QStringLiteral("txtLatitude"))->placeholderText(),
-                     QStringLiteral("51.30.00N"));
+            QVERIFY(dialog->findChild<QLineEdit*>(QStringLiteral("txtLatitude"))->placeholderText().endsWith(
+                QStringLiteral("51.30.00N")));
             QVERIFY(!fixture->ctx.settings.Enabled); // offered, not yet applied
             fixture->ctx.settings.Callsign = "QQ1AB";
             fixture->ctx.settings.IPPort = std::to_string(fixture->engine.port());
