@@ -265,11 +265,14 @@ TEST_F(StationTest, WindowsRetryAnUnreachableEngineWithOneBoxAndLogTheRecovery)
         << log;
 }
 
-// While the engine is away the menu offers Disconnect, which ends the retries.
-TEST_F(StationTest, DisconnectWhileAwayEndsTheRetries)
+// While the engine is away the menu offers Disconnect, which ends the
+// retries, whichever link it is; Connect then tries again at once.
+class DisconnectWhileAway : public StationTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(DisconnectWhileAway, EndsTheRetries)
 {
-    const quint16 port = engine.port();
     engine.stop();
+    ctx.settings.Interface = GetParam();
     const StationOptions timing = retryingTiming(false);
     make(timing);
     int attempts = 0;
@@ -287,11 +290,13 @@ TEST_F(StationTest, DisconnectWhileAwayEndsTheRetries)
     ASSERT_TRUE(pumpUntil([&] { return retryDelaysPassed; }));
     EXPECT_EQ(attempts, seen);
 
-    ASSERT_TRUE(engine.listen(port));
     station->FileMenuConnect_Click(); // Connect
-    ASSERT_TRUE(setUpSent(1));
+    EXPECT_EQ(attempts, seen + 1);
     EXPECT_EQ(station->connectItemCaption(), "Disconnect");
 }
+
+INSTANTIATE_TEST_SUITE_P(Links, DisconnectWhileAway, ::testing::Values("AGW", "KISS-TCP"),
+                         [](const auto& info) { return std::string(info.param == std::string("AGW") ? "Agw" : "KissTcp"); });
 
 TEST_F(StationTest, CloseInsideAFrameIsHandledAndTheNextConnectionStartsClean)
 {
