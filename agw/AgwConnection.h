@@ -35,7 +35,7 @@ struct AgwTiming : LinkTiming {
 //
 //   Idle ──start──> Connecting ──connected──> AskingPorts ──"G" or wait──> AskingVersion ──"R" or wait──> Ready
 //   Connecting ──error or tmrAGWConnect──> Retrying ──reconnect delay──> Connecting
-//   AskingPorts, AskingVersion, Ready ──close, error, reset──> Retrying;  ──disconnectEngine──> Idle
+//   AskingPorts, AskingVersion, Ready ──close, error, reset──> Retrying;  any of these ──disconnectEngine──> Idle
 //   any ──stop──> Draining (an open link with bytes unsent) or Closed;  Draining ──sent, close or wait──> Closed
 class AgwConnection final : public CodecLink<AGW_Code>, private AgwListener {
     Q_OBJECT

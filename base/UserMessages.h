@@ -14,6 +14,14 @@ public:
     virtual void show(const std::string& title, const std::string& text, Icon icon) = 0;
     // A Yes/No confirmation; true for Yes. Without a person to ask, the answer is No.
     virtual bool ask(const std::string& title, const std::string& text, Icon icon) = 0;
+    // A message about the link to the engine, which stands only while the link
+    // is away: linkBack takes it down. Where nothing stays on screen, it is a
+    // message as any other.
+    virtual void showWhileLinkAway(const std::string& title, const std::string& text, Icon icon)
+    {
+        show(title, text, icon);
+    }
+    virtual void linkBack() {}
 };
 
 } // namespace kestrin

@@ -106,6 +106,25 @@ SetupRefusal refusal(std::string text, std::string field, std::string title = "K
     return {{std::move(title), std::move(text), UserMessages::Icon::Exclamation}, std::move(field)};
 }
 
+// Degrees, minutes and their decimals, dots between, then the hemisphere
+// letter: 51.30.00N. Without the letter the position would be read as 0.
+bool dottedPosition(std::string_view text, std::string_view hemispheres)
+{
+    if (text.size() < 2 || hemispheres.find(text.back()) == std::string_view::npos)
+        return false;
+    text.remove_suffix(1);
+    bool digitBefore = false;
+    for (const char c : text) {
+        if (isDigit(c))
+            digitBefore = true;
+        else if (c == '.' && digitBefore)
+            digitBefore = false;
+        else
+            return false;
+    }
+    return digitBefore;
+}
+
 std::string range(const char* field, const char* kind, const NumericKey& key)
 {
     return std::string(field) + " must be " + kind + " from " + std::to_string(key.low) + " to " +
@@ -198,10 +217,16 @@ SetupOutcome checkSetup(const SetupEntries& e)
     a.Callsign = asciiUpper(e.callsign);
     if (e.latitude.empty())
         return refuse(refusal("Invalid Latitude", "txtLatitude"));
-    a.Latitude = e.latitude;
+    a.Latitude = asciiUpper(std::string(trimmedBlanks(e.latitude)));
+    if (!dottedPosition(a.Latitude, "NS"))
+        return refuse(refusal("Enter the Latitude as degrees.minutes.hundredths and N or S, such as 51.30.00N",
+                              "txtLatitude"));
     if (e.longitude.empty())
         return refuse(refusal("Invalid Longitude", "txtLongitude"));
-    a.Longitude = e.longitude;
+    a.Longitude = asciiUpper(std::string(trimmedBlanks(e.longitude)));
+    if (!dottedPosition(a.Longitude, "EW"))
+        return refuse(refusal("Enter the Longitude as degrees.minutes.hundredths and E or W, such as 000.10.00W",
+                              "txtLongitude"));
 
     // The ranges are those the start-up takes from the store, so a value Ok writes is read back.
     constexpr NumericKey TxInterval = numericKey("DigiTxInterval");

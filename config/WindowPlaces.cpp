@@ -88,17 +88,19 @@ QRect besideRect(QSize size, const QRect& anchor, const QRect& screen)
         if (screen.contains(rect))
             return rect;
     }
-    // No room clear of it: the place on the screen that covers the least of it.
+    // No room clear of it: a screen corner that leaves the anchor's top (its
+    // title and menu) free, and of those the one covering the least of it.
+    const QRect titleAndMenu(anchor.topLeft(), QSize(anchor.width(), std::max(1, anchor.height() / 6)));
     const int xs[] = {std::max(screen.left(), screen.right() + 1 - size.width()), screen.left()};
-    const int ys[] = {top, std::max(screen.top(), screen.bottom() + 1 - size.height()), screen.top()};
-    QRect best;
+    const int ys[] = {std::max(screen.top(), screen.bottom() + 1 - size.height()), screen.top()};
+    QRect best(QPoint(xs[0], ys[0]), size);
     qint64 covered = std::numeric_limits<qint64>::max();
-    for (const int x : xs) {
-        for (const int y : ys) {
+    for (const int y : ys) {
+        for (const int x : xs) {
             const QRect rect(QPoint(x, y), size);
             const QRect over = rect & anchor;
             const qint64 area = over.isEmpty() ? 0 : qint64(over.width()) * over.height();
-            if (area < covered) {
+            if (!rect.intersects(titleAndMenu) && area < covered) {
                 covered = area;
                 best = rect;
             }

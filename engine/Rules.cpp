@@ -5,6 +5,8 @@
 #include "base/ViaPath.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <optional>
 
 namespace kestrin {
 
@@ -114,7 +116,99 @@ bool matchesPattern(const std::string& text, const std::vector<PatternItem>& ite
     return p == items.size();
 }
 
+// The pattern positions the text read so far may have reached, a star letting
+// its position stay; a bit per item, with bit items.size() for the whole pattern.
+using Positions = uint64_t;
+constexpr size_t MaxItems = 63;
+
+Positions afterStars(const std::vector<PatternItem>& items, Positions at)
+{
+    for (size_t p = 0; p < items.size(); ++p)
+        if ((at >> p & 1) && items[p].kind == PatternItem::Star)
+            at |= Positions{1} << (p + 1);
+    return at;
+}
+
+Positions step(const std::vector<PatternItem>& items, Positions at, unsigned char c)
+{
+    Positions next = 0;
+    for (size_t p = 0; p < items.size(); ++p) {
+        if (!(at >> p & 1))
+            continue;
+        if (items[p].kind == PatternItem::Star)
+            next |= Positions{1} << p;
+        else if (items[p].matches(c))
+            next |= Positions{1} << (p + 1);
+    }
+    return afterStars(items, next);
+}
+
+bool whole(const std::vector<PatternItem>& items, Positions at)
+{
+    return at >> items.size() & 1;
+}
+
+// Every text that inner matches, outer matches too: no text reaches the end
+// of inner without reaching the end of outer. The search walks both patterns
+// side by side over every byte; patterns are a few items long, so the pairs
+// of positions met stay few.
+bool covers(const std::vector<PatternItem>& outer, const std::vector<PatternItem>& inner)
+{
+    if (outer.size() > MaxItems || inner.size() > MaxItems)
+        return false;
+    using Pair = std::pair<Positions, Positions>;
+    std::vector<Pair> seen{{afterStars(inner, 1), afterStars(outer, 1)}};
+    std::vector<Pair> due = seen;
+    while (!due.empty()) {
+        const auto [in, out] = due.back();
+        due.pop_back();
+        if (whole(inner, in) && !whole(outer, out))
+            return false;
+        for (int c = 0; c < 256; ++c) {
+            const Pair next{step(inner, in, static_cast<unsigned char>(c)),
+                            step(outer, out, static_cast<unsigned char>(c))};
+            if (next.first == 0 || std::ranges::find(seen, next) != seen.end())
+                continue;
+            seen.push_back(next);
+            due.push_back(next);
+        }
+    }
+    return true;
+}
+
 } // namespace
+
+std::vector<ShadowedRule> shadowedRules(const RuleTable& rules)
+{
+    std::vector<std::optional<std::vector<PatternItem>>> patterns;
+    for (const std::string& rule : rules) {
+        if (rule.empty())
+            break;
+        try {
+            patterns.emplace_back(compilePattern(rule.substr(1)));
+        } catch (const Failure&) {
+            patterns.emplace_back(); // told when a frame meets it
+        }
+    }
+    std::vector<ShadowedRule> shadowed;
+    for (size_t later = 1; later < patterns.size(); ++later) {
+        if (!patterns[later])
+            continue;
+        for (size_t earlier = 0; earlier < later; ++earlier) {
+            if (patterns[earlier] && covers(*patterns[earlier], *patterns[later])) {
+                shadowed.push_back({later, earlier});
+                break;
+            }
+        }
+    }
+    return shadowed;
+}
+
+std::string shadowReason(const RuleTable& rules, const ShadowedRule& shadowed)
+{
+    return "Rule " + std::to_string(shadowed.rule) + " \"" + rules.at(shadowed.rule) + "\" never decides: rule " +
+           std::to_string(shadowed.by) + " \"" + rules.at(shadowed.by) + "\" matches every source it matches";
+}
 
 void Filter(const Tracer& tracer, Packet& packet)
 {

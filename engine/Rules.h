@@ -24,6 +24,16 @@ bool bCheckIgate(const Tracer& tracer, const DigiSettings& settings, const Packe
 bool CheckRules(const Tracer& tracer, const RuleTable& rules, const DecisionTrace& decisions, const Packet& packet);
 
 inline constexpr std::string_view IgnoredDigiFrom = "Ignored Digi from ";
+// A rule in force that never decides: an earlier rule matches every source it matches.
+struct ShadowedRule {
+    size_t rule, by; // indices into the rule table
+    bool operator==(const ShadowedRule&) const = default;
+};
+// The rules before the first empty one that are shadowed, each by the first rule that does it.
+// A malformed pattern matches nothing, so it shadows nothing.
+std::vector<ShadowedRule> shadowedRules(const RuleTable& rules);
+// "Rule 2 "-QQ1AB" never decides: rule 0 "+*" matches every source it matches"
+std::string shadowReason(const RuleTable& rules, const ShadowedRule& shadowed);
 
 // Accepts a frame by the digipeater that last repeated it (the last marked
 // element); a refusal leaves "Ignored Digi from <call>" in Message. A digipeater

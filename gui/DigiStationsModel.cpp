@@ -14,9 +14,9 @@ namespace kestrin {
 namespace {
 
 // Whole units, rounded down.
-QString wholeText(float value)
+qlonglong whole(float value)
 {
-    return QString::number(std::floor(value), 'f', 0);
+    return static_cast<qlonglong>(std::floor(value));
 }
 
 } // namespace
@@ -59,10 +59,13 @@ void DigiStationsModel::refresh()
         shown.longitude = entry.DigiFromLon;
         shown.distance.clear();
         shown.bearing.clear();
+        shown.km = shown.degrees = Unknown;
         if (stationPlaced && !entry.DigiFromLat.empty() && !entry.DigiFromLon.empty()) {
             const DistanceAndBearing toStation = CalcDistToStation(settings, entry.DigiFromLat, entry.DigiFromLon);
-            shown.distance = wholeText(toStation.distance);
-            shown.bearing = wholeText(toStation.bearing);
+            shown.km = whole(toStation.distance);
+            shown.degrees = whole(toStation.bearing);
+            shown.distance = QStringLiteral("%1 km").arg(shown.km);
+            shown.bearing = QStringLiteral("%1\u00b0").arg(shown.degrees);
         }
     }
     if (rows > 0)
@@ -108,14 +111,13 @@ QVariant DigiStationsModel::data(const QModelIndex& index, int role) const
         if (column != StationColumn)
             return {};
         return int(table[row].bDigiFrom ? Qt::Checked : Qt::Unchecked);
-    case SortRole: {
-        const QString shown = text(row, column);
-        if (column != HeardColumn && column != DistanceColumn && column != BearingColumn)
-            return shown;
-        bool ok = false;
-        const qlonglong value = shown.toLongLong(&ok);
-        return ok ? value : std::numeric_limits<qlonglong>::min();
-    }
+    case SortRole:
+        switch (column) {
+        case HeardColumn: return qlonglong(table[row].DigiHrdTime);
+        case DistanceColumn: return bearings[row].km;
+        case BearingColumn: return bearings[row].degrees;
+        default: return text(row, column);
+        }
     default:
         return {};
     }

@@ -5,6 +5,8 @@
 
 #include <QAbstractTableModel>
 
+#include <limits>
+
 #include <string>
 #include <vector>
 
@@ -40,9 +42,11 @@ public:
 
 private:
     // Distance and bearing, worked out again only when a position they come from moved.
+    static constexpr qlonglong Unknown = std::numeric_limits<qlonglong>::min(); // sorts first
     struct Bearing {
         std::string latitude, longitude; // the entry's position they were worked out from
-        QString distance, bearing;
+        QString distance, bearing; // with their units
+        qlonglong km = Unknown, degrees = Unknown; // for sorting
         bool workedOut = false;
     };
 

@@ -16,6 +16,7 @@
 #include "shell/Version.h"
 
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -134,9 +135,9 @@ void MIDForm1::createActions()
     mnuWindowClose = keyed("mnuWindowClose", QStringLiteral("Cl&ose"), QKeySequence::Close);
     connect(mnuWindowClose, &QAction::triggered, mdiArea, &QMdiArea::closeActiveSubWindow);
     mnuWindowTile = action("mnuWindowTile", QStringLiteral("&Tile"));
-    connect(mnuWindowTile, &QAction::triggered, mdiArea, &QMdiArea::tileSubWindows);
+    connect(mnuWindowTile, &QAction::triggered, this, [this] { arrangeChildren(&QMdiArea::tileSubWindows); });
     mnuWindowCascade = action("mnuWindowCascade", QStringLiteral("&Cascade"));
-    connect(mnuWindowCascade, &QAction::triggered, mdiArea, &QMdiArea::cascadeSubWindows);
+    connect(mnuWindowCascade, &QAction::triggered, this, [this] { arrangeChildren(&QMdiArea::cascadeSubWindows); });
     mnuWindowNext = keyed("mnuWindowNext", QStringLiteral("Ne&xt"), QKeySequence::NextChild);
     connect(mnuWindowNext, &QAction::triggered, mdiArea, &QMdiArea::activateNextSubWindow);
     mnuWindowPrevious = keyed("mnuWindowPrevious", QStringLiteral("Pre&vious"), QKeySequence::PreviousChild);
@@ -153,13 +154,14 @@ void MIDForm1::createMenus()
     };
     menu("FileMenu", QStringLiteral("&File"), {FileMenuConnect, mnuExit});
     menu("EditMenu", QStringLiteral("&Edit"), {menuDigiSetup});
-    menu("ViewOptionsMenu", QStringLiteral("&View Options"), {menuOptionsScroll, mnuKiss, mnuViewFreeze});
+    // Each menu its own Alt key: View Options gives the V to View.
+    menu("ViewOptionsMenu", QStringLiteral("View &Options"), {menuOptionsScroll, mnuKiss, mnuViewFreeze});
     menu("ViewMenu", QStringLiteral("&View"), {ViewMenuDigiStations, ViewMenuDupeList, ViewMenuStatistics});
     // Filled as it opens: the arranging items, then the children open now.
     windowMenu = menu("WindowMenu", QStringLiteral("&Window"), {});
     connect(windowMenu, &QMenu::aboutToShow, this, &MIDForm1::updateWindowMenu);
     updateWindowMenu();
-    menu("ActionsMenu", QStringLiteral("Actions"), {mnuActionsSendDigiPos, mnuActionsSendDigiInfo, mnuRequest});
+    menu("ActionsMenu", QStringLiteral("&Actions"), {mnuActionsSendDigiPos, mnuActionsSendDigiInfo, mnuRequest});
     menu("HelpMenu", QStringLiteral("&Help"), {helpabout});
 }
 
@@ -206,15 +208,15 @@ void MIDForm1::createStatusWindow()
     statusSubWindow->show();
     updateStatusActions();
 
+    const bool firstStart = !QFileInfo::exists(store.fileOf("Kestrin"));
     station.load();
     if (dupeList) // left open through a remote shutdown
         dupeList->follow(station.frames());
     if (isPlaceholderCallsign(ctx.settings.Callsign))
-        menuDigiSetup_Click();
+        openSetup(firstStart);
     if (!status || closing) // the program may have been told to end while the dialog was open
         return;
-    for (const StartupFinding& finding : startupChecks(ctx, store, MessagesFor::Windows))
-        tellAtStart(ctx, messages, finding);
+    tellAllAtStart(ctx, messages, startupChecks(ctx, store, MessagesFor::Windows));
     status->station().start();
 }
 
@@ -323,9 +325,16 @@ void MIDForm1::FileMenuConnect_Click()
 
 void MIDForm1::menuDigiSetup_Click()
 {
+    openSetup(false);
+}
+
+void MIDForm1::openSetup(bool firstStart)
+{
     if (!status)
         return;
     frmDigiSetup dialog(status->station().settings(), store, ctx.errorLog, messages, this);
+    if (firstStart)
+        dialog.offerFirstStartValues();
     dialog.exec();
 }
 
@@ -384,14 +393,31 @@ void MIDForm1::toggleChild(bool checked, QPointer<Window>& window, QAction* item
     QMdiSubWindow* sub = mdiArea->addSubWindow(window);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->show();
+    fitIntoArea(sub);
+}
+
+void MIDForm1::fitIntoArea(QMdiSubWindow* sub) const
+{
     // Larger than the area (a small screen, a large font), it would hide its own edges.
     const QRect room = mdiArea->viewport()->rect();
-    if (!room.contains(sub->geometry())) {
-        QRect fitted(sub->pos(), sub->size().boundedTo(room.size()));
-        fitted.moveTo(std::clamp(fitted.x(), 0, room.width() - fitted.width()),
-                      std::clamp(fitted.y(), 0, room.height() - fitted.height()));
-        sub->setGeometry(fitted);
-    }
+    if (sub->isMinimized() || sub->isMaximized() || room.contains(sub->geometry()))
+        return;
+    QRect fitted(sub->pos(), sub->size().boundedTo(room.size()));
+    fitted.moveTo(std::clamp(fitted.x(), 0, room.width() - fitted.width()),
+                  std::clamp(fitted.y(), 0, room.height() - fitted.height()));
+    sub->setGeometry(fitted);
+}
+
+void MIDForm1::arrangeChildren(void (QMdiArea::*arrange)())
+{
+    // Arranged, every child is to be seen: a minimised one comes back first.
+    for (QMdiSubWindow* sub : mdiArea->subWindowList())
+        if (sub->isVisible() && sub->isMinimized())
+            sub->showNormal();
+    (mdiArea->*arrange)();
+    for (QMdiSubWindow* sub : mdiArea->subWindowList())
+        if (sub->isVisible())
+            fitIntoArea(sub);
 }
 
 void MIDForm1::ViewMenuDigiStations_Click(bool checked)

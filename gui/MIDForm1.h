@@ -54,9 +54,14 @@ private:
     void closeChildren();
     void showTestWindow();
     void updateWindowMenu();
+    void fitIntoArea(QMdiSubWindow* sub) const;
+    // Tile or Cascade, with every child shown whole within the area.
+    void arrangeChildren(void (QMdiArea::*arrange)());
 
     void FileMenuConnect_Click();
     void menuDigiSetup_Click();
+    // With no store yet, the dialog offers the recommended station.
+    void openSetup(bool firstStart);
     void menuOptionsScroll_Click(bool checked);
     void mnuKiss_Click(bool checked);
     void mnuViewFreeze_Click(bool checked);

@@ -23,11 +23,16 @@ QMessageBox::Icon boxIcon(UserMessages::Icon icon)
     return QMessageBox::NoIcon;
 }
 
+QString captionOf(const std::string& title)
+{
+    return title.empty() ? QStringLiteral("Kestrin") : QString::fromStdString(title);
+}
+
 int exec(const std::string& title, const std::string& text, UserMessages::Icon icon,
          QMessageBox::StandardButtons buttons)
 {
-    QMessageBox box(boxIcon(icon), title.empty() ? QStringLiteral("Kestrin") : QString::fromStdString(title),
-                    QString::fromStdString(text), buttons, QApplication::activeWindow());
+    QMessageBox box(boxIcon(icon), captionOf(title), QString::fromStdString(text), buttons,
+                    QApplication::activeWindow());
     return box.exec();
 }
 
@@ -36,6 +41,23 @@ int exec(const std::string& title, const std::string& text, UserMessages::Icon i
 void MessageBoxes::show(const std::string& title, const std::string& text, Icon icon)
 {
     exec(title, text, icon, QMessageBox::Ok);
+}
+
+void MessageBoxes::showWhileLinkAway(const std::string& title, const std::string& text, Icon icon)
+{
+    linkBack();
+    linkBox = new QMessageBox(boxIcon(icon), captionOf(title), QString::fromStdString(text), QMessageBox::Ok,
+                              QApplication::activeWindow());
+    linkBox->setObjectName(QStringLiteral("linkBox"));
+    linkBox->setAttribute(Qt::WA_DeleteOnClose);
+    linkBox->setWindowModality(Qt::NonModal); // the station goes on retrying, and the windows stay usable
+    linkBox->show();
+}
+
+void MessageBoxes::linkBack()
+{
+    if (linkBox)
+        linkBox->close();
 }
 
 bool MessageBoxes::ask(const std::string& title, const std::string& text, Icon icon)

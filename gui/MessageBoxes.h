@@ -3,14 +3,26 @@
 
 #include "base/UserMessages.h"
 
+#include <QMessageBox>
+#include <QPointer>
+
 namespace kestrin {
 
 // Messages to the user as message boxes over the active window; titled
-// "Kestrin" when no title is given.
+// "Kestrin" when no title is given. A link's message does not wait for Ok:
+// its box stays beside the windows, a newer one in its place, and closes
+// itself when the link is back.
 class MessageBoxes final : public UserMessages {
 public:
+    ~MessageBoxes() override { delete linkBox; }
+
     void show(const std::string& title, const std::string& text, Icon icon) override;
     bool ask(const std::string& title, const std::string& text, Icon icon) override;
+    void showWhileLinkAway(const std::string& title, const std::string& text, Icon icon) override;
+    void linkBack() override;
+
+private:
+    QPointer<QMessageBox> linkBox;
 };
 
 } // namespace kestrin

@@ -2,6 +2,9 @@
 #include "gui/frmDigiSetup.h"
 
 #include "base/UserMessages.h"
+#include "config/FirstStart.h"
+#include "config/RuleEditing.h"
+#include "engine/Rules.h"
 #include "errors/EnhancedErrors_Module.h"
 #include "gui/Metrics.h"
 #include "gui/frmMap.h"
@@ -23,7 +26,9 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QPixmap>
 #include <QScreen>
+#include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -126,7 +131,7 @@ frmDigiSetup::frmDigiSetup(SettingsEditing& settings, SettingsStore& store, Erro
          {txtBuff, txtDupe, txtMaxHops, txtMaxPerSourcePerMinute, txtMaxRepeatsPerMinute, txtBeaconInterval,
           txtViscousDelay})
         number->installEventFilter(this);
-    fillFromSettings();
+    fillFromSettings(settings.settings(), settings.portEnabled());
     // The rule editor and the region editor store through the same owner; the lists follow it.
     connect(&settings, &SettingsEditing::rulesChanged, this, &frmDigiSetup::FillRulesList);
     connect(&settings, &SettingsEditing::regionsChanged, this, &frmDigiSetup::FillRegionsList);
@@ -154,6 +159,10 @@ QWidget* frmDigiSetup::generalPage()
 
     txtLatitude = lineEdit("txtLatitude");
     txtLongitude = lineEdit("txtLongitude");
+    txtLatitude->setPlaceholderText(QStringLiteral("such as 51.30.00N"));
+    txtLatitude->setToolTip(QStringLiteral("Degrees.minutes.hundredths and N or S, such as 51.30.00N"));
+    txtLongitude->setPlaceholderText(QStringLiteral("such as 000.10.00W"));
+    txtLongitude->setToolTip(QStringLiteral("Degrees.minutes.hundredths and E or W, such as 000.10.00W"));
     txtTxInterval = lineEdit("txtTxInterval");
     txtTxPort = lineEdit("txtTxPort");
     txtPath = lineEdit("txtPath");
@@ -241,7 +250,19 @@ QWidget* frmDigiSetup::agwpePage()
         kiss->addWidget(labelFor(text, edit));
         kiss->addWidget(edit);
     }
-    layout->addWidget(frame("fraKiss", QStringLiteral(" KISS TNC "), kiss), 3, 0, 1, 4);
+    QGroupBox* fraKiss = frame("fraKiss", QStringLiteral(" KISS TNC "), kiss);
+    layout->addWidget(fraKiss, 3, 0, 1, 4);
+    // Only the fields of the chosen interface take input.
+    const auto showInterface = [this, fraKiss](const QString& chosen) {
+        const bool serial = chosen == QLatin1String("KISS-Serial");
+        for (QWidget* field : {txtSerialDevice, txtSerialBaud})
+            field->setEnabled(serial);
+        for (QWidget* field : {txtIpAddress, txtHostPort})
+            field->setEnabled(!serial);
+        fraKiss->setEnabled(chosen != QLatin1String("AGW"));
+    };
+    connect(cboInterface, &QComboBox::currentTextChanged, this, showInterface);
+    showInterface(cboInterface->currentText());
     layout->addWidget(trvAGWPorts, 4, 0, 1, 4);
     layout->setColumnStretch(1, 2);
     layout->setColumnStretch(3, 1);
@@ -346,20 +367,32 @@ QWidget* frmDigiSetup::rulesPage()
     lstRules->setAccessibleName(QStringLiteral("Rules"));
     auto* cmdAdd = captioned<QPushButton>("cmdAdd", QStringLiteral("Add"));
     auto* cmdDelete = captioned<QPushButton>("cmdDelete", QStringLiteral("Delete"));
-    for (QPushButton* button : {cmdAdd, cmdDelete})
+    auto* cmdMoveUp = captioned<QPushButton>("cmdMoveUp", QStringLiteral("Move &Up"));
+    auto* cmdMoveDown = captioned<QPushButton>("cmdMoveDown", QStringLiteral("Move Do&wn"));
+    for (QPushButton* button : {cmdAdd, cmdDelete, cmdMoveUp, cmdMoveDown})
         button->setAutoDefault(false);
     connect(cmdAdd, &QPushButton::clicked, this, &frmDigiSetup::cmdAdd_Click);
     connect(cmdDelete, &QPushButton::clicked, this, &frmDigiSetup::cmdDelete_Click);
+    connect(cmdMoveUp, &QPushButton::clicked, this, [this] { moveSelectedRule(true); });
+    connect(cmdMoveDown, &QPushButton::clicked, this, [this] { moveSelectedRule(false); });
     connect(lstRules, &QListWidget::itemDoubleClicked, this, &frmDigiSetup::lstRules_DblClick);
+    lblRuleShadow = new QLabel;
+    lblRuleShadow->setObjectName(QStringLiteral("lblRuleShadow"));
+    lblRuleShadow->setWordWrap(true);
 
     auto* buttons = new QVBoxLayout;
     buttons->addWidget(cmdAdd);
     buttons->addWidget(cmdDelete);
+    buttons->addSpacing(cmdAdd->sizeHint().height() / 2);
+    buttons->addWidget(cmdMoveUp);
+    buttons->addWidget(cmdMoveDown);
     buttons->addStretch();
     auto* page = new QWidget;
-    auto* layout = new QHBoxLayout(page);
-    layout->addWidget(lstRules);
-    layout->addLayout(buttons);
+    auto* layout = new QGridLayout(page);
+    layout->addWidget(lstRules, 0, 0);
+    layout->addLayout(buttons, 0, 1);
+    layout->addWidget(lblRuleShadow, 1, 0, 1, 2);
+    layout->setRowStretch(0, 1);
     return page;
 }
 
@@ -394,9 +427,16 @@ QWidget* frmDigiSetup::regionPage()
     return page;
 }
 
-void frmDigiSetup::fillFromSettings()
+void frmDigiSetup::offerFirstStartValues()
 {
-    const DigiSettings& s = settings.settings();
+    DigiSettings offered = settings.settings();
+    PortEnabled ports = settings.portEnabled();
+    firstStartValues(offered, ports);
+    fillFromSettings(offered, ports);
+}
+
+void frmDigiSetup::fillFromSettings(const DigiSettings& s, const PortEnabled& ports)
+{
     FillRulesList();
     txtIpAddress->setText(latin1Text(s.IPAddress));
     txtHostPort->setText(latin1Text(s.IPPort));
@@ -450,7 +490,7 @@ void frmDigiSetup::fillFromSettings()
                                                        description.empty() ? QStringLiteral("Unused")
                                                                            : latin1Text(description)});
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
-        item->setCheckState(0, settings.portEnabled()[i] ? Qt::Checked : Qt::Unchecked);
+        item->setCheckState(0, ports[i] ? Qt::Checked : Qt::Unchecked);
     }
     trvAGWPorts->resizeColumnToContents(0);
 
@@ -480,6 +520,25 @@ void frmDigiSetup::FillRulesList()
             break;
         lstRules->addItem(latin1Text(rule));
     }
+    // The row keeps the rule's own text, which Ok reads back; the mark and the reason go beside it.
+    const std::vector<ShadowedRule> shadowed = shadowedRules(settings.rules());
+    if (!shadowed.empty()) {
+        // A blank of the mark's size keeps the unmarked rules in line with the marked ones.
+        QPixmap blank(lstRules->iconSize().isValid() ? lstRules->iconSize() : QSize(16, 16));
+        blank.fill(Qt::transparent);
+        for (int row = 0; row < lstRules->count(); ++row)
+            lstRules->item(row)->setIcon(QIcon(blank));
+    }
+    QStringList reasons;
+    for (const ShadowedRule& rule : shadowed) {
+        const QString reason = latin1Text(shadowReason(settings.rules(), rule));
+        QListWidgetItem* item = lstRules->item(static_cast<int>(rule.rule));
+        item->setIcon(style()->standardIcon(QStyle::SP_MessageBoxWarning));
+        item->setToolTip(reason);
+        reasons << reason + QLatin1Char('.');
+    }
+    lblRuleShadow->setText(reasons.join(u'\n'));
+    lblRuleShadow->setVisible(!reasons.isEmpty());
 }
 
 SetupEntries frmDigiSetup::entries() const
@@ -576,19 +635,30 @@ void frmDigiSetup::showField(const std::string& objectName)
     field->setFocus();
 }
 
-void frmDigiSetup::editRule()
+void frmDigiSetup::editRule(bool adding)
 {
-    frmRuleEdit(settings, RuleEditIndex, this).exec();
+    frmRuleEdit(settings, RuleEditIndex, adding ? frmRuleEdit::Mode::Add : frmRuleEdit::Mode::Edit, this).exec();
 }
 
 void frmDigiSetup::cmdAdd_Click()
 {
-    if (lstRules->count() >= TableSize) {
+    const std::optional<size_t> row = addedRuleRow(settings.rules());
+    if (!row) {
         messages.show("Kestrin", "The rule table is full (101 rules).", UserMessages::Icon::Exclamation);
         return;
     }
-    RuleEditIndex = static_cast<int16_t>(lstRules->count());
-    editRule();
+    RuleEditIndex = static_cast<int16_t>(*row);
+    editRule(true);
+}
+
+void frmDigiSetup::moveSelectedRule(bool up)
+{
+    const QList<QListWidgetItem*> selected = lstRules->selectedItems();
+    if (selected.isEmpty())
+        return;
+    const int row = lstRules->row(selected.first());
+    if (settings.moveRule(static_cast<size_t>(row), up)) // the list is filled again
+        lstRules->setCurrentRow(up ? row - 1 : row + 1);
 }
 
 void frmDigiSetup::lstRules_DblClick()
@@ -597,7 +667,7 @@ void frmDigiSetup::lstRules_DblClick()
     if (selected.isEmpty())
         return;
     RuleEditIndex = static_cast<int16_t>(lstRules->row(selected.first()));
-    editRule();
+    editRule(false);
 }
 
 void frmDigiSetup::cmdDelete_Click()

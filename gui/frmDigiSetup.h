@@ -10,6 +10,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
@@ -36,6 +37,9 @@ public:
     int16_t RuleEditIndex = 0;
 
     void FillRulesList();
+    // A first start, with no store yet: the fields show the recommended
+    // station; Ok applies them as any other values.
+    void offerFirstStartValues();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -47,16 +51,17 @@ private:
     QWidget* basicDigiPage();
     QWidget* rulesPage();
     QWidget* regionPage();
-    void fillFromSettings();
+    void fillFromSettings(const DigiSettings& s, const PortEnabled& ports);
     void FillRegionsList();
     SetupEntries entries() const;
     void showField(const std::string& objectName);
-    void editRule();
+    void editRule(bool adding);
 
     void cmdOk_Click();
     void cmdGenerateKey_Click();
     void cmdAdd_Click();
     void cmdDelete_Click();
+    void moveSelectedRule(bool up);
     void lstRules_DblClick();
     void cmdMapEdit_Click();
     void cmdRegionDelete_Click();
@@ -104,6 +109,7 @@ private:
     QLineEdit* txtBeaconComment = nullptr;
     QLineEdit* txtBeaconPath = nullptr;
     QListWidget* lstRules = nullptr;
+    QLabel* lblRuleShadow = nullptr; // why the marked rules never decide
     QCheckBox* chkDirectOnly = nullptr;
     QLineEdit* txtViscousDelay = nullptr;
     QComboBox* cboPreempt = nullptr;

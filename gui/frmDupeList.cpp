@@ -41,9 +41,10 @@ frmDupeList::frmDupeList(Context& ctx, QWidget* parent)
     lsvDetails->setColumnCount(2);
     lsvDetails->setHeaderLabels({QStringLiteral("Field"), QStringLiteral("Value")});
     lsvDetails->setRootIsDecorated(false);
-    // Values as long as a frame's data scroll sideways rather than being cut short.
-    lsvDetails->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    lsvDetails->header()->setStretchLastSection(false);
+    // A value as long as a frame's data wraps within the pane, so all of it is seen at once.
+    lsvDetails->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    lsvDetails->header()->setSectionResizeMode(1, QHeaderView::Stretch);
+    lsvDetails->setWordWrap(true);
     lsvDetails->setTextElideMode(Qt::ElideNone);
     lsvDetails->setSelectionMode(QAbstractItemView::NoSelection);
 
@@ -54,6 +55,7 @@ frmDupeList::frmDupeList(Context& ctx, QWidget* parent)
     Splitter1->setProperty("SplitterWidth", twipsToPixelsX(this, 50));
     Splitter1->setProperty("Child1", QVariant::fromValue<QWidget*>(trvStations));
     Splitter1->setProperty("Child2", QVariant::fromValue<QWidget*>(lsvDetails));
+    Splitter1->setProperty("SplitPercent", 40); // the calls are short, the details long
     setFocusProxy(trvStations); // the keys go to the tree when the window is chosen
 }
 

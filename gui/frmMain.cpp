@@ -118,6 +118,13 @@ void frmMain::ViewMenuFreeze(bool checked)
     freeze = checked;
 }
 
+QSize frmMain::sizeHint() const
+{
+    // Two panes of a frame's header line and twenty rows, and the status bar under them.
+    const QFontMetrics rows(lstIn->font());
+    return {2 * 64 * rows.averageCharWidth(), 20 * rows.lineSpacing() + StatusBar1->sizeHint().height()};
+}
+
 void frmMain::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);

@@ -37,6 +37,9 @@ signals:
     void testWindowRequested(); // Ctrl+T or Ctrl+S
 
 protected:
+    // The panes are placed by hand, so no layout says how large the window
+    // likes to be: Cascade gives it this, not a bare title bar.
+    QSize sizeHint() const override;
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 

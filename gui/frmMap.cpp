@@ -7,6 +7,8 @@
 #include "regions/RegionEditing.h"
 #include "shell/SettingsEditing.h"
 
+#include <QFontInfo>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenuBar>
@@ -20,6 +22,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 namespace kestrin {
@@ -257,23 +260,54 @@ void frmMap::DrawRegions()
     picInner->update();
 }
 
+QRectF labelPlace(const QImage& picture, QPointF dot, QSizeF label, double gap)
+{
+    const double w = label.width(), h = label.height();
+    const QRectF candidates[] = {
+        {dot.x() + gap, dot.y() - h / 2, w, h},
+        {dot.x() - gap - w, dot.y() - h / 2, w, h},
+        {dot.x() - w / 2, dot.y() - gap - h, w, h},
+        {dot.x() - w / 2, dot.y() + gap, w, h},
+    };
+    const QRectF* best = &candidates[0];
+    qint64 leastCovered = std::numeric_limits<qint64>::max();
+    for (const QRectF& candidate : candidates) {
+        const QRect area = candidate.toAlignedRect();
+        const QRect on = area & picture.rect();
+        // Off the picture a label is not seen at all: that counts as covering.
+        qint64 covered = qint64(area.width()) * area.height() - qint64(on.width()) * on.height();
+        for (int y = on.top(); y <= on.bottom() && !on.isEmpty(); ++y)
+            for (int x = on.left(); x <= on.right(); ++x)
+                covered += qGray(picture.pixel(x, y)) < 160;
+        if (covered < leastCovered) {
+            leastCovered = covered;
+            best = &candidate;
+        }
+    }
+    return *best;
+}
+
 void frmMap::drawStations(QPainter& painter)
 {
     painter.save();
-    painter.setFont(arial(8, true));
-    const int lift = painter.fontMetrics().ascent() / 2;
+    // As large as the desktop's own text, never below the designed 8 pt.
+    painter.setFont(arial(std::max(8.0, QFontInfo(font()).pointSizeF()), true));
+    const QFontMetricsF metrics(painter.font());
     for (const MapMark& station : stationMarks(settings.settings(), settings.digiFrom())) {
         const QPointF at = frame->pixel({station.x, station.y});
         const QColor colour = station.own ? OwnStationColour : DigiColour;
         painter.setPen(QPen(Qt::white, 1));
         painter.setBrush(colour);
         painter.drawEllipse(at, StationDotRadius, StationDotRadius);
-        // A light halo keeps the callsign readable on any map colour.
+        // On a light plate, set where it hides the fewest of the map's own names.
         const QString label = QString::fromLatin1(station.label);
-        const QPointF text = at + QPointF(StationDotRadius + 3, lift);
+        const QSizeF plate(metrics.horizontalAdvance(label) + 4, metrics.height() + 2);
+        const QRectF place = labelPlace(picInner->canvas, at, plate, StationDotRadius + 2);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(255, 255, 255, 220));
+        painter.drawRoundedRect(place, 3, 3);
         QPainterPath path;
-        path.addText(text, painter.font(), label);
-        painter.strokePath(path, QPen(QColor(255, 255, 255, 200), 3));
+        path.addText(place.topLeft() + QPointF(2, 1 + metrics.ascent()), painter.font(), label);
         painter.fillPath(path, colour);
     }
     painter.restore();

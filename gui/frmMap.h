@@ -25,6 +25,11 @@ class SettingsStore;
 class UserMessages;
 class MapPicture;
 
+// Where a station's label goes: right of its dot, else left, above or below,
+// whichever covers the least of what the picture already shows (the map's
+// own names and lines, other labels) and stays on it; the first on a tie.
+QRectF labelPlace(const QImage& picture, QPointF dot, QSizeF label, double gap);
+
 // "Setup Regions": shows the UI-View32 map and stores the rectangles dragged
 // on it in the region table. Opened modally from the Setup dialog.
 class frmMap final : public QDialog {

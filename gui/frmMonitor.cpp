@@ -6,6 +6,8 @@
 
 #include <QCloseEvent>
 #include <QListWidget>
+#include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace kestrin {
@@ -27,9 +29,19 @@ frmMonitor::frmMonitor(QWidget* parent) : QWidget(parent, Qt::Window), lstMonito
 
 void frmMonitor::AddMonitorLine(const std::string& Text)
 {
+    // Followed while the last line is in view; scrolled back, the lines stay where the reader is.
+    const QScrollBar* bar = lstMonitor->verticalScrollBar();
+    const bool following = scrollDue || bar->value() == bar->maximum();
     lstMonitor->addItem(rowText(Text));
     if (lstMonitor->count() > MaxLines)
         delete lstMonitor->takeItem(0);
+    if (following && !scrollDue) {
+        scrollDue = true;
+        QTimer::singleShot(0, this, [this] {
+            scrollDue = false;
+            lstMonitor->scrollToBottom();
+        });
+    }
 }
 
 void frmMonitor::closeEvent(QCloseEvent* event)

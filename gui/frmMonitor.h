@@ -28,6 +28,7 @@ protected:
 
 private:
     QListWidget* lstMonitor;
+    bool scrollDue = false; // a burst of lines is scrolled to once, when it has been listed
 };
 
 } // namespace kestrin

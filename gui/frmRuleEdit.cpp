@@ -27,15 +27,16 @@ QPushButton* button(const char* name, const QString& caption)
 
 } // namespace
 
-frmRuleEdit::frmRuleEdit(SettingsEditing& settings, int16_t RuleEditIndex, QWidget* parent)
+frmRuleEdit::frmRuleEdit(SettingsEditing& settings, int16_t RuleEditIndex, Mode mode, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                           Qt::MSWindowsFixedSizeDialogHint),
-      settings(settings), RuleEditIndex(RuleEditIndex)
+      settings(settings), RuleEditIndex(RuleEditIndex), mode(mode)
 {
     setObjectName(QStringLiteral("frmRuleEdit"));
     setWindowTitle(QStringLiteral("Edit Rule"));
 
-    txtRule = new QLineEdit(latin1Text(settings.rules().at(static_cast<size_t>(RuleEditIndex))));
+    txtRule = new QLineEdit(mode == Mode::Add ? QString()
+                                              : latin1Text(settings.rules().at(static_cast<size_t>(RuleEditIndex))));
     txtRule->setObjectName(QStringLiteral("txtRule"));
     txtRule->setAccessibleName(QStringLiteral("Rule"));
 
@@ -65,7 +66,12 @@ frmRuleEdit::frmRuleEdit(SettingsEditing& settings, int16_t RuleEditIndex, QWidg
 
 void frmRuleEdit::cmdOk_Click()
 {
-    settings.setRule(static_cast<size_t>(RuleEditIndex), latin1Bytes(txtRule->text()));
+    const auto row = static_cast<size_t>(RuleEditIndex);
+    // An empty rule put in before others would end the list there.
+    if (mode == Mode::Edit)
+        settings.setRule(row, latin1Bytes(txtRule->text()));
+    else if (!txtRule->text().isEmpty())
+        settings.insertRule(row, latin1Bytes(txtRule->text()));
     accept();
 }
 

@@ -17,10 +17,12 @@
 #include <QLabel>
 #include <QLineSeries>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QShortcut>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QValueAxis>
+#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -36,6 +38,11 @@ QString percentText(double value)
     return QString::number(value, 'f', 1);
 }
 
+// Distinct at a glance, however many reasons there are; the theme's own run pales towards white.
+const QColor ReasonColours[] = {QColor(0x20, 0x9f, 0xdf), QColor(0x99, 0xca, 0x53), QColor(0xf6, 0xa6, 0x25),
+                                QColor(0x6d, 0x5f, 0xd5), QColor(0xbf, 0x59, 0x3e), QColor(0x2e, 0x8b, 0x57),
+                                QColor(0xc7, 0x15, 0x85), QColor(0x55, 0x55, 0x55)};
+
 QChartView* chartView(QWidget* parent, const char* name, const QString& title)
 {
     auto* chart = new QChart;
@@ -47,6 +54,9 @@ QChartView* chartView(QWidget* parent, const char* name, const QString& title)
     view->setAccessibleName(title);
     // Reached with Tab, so that a screen reader reads its title and latest values.
     view->setFocusPolicy(Qt::StrongFocus);
+    // Below this the axis labels and the legend shrink to "..."; the window scrolls instead.
+    const QFontMetrics metrics = view->fontMetrics();
+    view->setMinimumSize(metrics.averageCharWidth() * 70, metrics.lineSpacing() * 16);
     return view;
 }
 
@@ -147,8 +157,10 @@ frmStatistics::frmStatistics(const ChannelStatistics& statistics, const Clock& c
     f5->setContext(Qt::WidgetWithChildrenShortcut);
     connect(f5, &QShortcut::activated, this, &frmStatistics::refresh);
 
-    // The charts on the left, the two tables one above the other on the right.
-    auto* layout = new QGridLayout(this);
+    // The charts on the left, the two tables one above the other on the right;
+    // in a window too small for them, they scroll.
+    auto* content = new QWidget;
+    auto* layout = new QGridLayout(content);
     layout->addWidget(chtChannel, 0, 0);
     layout->addWidget(chtReasons, 1, 0);
     layout->addWidget(tblSources, 0, 1);
@@ -161,6 +173,14 @@ frmStatistics::frmStatistics(const ChannelStatistics& statistics, const Clock& c
     setTabOrder(chtReasons, tblSources);
     setTabOrder(tblSources, tblDigis);
     setTabOrder(tblDigis, cmdRefresh);
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("scrStatistics"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(content);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(scroll);
 
     refreshTimer.setInterval(RefreshMs);
     connect(&refreshTimer, &QTimer::timeout, this, &frmStatistics::refresh);
@@ -237,11 +257,18 @@ void frmStatistics::refreshReasons(int64_t now)
     for (const auto& [reason, n] : byCount) {
         const QString named = QStringLiteral("%1 %2").arg(QString::fromStdString(reason)).arg(n);
         auto* set = new QBarSet(named);
+        set->setColor(ReasonColours[told.size() % std::size(ReasonColours)]);
         set->append(n);
         reasons->append(set);
         told << named;
         most = std::max(most, n);
     }
+    // Wide enough for the longest reason in full: the chart gives its legend a third of its width at most.
+    const QFontMetrics legend(chtReasons->chart()->legend()->font());
+    int widest = 0;
+    for (const QString& named : told)
+        widest = std::max(widest, legend.horizontalAdvance(named) + 3 * legend.height());
+    chtReasons->setMinimumWidth(std::max(fontMetrics().averageCharWidth() * 70, 3 * widest));
     reasonCountAxis->setRange(0, std::max(5, most));
     reasonCountAxis->applyNiceNumbers();
     chtReasons->setAccessibleDescription(told.isEmpty() ? QStringLiteral("Every frame heard was repeated")

@@ -119,6 +119,15 @@ DistanceAndBearing CalcDistToStation(const DigiSettings& settings, const std::st
     return result;
 }
 
+bool lonBetween(float x, float x1, float x2)
+{
+    constexpr float HalfTurn = 180 * 60;
+    const float west = std::min(x1, x2), east = std::max(x1, x2);
+    if (east - west <= HalfTurn)
+        return west <= x && x <= east;
+    return x >= east || x <= west; // across the 180th meridian
+}
+
 int regionHolding(const RegionTable& regions, float x, float y)
 {
     int n = 0;
@@ -129,7 +138,7 @@ int regionHolding(const RegionTable& regions, float x, float y)
         float x1 = 0, y1 = 0, x2 = 0, y2 = 0;
         CalcIntPos(region.RegionStartX + "," + region.RegionStartY, x1, y1);
         CalcIntPos(region.RegionEndX + "," + region.RegionEndY, x2, y2);
-        if (std::min(y1, y2) <= y && y <= std::max(y1, y2) && std::min(x1, x2) <= x && x <= std::max(x1, x2))
+        if (std::min(y1, y2) <= y && y <= std::max(y1, y2) && lonBetween(x, x1, x2))
             return n;
     }
     return 0;

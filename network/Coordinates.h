@@ -52,6 +52,10 @@ inline bool ExtractPos(const std::string& strSource, float& sPosX, float& sPosY)
 // identical points, where the distance is 0 and sBearing is left alone.
 float CalculateDistAndBearing(double dStartY, double dStartX, double dEndY, double dEndX, float& sBearing);
 
+// Whether the longitude x lies between x1 and x2 (minutes, edges included),
+// the shorter way round: 179E to 179W holds 180 degrees and not 0.
+bool lonBetween(float x, float x1, float x2);
+
 // The first used region (from 1) holding the point in minutes, edges included; 0 when none does.
 int regionHolding(const RegionTable& regions, float x, float y);
 

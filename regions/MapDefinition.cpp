@@ -106,9 +106,17 @@ MapFrame::MapFrame(double left, double top, double right, double bottom, int wid
 {
 }
 
+namespace {
+
+constexpr double HalfTurn = 180 * 60, Turn = 2 * HalfTurn; // minutes of longitude
+
+} // namespace
+
 std::optional<MapFrame> MapFrame::of(const MapDefinition& def, int width, int height)
 {
-    const MapFrame frame(def.sTX, def.sTY, def.sBX, def.sBY, width, height);
+    // Across the meridian the right edge is counted on past 180 degrees east.
+    const double right = def.sBX < def.sTX ? def.sBX + Turn : def.sBX;
+    const MapFrame frame(def.sTX, def.sTY, right, def.sBY, width, height);
     const double wide = frame.minutesWide(), high = frame.minutesHigh();
     if (width <= 0 || height <= 0 || wide == 0 || high == 0 || !std::isfinite(wide) || !std::isfinite(high))
         return std::nullopt;
@@ -117,12 +125,18 @@ std::optional<MapFrame> MapFrame::of(const MapDefinition& def, int width, int he
 
 QPointF MapFrame::position(QPointF pixel) const
 {
-    return {left + pixel.x() * (right - left) / width, top + pixel.y() * (bottom - top) / height};
+    double x = left + pixel.x() * (right - left) / width;
+    if (x > HalfTurn)
+        x -= Turn;
+    return {x, top + pixel.y() * (bottom - top) / height};
 }
 
 QPointF MapFrame::pixel(QPointF position) const
 {
-    return {(position.x() - left) * width / (right - left), (position.y() - top) * height / (bottom - top)};
+    double x = position.x();
+    if (right > HalfTurn && x < left)
+        x += Turn;
+    return {(x - left) * width / (right - left), (position.y() - top) * height / (bottom - top)};
 }
 
 } // namespace kestrin

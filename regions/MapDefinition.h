@@ -39,7 +39,9 @@ struct MapFiles {
 std::optional<MapFiles> findMap(FailureHandler& failures, SettingsStore& store, const std::string& strFile);
 
 // The linear stretch between picture pixels (from the top-left) and map
-// positions in minutes. No other projection is applied.
+// positions in minutes. No other projection is applied. A map whose right
+// edge lies west of its left one spans the 180th meridian: positions east of
+// it come out as west longitudes, from -180 degrees on.
 class MapFrame {
 public:
     // nullopt when the corners share a latitude or a longitude, or the picture has no area.

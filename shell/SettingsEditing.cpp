@@ -37,6 +37,22 @@ void SettingsEditing::deleteRule(size_t row)
     emit rulesChanged();
 }
 
+bool SettingsEditing::insertRule(size_t row, std::string text)
+{
+    if (!kestrin::insertRule(ctx.rules, row, std::move(text)))
+        return false;
+    emit rulesChanged();
+    return true;
+}
+
+bool SettingsEditing::moveRule(size_t row, bool up)
+{
+    if (!kestrin::moveRule(ctx.rules, row, up))
+        return false;
+    emit rulesChanged();
+    return true;
+}
+
 bool SettingsEditing::addRegion(double startX, double startY, double endX, double endY)
 {
     if (!kestrin::addRegion(ctx.regions, startX, startY, endX, endY))

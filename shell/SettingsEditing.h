@@ -37,6 +37,9 @@ public:
     void applySetup(const SetupApplied& applied);
     void setRule(size_t index, std::string text);
     void deleteRule(size_t row);
+    // False, changing nothing, when the rule cannot go there (see RuleEditing).
+    bool insertRule(size_t row, std::string text);
+    bool moveRule(size_t row, bool up);
     // False, changing nothing, when the region cannot be stored.
     bool addRegion(double startX, double startY, double endX, double endY);
     // The used region at row; false, changing nothing, when there is none.

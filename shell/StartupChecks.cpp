@@ -9,6 +9,7 @@
 #include "config/SettingsStore.h"
 #include "config/SetupChecks.h"
 #include "digipeater/Context.h"
+#include "engine/Rules.h"
 
 #include <QDir>
 #include <QFile>
@@ -172,6 +173,12 @@ std::vector<std::string> startupWarnings(const Context& ctx, const SettingsStore
                                 : "No port is enabled (no PortEnabled N=True" + inDigiOf(store) +
                                       "), so nothing heard is repeated. Set PortEnabled 0=True for the engine's "
                                       "first port, shown as Port=1.");
+    for (const ShadowedRule& shadowed : shadowedRules(ctx.rules))
+        lines.push_back(shadowReason(ctx.rules, shadowed) + ", so it is never reached. " +
+                        (windows ? std::string("To reorder or delete it: ") + SetupDigi + "Rules."
+                                 : "Move Rule " + std::to_string(shadowed.rule) + " above Rule " +
+                                       std::to_string(shadowed.by) + " in [Rules] of " +
+                                       local(store.fileOf("Kestrin")) + ", or delete it."));
     // The beacon timer sends while the sub-alias is not the callsign, once a position is known.
     const std::string subAlias = trimBlanks(s.SubAlias);
     if (!subAlias.empty() && s.SubAlias != s.Callsign && (s.Latitude.empty() || s.Longitude.empty()))
@@ -240,6 +247,21 @@ std::vector<StartupFinding> startupChecks(const Context& ctx, const SettingsStor
     if (!logFolder.empty())
         found.push_back({logFolder, Icon::Critical});
     return found;
+}
+
+void tellAllAtStart(Context& ctx, UserMessages& messages, const std::vector<StartupFinding>& findings)
+{
+    if (findings.empty())
+        return;
+    std::string text;
+    auto icon = UserMessages::Icon::Information;
+    for (const StartupFinding& finding : findings) {
+        text += (text.empty() ? "" : "\n\n") + finding.text;
+        icon = std::max(icon, finding.icon);
+        if (finding.logged)
+            ctx.errorLog.AppendNotice("Kestrin: " + finding.text);
+    }
+    messages.show("Kestrin", text, icon);
 }
 
 void tellAtStart(Context& ctx, UserMessages& messages, const StartupFinding& finding)

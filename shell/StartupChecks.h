@@ -60,5 +60,7 @@ std::vector<StartupFinding> startupChecks(const Context& ctx, const SettingsStor
 
 // A start-up finding, shown to the user and, if it is to be, written to the error log.
 void tellAtStart(Context& ctx, UserMessages& messages, const StartupFinding& finding);
+// The findings in one message, under the gravest one's icon, rather than a box for each.
+void tellAllAtStart(Context& ctx, UserMessages& messages, const std::vector<StartupFinding>& findings);
 
 } // namespace kestrin

@@ -64,7 +64,7 @@ std::vector<LinkKind> linkKinds(Context& ctx, UserMessages& messages, const Stat
 
 Station::Station(Context& ctx, SettingsStore& store, UserMessages& messages, StationOptions timing)
     : ctx(ctx), store(store), messages(messages), headless(timing.headless),
-      engine(ctx.settings, linkKinds(ctx, postedMessages, timing)), channelStatistics(ctx.settings),
+      engine(ctx.settings, linkKinds(ctx, linkMessages, timing)), channelStatistics(ctx.settings),
       messageSender(engine, channelStatistics, ChannelStatistics::Sent::Message, ctx.clock),
       beaconSender(engine, channelStatistics, ChannelStatistics::Sent::Beacon, ctx.clock),
       digiMessages(ctx.tracer, ctx.settings, ctx.digiFrom, ctx.clock, messageSender, engine,
@@ -109,9 +109,9 @@ Station::Station(Context& ctx, SettingsStore& store, UserMessages& messages, Sta
             emit connecting("the KISS TNC on " + s.SerialDevice + " at " + s.SerialBaud + " baud");
         else
             emit connecting((interfaces::isKiss(s.Interface) ? "the KISS TNC at " : "") + s.IPAddress + ":" + s.IPPort);
-        setConnectItem(false, itemCaption);
+        // Retried on its own while away: what the user may want then is to stop it.
+        setConnectItem(true, CaptionDisconnect);
     });
-    connect(&transport, &Transport::attemptFailed, this, [this] { setConnectItem(true, itemCaption); });
     connect(&transport, &Transport::opened, this, [this] {
         tmrTx.start();
         tmrUtil.start();
@@ -177,8 +177,10 @@ void Station::start()
 void Station::bConnectToAGW()
 {
     ctx.tracer.run("bConnectToAGW", [&] {
-        if (!bClosingDown)
-            transport.start();
+        if (bClosingDown)
+            return;
+        linkWanted = true;
+        transport.start();
     });
 }
 
@@ -187,10 +189,11 @@ void Station::FileMenuConnect_Click()
     ctx.tracer.run("FileMenuConnect_Click", [&] {
         if (bClosingDown)
             return;
-        if (!transport.bConnected()) {
+        if (!linkWanted) {
             bConnectToAGW();
             return;
         }
+        linkWanted = false;
         transport.disconnectEngine();
         beacons.lost();
         setConnectItem(true, CaptionConnect);
@@ -257,6 +260,7 @@ void Station::AGWDecodedPacket(const std::string& From, const std::string& To, c
 
 void Station::engineReady(const EngineReport& report)
 {
+    postedMessages.linkBack();
     storePortDescriptions(report.portInfo, ctx.portDescriptions);
     emit panelChanged(3, report.version ? "AGW Version " + *report.version : report.engine);
     digiMessages.DigiTxCount = 999;
@@ -271,7 +275,7 @@ void Station::engineLost(const std::string& reason)
     tmrTx.stop();
     tmrUtil.stop();
     beacons.lost();
-    setConnectItem(true, CaptionConnect);
+    setConnectItem(true, CaptionDisconnect); // the link is retried
     emit panelChanged(1, reason);
     emit panelChanged(3, "");
 }

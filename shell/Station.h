@@ -125,8 +125,10 @@ private:
     SettingsStore& store;
     UserMessages& messages;
     PostedMessages postedMessages{*this, messages}; // for faults met inside the intake or a frame
+    LinkMessages linkMessages{postedMessages};
     const bool headless; // a stop's unsent bytes are told beside its exit status
     bool bClosingDown = false;
+    bool linkWanted = false; // the link is up or being reached; the user's Disconnect ends it
 
     bool itemEnabled = true;
     QString itemCaption = QStringLiteral("&Connect");

@@ -200,6 +200,13 @@ void StreamLink::endOpenLink(const std::string& panelText, bool keepQueued)
 
 void StreamLink::disconnectEngine()
 {
+    if (current == Phase::Connecting || current == Phase::Retrying) {
+        // Away: nothing is set up to undo, and the retries end here.
+        current = Phase::Idle;
+        stopTimers();
+        closeDevice(true);
+        return;
+    }
     if (!open())
         return;
     signOff();

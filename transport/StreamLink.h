@@ -37,7 +37,7 @@ struct LinkTiming {
 //
 //   Idle ──start──> Connecting ──open──> SettingUp ──set up──> Ready
 //   Connecting ──error or timeout──> Retrying ──reconnect delay──> Connecting
-//   SettingUp, Ready ──close, error, overfill, loseLink──> Retrying;  ──disconnectEngine──> Idle
+//   SettingUp, Ready ──close, error, overfill, loseLink──> Retrying;  any of these ──disconnectEngine──> Idle
 //   any ──stop──> Draining (an open link with bytes unsent) or Closed;  Draining ──sent, close or wait──> Closed
 class StreamLink : public Transport, public ByteLink {
     Q_OBJECT

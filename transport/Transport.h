@@ -41,7 +41,7 @@ class Transport : public QObject, public FrameSender, public MonitorTrace {
 public:
     // An attempt now; later ones follow on their own after each failure or loss.
     virtual void start() = 0;
-    // The user's Disconnect: the link closes and no attempt follows.
+    // The user's Disconnect: the link closes, or the attempts to reach it end; no attempt follows.
     virtual void disconnectEngine() = 0;
     // The last act: the unsent bytes may leave for a while, then stopped comes,
     // at once when nothing waits. A second stop ends that wait now.

@@ -303,9 +303,11 @@ INSTANTIATE_TEST_SUITE_P(
         TransitionCase{"ConnectingTimeout", State::Connecting, Event::ConnectTimeout, State::Retrying, "f"},
         TransitionCase{"ConnectingStartAgain", State::Connecting, Event::Start, State::Connecting, "a"},
         TransitionCase{"ConnectingStop", State::Connecting, Event::Stop, State::Closed, "s"},
+        TransitionCase{"ConnectingDisconnect", State::Connecting, Event::Disconnect, State::Idle, ""},
         TransitionCase{"RetryingReconnectDue", State::Retrying, Event::ReconnectDue, State::Connecting, "a"},
         TransitionCase{"RetryingTimeoutIgnored", State::Retrying, Event::ConnectTimeout, State::Retrying, ""},
-        TransitionCase{"RetryingDisconnectIgnored", State::Retrying, Event::Disconnect, State::Retrying, ""},
+        // The user's Disconnect while the engine is away: no attempt follows.
+        TransitionCase{"RetryingDisconnectEndsTheRetries", State::Retrying, Event::Disconnect, State::Idle, ""},
         TransitionCase{"RetryingStop", State::Retrying, Event::Stop, State::Closed, "s"},
         TransitionCase{"AskingPortsAnswered", State::AskingPorts, Event::PortsAnswer, State::AskingVersion, "", "R"},
         TransitionCase{"AskingPortsWaitRunsOut", State::AskingPorts, Event::AnswerWait, State::AskingVersion, "",

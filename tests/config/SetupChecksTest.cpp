@@ -39,6 +39,9 @@ const SetupRefusal* refusalOf(const SetupOutcome& outcome)
 const char* const NoRules = "You have not specified any rules for the digi. The digi will NOT function without any "
                             "rules. Please select the rules tab and add a rule.";
 const char* const NoCallsign = "You MUST enter your callsign before you can use the Digi";
+const char* const LatitudeForm = "Enter the Latitude as degrees.minutes.hundredths and N or S, such as 51.30.00N";
+const char* const LongitudeForm =
+    "Enter the Longitude as degrees.minutes.hundredths and E or W, such as 000.10.00W";
 const char* const ShortInterval = "Enter a TX interval of 10 or more Mins ";
 const char* const IntervalRange = "Tx Interval must be a number from 10 to 32767";
 const char* const PortRange = "Tx Port must be a whole number from 0 to 255";
@@ -107,7 +110,17 @@ INSTANTIATE_TEST_SUITE_P(
                    e.dupe = "8";
                },
                "Invalid Latitude", "txtLatitude"},
-        OkCase{"AnyLatitudeText", [](SetupEntries& e) { e.latitude = "somewhere"; }, nullptr},
+        OkCase{"LatitudeWithoutHemisphere", [](SetupEntries& e) { e.latitude = "51.5"; }, LatitudeForm, "txtLatitude"},
+        OkCase{"LatitudeWithLongitudesHemisphere", [](SetupEntries& e) { e.latitude = "51.30.00E"; }, LatitudeForm,
+               "txtLatitude"},
+        OkCase{"LatitudeWord", [](SetupEntries& e) { e.latitude = "somewhere"; }, LatitudeForm, "txtLatitude"},
+        OkCase{"LatitudeDoubleDot", [](SetupEntries& e) { e.latitude = "51..30N"; }, LatitudeForm, "txtLatitude"},
+        OkCase{"LatitudeLowerCaseAndBlanks", [](SetupEntries& e) { e.latitude = " 51.30.00s "; }, nullptr},
+        OkCase{"LatitudeDegreesAndHemisphere", [](SetupEntries& e) { e.latitude = "51N"; }, nullptr},
+        OkCase{"LongitudeWithoutHemisphere", [](SetupEntries& e) { e.longitude = "0.1"; }, LongitudeForm,
+               "txtLongitude"},
+        OkCase{"LongitudeEndingInDot", [](SetupEntries& e) { e.longitude = "000.10.W"; }, LongitudeForm,
+               "txtLongitude"},
         OkCase{"LongitudeEmpty", [](SetupEntries& e) { e.longitude.clear(); }, "Invalid Longitude", "txtLongitude"},
         OkCase{"Interval9", [](SetupEntries& e) { e.txInterval = "9"; }, ShortInterval, "txtTxInterval"},
         OkCase{"Interval1", [](SetupEntries& e) { e.txInterval = "1"; }, ShortInterval, "txtTxInterval"},
@@ -216,11 +229,11 @@ INSTANTIATE_TEST_SUITE_P(
         OkCase{"SymbolLowerTable", [](SetupEntries& e) { e.beaconSymbol = "s#"; }, BadSymbol, "txtBeaconSymbol"},
         OkCase{"CommentTooLong", [](SetupEntries& e) { e.beaconComment = std::string(44, 'x'); },
                "Beacon Comment must be at most 43 characters", "txtBeaconComment"},
-        // Any position text is taken, unless the beacon is to carry it.
-        OkCase{"PositionTextWithoutBeacon", [](SetupEntries& e) { e.latitude = "somewhere"; }, nullptr},
+        // A position in the looser form is taken, unless the beacon is to carry it.
+        OkCase{"PositionTextWithoutBeacon", [](SetupEntries& e) { e.latitude = "51.3N"; }, nullptr},
         OkCase{"PositionTextWithBeacon",
                [](SetupEntries& e) {
-                   e.latitude = "somewhere";
+                   e.latitude = "51.3N";
                    e.beaconInterval = "30";
                },
                BeaconPosition, "txtLatitude"},

@@ -88,7 +88,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BesideCase{"LeftWhenTheRightIsFull", QRect(600, 100, 900, 600), QPoint(100, 100)},
                       BesideCase{"BelowWhenBothSidesAreFull", QRect(200, 50, 1300, 600), QPoint(200, 650)},
                       BesideCase{"AboveWhenBelowIsFull", QRect(200, 400, 1300, 500), QPoint(200, 100)},
-                      BesideCase{"OverTheRightEdgeOnAFullScreen", QRect(0, 0, 1600, 1000), QPoint(1100, 0)},
+                      // Its title and menu stay free: the foot of the screen.
+                      BesideCase{"OverTheFootOnAFullScreen", QRect(0, 0, 1600, 1000), QPoint(1100, 700)},
                       BesideCase{"InTheCornerThatCoversLeast", QRect(267, 167, 1066, 666), QPoint(1100, 700)},
                       BesideCase{"KeptOnTheScreenAtItsFoot", QRect(100, 900, 900, 100), QPoint(1000, 700)}),
     [](const auto& info) { return std::string(info.param.name); });

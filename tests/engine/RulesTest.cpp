@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace kestrin;
 
 namespace {
@@ -149,6 +151,54 @@ TEST_F(RulesTest, LastOfAllRulesCounts)
     Packet p;
     p.From = "NOCALL";
     EXPECT_TRUE(CheckRules(ctx.tracer, ctx.rules, ctx.decisions, p));
+}
+
+// --- shadowedRules
+
+struct ShadowCase {
+    const char* name;
+    std::vector<std::string> rules;
+    std::vector<ShadowedRule> shadowed;
+};
+
+class ShadowCases : public ::testing::TestWithParam<ShadowCase> {};
+
+TEST_P(ShadowCases, MarksRulesAnEarlierOneAlwaysTakes)
+{
+    RuleTable table{};
+    std::ranges::copy(GetParam().rules, table.begin());
+    EXPECT_EQ(shadowedRules(table), GetParam().shadowed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tables, ShadowCases,
+    ::testing::Values(
+        ShadowCase{"CatchAllFirst", {"+*", "-QQ1AB", "+QQ*"}, {{1, 0}, {2, 0}}},
+        ShadowCase{"CatchAllLast", {"-QQ1AB", "+QQ*", "+*"}, {}},
+        ShadowCase{"PrefixTakesTheCall", {"+QQ*", "-QQ1AB"}, {{1, 0}}},
+        ShadowCase{"SameRuleTwice", {"-QQ1AB", "-QQ1AB"}, {{1, 0}}},
+        ShadowCase{"OtherSignSamePattern", {"+QQ1AB-#", "-QQ1AB-#"}, {{1, 0}}},
+        ShadowCase{"OverlapIsNoShadow", {"+QQ*", "+*AB"}, {}},
+        ShadowCase{"NarrowerFirst", {"-QQ1AB-*", "+QQ1AB*"}, {}},
+        // QQ1AB alone matches the second rule but not the first.
+        ShadowCase{"SsidStarNeedsTheHyphen", {"+QQ1AB-*", "+QQ1AB"}, {}},
+        ShadowCase{"DigitInList", {"+QQ[0-9]AB", "+QQ#AB"}, {{1, 0}}},
+        ShadowCase{"NegatedListLeavesOut", {"+QQ[!1]AB", "+QQ#AB"}, {}},
+        ShadowCase{"AnyOfOneCharacter", {"+QQ?AB", "+QQ[A-Z]AB", "+QQ#AB"}, {{1, 0}, {2, 0}}},
+        ShadowCase{"StarsAgainstAny", {"+?*", "+QQ*"}, {{1, 0}}},
+        // "+?*" needs a character; a rule of one sign alone matches only the empty source.
+        ShadowCase{"EmptySourceNotTakenByAny", {"+?*", "+"}, {}},
+        ShadowCase{"FirstShadowerNamed", {"+QQ*", "+*", "-QQ1AB"}, {{2, 0}}},
+        ShadowCase{"MalformedShadowsNothing", {"+[QQ*", "+QQ1AB", "+[QQ*"}, {}},
+        ShadowCase{"OnlyRulesInForce", {"+*", "", "-QQ1AB"}, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ShadowReason, NamesBothRules)
+{
+    RuleTable table{};
+    table[0] = "+*";
+    table[1] = "-QQ1AB";
+    EXPECT_EQ(shadowReason(table, {1, 0}), "Rule 1 \"-QQ1AB\" never decides: rule 0 \"+*\" matches every source it matches");
 }
 
 TEST_F(RulesTest, MalformedPatternMatchesNothingAndIsLogged)

@@ -5,6 +5,7 @@
 #include "WindowFixture.h"
 
 #include "gui/FrmTest.h"
+#include "gui/MessageBoxes.h"
 #include "gui/MIDForm1.h"
 #include "gui/frmDigiSetup.h"
 #include "gui/frmMain.h"
@@ -13,12 +14,17 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QTreeWidget>
 #include <QLabel>
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QScreen>
 #include <QPointer>
 #include <QTest>
@@ -77,6 +83,50 @@ private slots:
                                           .arg(KESTRIN_VERSION_MINOR)
                                           .arg(KESTRIN_VERSION_PATCH));
         QCOMPARE(item("FileMenuConnect")->text(), QStringLiteral("Disconnect"));
+    }
+
+    // No store yet: the dialog offers the recommended station, and applies it only on Ok.
+    void firstStartWithoutAStoreOffersTheRecommendedStation()
+    {
+        fixture = std::make_unique<WindowFixture>();
+        QVERIFY(QFile::remove(fixture->storeFile()));
+        main = std::make_unique<MIDForm1>(fixture->ctx, fixture->store, fixture->messages, WindowFixture::quickTiming());
+
+        bool shown = false;
+        QTimer::singleShot(0, main.get(), [&] {
+            auto* dialog = qobject_cast<frmDigiSetup*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            shown = true;
+            const auto ticked = [&](const char* name) {
+                return dialog->findChild<QCheckBox*>(QLatin1String(name))->isChecked();
+            };
+            const auto text = [&](const char* name) {
+                return dialog->findChild<QLineEdit*>(QLatin1String(name))->text();
+            };
+            QVERIFY(ticked("chkEnableDigi") && ticked("chkWide") && ticked("chkOwnCallInWide"));
+            QCOMPARE(text("txtMaxHops"), QStringLiteral("3"));
+            QCOMPARE(text("txtDupe"), QStringLiteral("30"));
+            auto* ports = dialog->findChild<QTreeWidget*>(QStringLiteral("trvAGWPorts"));
+            QCOMPARE(ports->topLevelItem(0)->checkState(0), Qt::Checked);
+            QCOMPARE(ports->topLevelItem(1)->checkState(0), Qt::Unchecked);
+            QCOMPARE(text("txtLatitude"), QString());
+            QVERIFY(dialog->findChild<QLineEdit*>(QStringLiteral("txtLatitude"))->placeholderText().endsWith(
+                QStringLiteral("51.30.00N")));
+            QVERIFY(!fixture->ctx.settings.Enabled); // offered, not yet applied
+            fixture->ctx.settings.Callsign = "QQ1AB";
+            fixture->ctx.settings.IPPort = std::to_string(fixture->engine.port());
+            dialog->reject();
+        });
+        main->MDIForm_Load();
+        QVERIFY(fixture->setUpSent(1));
+        QVERIFY(shown);
+
+        // Cancelled, the store's defaults stand; what they leave off is told in one message.
+        QCOMPARE(fixture->messages.shown.size(), size_t(1));
+        const std::string& told = fixture->messages.shown[0].text;
+        QVERIFY2(told.find("Digipeating is off") == 0, told.c_str());
+        QVERIFY2(told.find("\n\nNo port is enabled") != std::string::npos, told.c_str());
     }
 
     void exitClosesTheChildrenThenUnloadsThenCloses()
@@ -229,7 +279,8 @@ private slots:
         QVERIFY(pumpUntil([&] { return attempts >= 3; }));
         QCOMPARE(fixture->messages.shown.size(), told + 1); // one box for the outage
         QCOMPARE(fixture->messages.shown.back().title, "AGW Error");
-        QCOMPARE(item("FileMenuConnect")->text(), QStringLiteral("Connect"));
+        QCOMPARE(item("FileMenuConnect")->text(), QStringLiteral("Disconnect")); // retrying
+        QVERIFY(item("FileMenuConnect")->isEnabled());
 
         QVERIFY(fixture->engine.listen(port.toUShort()));
         QVERIFY(fixture->setUpSent(2));
@@ -251,6 +302,53 @@ private slots:
 
         item("FileMenuConnect")->trigger(); // Connect
         QVERIFY(fixture->setUpSent(3));
+    }
+
+    // The outage's box, as the windows show it: it does not wait for Ok, and
+    // goes when the engine is back; Disconnect while away ends the retries.
+    void outageBoxClosesItselfWhenTheLinkIsBack()
+    {
+        MessageBoxes boxes;
+        StationOptions timing = WindowFixture::quickTiming();
+        timing.connectTimeoutMs = 500;
+        timing.reconnectDelayMs = 20;
+        fixture = std::make_unique<WindowFixture>();
+        // Nothing to tell at start: no beacon under a sub-alias, a port to repeat on.
+        fixture->writeStore("[Digi]\nCallsign=QQ1AB\nSubAlias=QQ1AB\nIPAddress=127.0.0.1\nIPPort=" +
+                            std::to_string(fixture->engine.port()) + "\nEnabled=True\nPortEnabled 0=True\n");
+        main = std::make_unique<MIDForm1>(fixture->ctx, fixture->store, boxes, timing);
+        main->MDIForm_Load();
+        QVERIFY(fixture->setUpSent(1));
+        const auto outageBox = [] {
+            for (QWidget* shown : QApplication::topLevelWidgets())
+                if (auto* box = qobject_cast<QMessageBox*>(shown); box && box->isVisible())
+                    return box;
+            return static_cast<QMessageBox*>(nullptr);
+        };
+        const QString port = QString::number(fixture->engine.port());
+
+        fixture->engine.stop();
+        QVERIFY(pumpUntil([&] { return outageBox() != nullptr; }));
+        QCOMPARE(outageBox()->windowTitle(), QStringLiteral("AGW Error"));
+        QVERIFY(outageBox()->text().endsWith(QStringLiteral("select the Connect option from the file menu")));
+        QVERIFY(!QApplication::activeModalWidget());
+        QVERIFY(fixture->engine.listen(port.toUShort()));
+        QVERIFY(fixture->setUpSent(2));
+        QVERIFY(pumpUntil([&] { return outageBox() == nullptr; }));
+
+        fixture->engine.stop();
+        QVERIFY(pumpUntil([&] { return outageBox() != nullptr; }));
+        QCOMPARE(item("FileMenuConnect")->text(), QStringLiteral("Disconnect"));
+        Station& station = main->statusWindow()->station();
+        int attempts = 0;
+        connect(&station, &Station::connecting, this, [&] { ++attempts; });
+        item("FileMenuConnect")->trigger();
+        QCOMPARE(item("FileMenuConnect")->text(), QStringLiteral("Connect"));
+        bool retryDelaysPassed = false;
+        QTimer::singleShot(10 * timing.reconnectDelayMs, this, [&] { retryDelaysPassed = true; });
+        QVERIFY(pumpUntil([&] { return retryDelaysPassed; }));
+        QCOMPARE(attempts, 0);
+        QVERIFY(outageBox()); // its advice holds: Connect is the way back
     }
 
     void statusWindowCannotBeClosedOnItsOwn()
@@ -348,6 +446,49 @@ private slots:
         QVERIFY(!item("ViewMenuDupeList")->isChecked());
         item("mnuWindowClose")->trigger(); // the status window refuses
         QVERIFY(main->statusWindow()->isVisible());
+    }
+
+    // Tile and Cascade show every child whole: none stays minimised, none reaches past the area.
+    void arrangingShowsEveryChildWithinTheArea_data()
+    {
+        QTest::addColumn<QString>("arrangement");
+        QTest::newRow("cascade") << "mnuWindowCascade";
+        QTest::newRow("tile") << "mnuWindowTile";
+    }
+
+    void arrangingShowsEveryChildWithinTheArea()
+    {
+        QFETCH(QString, arrangement);
+        start();
+        main->resize(700, 500);
+        item("ViewMenuStatistics")->trigger();
+        item("ViewMenuDupeList")->trigger();
+        subWindowOf("frmMain")->showMinimized();
+        emit main->findChild<QMenu*>(QStringLiteral("WindowMenu"))->aboutToShow(); // as the menu opens
+        item(arrangement.toLatin1().constData())->trigger();
+        const QRect room = main->findChild<QMdiArea*>()->viewport()->rect();
+        for (const char* name : {"frmMain", "frmStatistics", "frmDupeList"}) {
+            const QMdiSubWindow* sub = subWindowOf(name);
+            QVERIFY2(!sub->isMinimized(), name);
+            QVERIFY2(room.contains(sub->geometry()), name);
+        }
+        // More than a title bar: its lists can be read.
+        QVERIFY(main->statusWindow()->findChild<QListWidget*>(QStringLiteral("lstIn"))->height() > 100);
+    }
+
+    // Alt and the letter opens one menu, not the first of two that share it.
+    void everyMenuHasItsOwnAltKey()
+    {
+        start();
+        QList<QChar> keys;
+        for (const QAction* menu : main->menuBar()->actions()) {
+            const QString caption = menu->text();
+            const qsizetype at = caption.indexOf(u'&');
+            QVERIFY2(at >= 0 && at + 1 < caption.size(), qPrintable(caption));
+            const QChar key = caption.at(at + 1).toLower();
+            QVERIFY2(!keys.contains(key), qPrintable(caption));
+            keys << key;
+        }
     }
 
     void monitoredDataOpensBesideTheMainWindow()

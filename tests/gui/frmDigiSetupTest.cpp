@@ -507,6 +507,80 @@ private slots:
         QCOMPARE(t.ctx.rules[1], "+G4*"); // rule edits are not undone by Cancel
     }
 
+    // Add keeps a last catch-all last; the order is changed in place; a rule
+    // that an earlier one always takes is marked with its reason.
+    void rulesAreAddedBeforeACatchAllMovedAndMarked()
+    {
+        Setup t;
+        t.ctx.rules[0] = "-N0CALL*";
+        t.ctx.rules[1] = "+*";
+        t.open();
+        auto* reasons = t.find<QLabel>("lblRuleShadow");
+        QVERIFY(reasons->isHidden());
+        t.onRuleEditor([](frmRuleEdit& editor) {
+            QCOMPARE(editor.findChild<QLineEdit*>("txtRule")->text(), QString());
+            editor.findChild<QLineEdit*>("txtRule")->setText(QStringLiteral("+G4*"));
+            editor.findChild<QPushButton*>("cmdOk")->click();
+        });
+        t.click("cmdAdd");
+        QCOMPARE(t.dialog->RuleEditIndex, 1);
+        QCOMPARE(t.ctx.rules[1], "+G4*");
+        QCOMPARE(t.ctx.rules[2], "+*");
+
+        t.rules()->setCurrentRow(2);
+        t.click("cmdMoveUp");
+        t.click("cmdMoveUp");
+        t.click("cmdMoveUp"); // already first: nothing moves
+        QCOMPARE(t.rules()->currentRow(), 0);
+        QCOMPARE(std::vector<std::string>(t.ctx.rules.begin(), t.ctx.rules.begin() + 4),
+                 (std::vector<std::string>{"+*", "-N0CALL*", "+G4*", ""}));
+        const auto marked = [&] {
+            std::vector<int> rows;
+            for (int i = 0; i < t.rules()->count(); ++i)
+                if (!t.rules()->item(i)->toolTip().isEmpty())
+                    rows.push_back(i);
+            return rows;
+        };
+        QCOMPARE(marked(), (std::vector<int>{1, 2}));
+        QVERIFY(!reasons->isHidden());
+        QVERIFY2(reasons->text().startsWith(
+                     QStringLiteral("Rule 1 \"-N0CALL*\" never decides: rule 0 \"+*\" matches every source it matches.")),
+                 qPrintable(reasons->text()));
+
+        t.click("cmdMoveDown");
+        QCOMPARE(t.rules()->currentRow(), 1);
+        QCOMPARE(t.ctx.rules[0], "-N0CALL*");
+        QCOMPARE(t.ctx.rules[1], "+*");
+        QCOMPARE(marked(), (std::vector<int>{2}));
+    }
+
+    void onlyTheChosenInterfacesFieldsTakeInput_data()
+    {
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<bool>("host");
+        QTest::addColumn<bool>("serial");
+        QTest::addColumn<bool>("kiss");
+        QTest::newRow("AGW") << "AGW" << true << false << false;
+        QTest::newRow("KISS over TCP") << "KISS-TCP" << true << false << true;
+        QTest::newRow("KISS on a serial line") << "KISS-Serial" << false << true << true;
+    }
+
+    void onlyTheChosenInterfacesFieldsTakeInput()
+    {
+        QFETCH(QString, chosen);
+        QFETCH(bool, host);
+        QFETCH(bool, serial);
+        QFETCH(bool, kiss);
+        Setup t;
+        t.open();
+        t.find<QComboBox>("cboInterface")->setCurrentText(chosen);
+        QCOMPARE(t.edit("txtIpAddress")->isEnabled(), host);
+        QCOMPARE(t.edit("txtHostPort")->isEnabled(), host);
+        QCOMPARE(t.edit("txtSerialDevice")->isEnabled(), serial);
+        QCOMPARE(t.edit("txtSerialBaud")->isEnabled(), serial);
+        QCOMPARE(t.edit("txtKissTxDelay")->isEnabled(), kiss);
+    }
+
     void addWhenTheTableIsFull()
     {
         Setup t;

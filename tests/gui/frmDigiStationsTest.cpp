@@ -122,7 +122,7 @@ private slots:
         QTest::newRow("digipeater without a position") << "51.30.00N" << "000.10.00W" << "" << "" << "" << "";
         QTest::newRow("this station without a position") << "" << "" << "5130.00N" << "00010.00W" << "" << "";
         QTest::newRow("at this station's position") << "51.30.00N" << "000.10.00W" << "5130.00N" << "00010.00W"
-                                                     << "0" << "0";
+                                                     << "0 km" << "0\u00b0";
     }
 
     void rowShowsTheEntry()
@@ -164,12 +164,12 @@ private slots:
         addDigi(1, "QQ2CD-1", 1);
         window->UpdateDigiStationsWindow();
         QCOMPARE(column(1), (QStringList{"2", "1"}));
-        QCOMPARE(cell(0, 4), QStringLiteral("0"));
+        QCOMPARE(cell(0, 4), QStringLiteral("0 km"));
 
         ctx().settings.Latitude = "52.30.00N";
         window->UpdateDigiStationsWindow();
-        QCOMPARE(cell(0, 4), QStringLiteral("111"));
-        QCOMPARE(cell(0, 5), QStringLiteral("180"));
+        QCOMPARE(cell(0, 4), QStringLiteral("111 km"));
+        QCOMPARE(cell(0, 5), QStringLiteral("180\u00b0"));
 
         ctx().digiFrom[1] = {};
         window->UpdateDigiStationsWindow();
@@ -196,7 +196,7 @@ private slots:
             clickHeader(click.section);
             QCOMPARE(column(0), click.stations);
         }
-        QCOMPARE(column(4), (QStringList{"10", "9", "100"}));
+        QCOMPARE(column(4), (QStringList{"10 km", "9 km", "100 km"}));
 
         // A refresh keeps the order the user chose, new rows included.
         addDigi(3, "QQ4DD", 1);

@@ -19,9 +19,11 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QPushButton>
+#include <QPainter>
 #include <QTest>
 #include <QTimer>
 
+#include <cmath>
 #include <memory>
 
 using namespace kestrin;
@@ -180,11 +182,36 @@ private slots:
         QCOMPARE(image.pixel(40, 30), qRgb(0, 0, 200));
         QCOMPARE(image.pixel(70, 20), qRgb(0, 110, 0));
         QVERIFY(redInside(image, image.rect()) == 0);
-        int label = 0; // the callsign's letters right of the digipeater's dot
-        for (int x = 76; x < image.width(); ++x)
-            for (int y = 10; y < 30; ++y)
-                label += image.pixel(x, y) == qRgb(0, 110, 0);
+        int label = 0; // the callsign's letters beside the digipeater's dot
+        for (int x = 0; x < image.width(); ++x)
+            for (int y = 0; y < image.height(); ++y)
+                label += image.pixel(x, y) == qRgb(0, 110, 0) && std::hypot(x - 70, y - 20) > 6;
         QVERIFY(label > 10);
+    }
+
+    // The label goes where it hides the least of the map: right, else left, above, below.
+    void labelGoesWhereTheMapIsClear_data()
+    {
+        QTest::addColumn<QRect>("ink"); // drawn on a white picture of 200 by 100
+        QTest::addColumn<QPointF>("dot");
+        QTest::addColumn<QPointF>("placed"); // the label's top-left
+        QTest::newRow("clear: right") << QRect() << QPointF(100, 50) << QPointF(105, 45);
+        QTest::newRow("a name on the right: left") << QRect(105, 40, 60, 20) << QPointF(100, 50) << QPointF(55, 45);
+        QTest::newRow("names both sides: above") << QRect(40, 40, 130, 20) << QPointF(100, 50) << QPointF(80, 35);
+        QTest::newRow("only below clear: below") << QRect(40, 20, 130, 40) << QPointF(100, 50) << QPointF(80, 55);
+        QTest::newRow("at the right edge: left") << QRect() << QPointF(190, 50) << QPointF(145, 45);
+    }
+
+    void labelGoesWhereTheMapIsClear()
+    {
+        QFETCH(QRect, ink);
+        QFETCH(QPointF, dot);
+        QFETCH(QPointF, placed);
+        QImage picture(200, 100, QImage::Format_RGB32);
+        picture.fill(Qt::white);
+        if (ink.isValid())
+            QPainter(&picture).fillRect(ink, Qt::black);
+        QCOMPARE(labelPlace(picture, dot, QSizeF(40, 10), 5), QRectF(placed, QSizeF(40, 10)));
     }
 
     // Arrows move the centre mark, the view following it past its edge; the first Enter sets a

@@ -246,7 +246,9 @@ INSTANTIATE_TEST_SUITE_P(
         TransitionCase{"ConnectingRefused", State::Connecting, Event::Refused, State::Retrying, "f"},
         TransitionCase{"ConnectingStop", State::Connecting, Event::Stop, State::Closed, "s"},
         TransitionCase{"RetryingReconnectDue", State::Retrying, Event::ReconnectDue, State::Connecting, "a"},
-        TransitionCase{"RetryingDisconnectIgnored", State::Retrying, Event::Disconnect, State::Retrying, ""},
+        // The user's Disconnect while the TNC is away: no attempt follows.
+        TransitionCase{"ConnectingDisconnect", State::Connecting, Event::Disconnect, State::Idle, ""},
+        TransitionCase{"RetryingDisconnectEndsTheRetries", State::Retrying, Event::Disconnect, State::Idle, ""},
         TransitionCase{"RetryingStop", State::Retrying, Event::Stop, State::Closed, "s"},
         TransitionCase{"ReadyStartIgnored", State::Ready, Event::Start, State::Ready, ""},
         TransitionCase{"ReadyOverfill", State::Ready, Event::Overfill, State::Retrying, "l", 0,

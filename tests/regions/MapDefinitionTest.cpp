@@ -177,6 +177,22 @@ TEST(MapFrame, StretchesLinearlyBothWays)
     EXPECT_EQ(frame->minutesHigh(), -60);
 }
 
+// A map of Fiji and Samoa, 170E to 170W: east of 180 degrees the positions
+// are west longitudes, and they go back to the pixels they came from.
+TEST(MapFrame, SpansThe180thMeridian)
+{
+    const MapDefinition def{170 * 60, -10 * 60, -170 * 60, -20 * 60, "pacific.bmp"};
+    const auto frame = MapFrame::of(def, 200, 100);
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(frame->minutesWide(), 20 * 60);
+    EXPECT_EQ(frame->position({0, 0}), QPointF(170 * 60, -10 * 60));
+    EXPECT_EQ(frame->position({100, 50}), QPointF(180 * 60, -15 * 60));
+    EXPECT_EQ(frame->position({150, 50}), QPointF(-175 * 60, -15 * 60));
+    EXPECT_EQ(frame->position({200, 100}), QPointF(-170 * 60, -20 * 60));
+    EXPECT_EQ(frame->pixel({-175 * 60, -15 * 60}), QPointF(150, 50));
+    EXPECT_EQ(frame->pixel({175 * 60, -15 * 60}), QPointF(50, 50));
+}
+
 TEST(MapFrame, RefusesDegenerateMaps)
 {
     const MapDefinition def{-60, 3120, 60, 3060, "m.bmp"};

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "regions/RegionEditing.h"
 
+#include "network/Coordinates.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -136,6 +138,36 @@ RegionTable threeRegions()
 }
 
 // A deleted record's place is taken by the next, so no used record stands after a free one.
+// A region is held the shorter way round in longitude, so one drawn across
+// the 180th meridian holds the Pacific side, not the rest of the world.
+struct HoldingCase {
+    const char* name;
+    double startX, endX; // minutes of longitude; latitudes 10N to 20N
+    double x;            // the point's longitude, at 15N
+    int held;            // region number, 0: none
+};
+
+class RegionHolding : public testing::TestWithParam<HoldingCase> {};
+
+TEST_P(RegionHolding, TheShorterWayRound)
+{
+    RegionTable regions{};
+    const HoldingCase& c = GetParam();
+    ASSERT_TRUE(addRegion(regions, c.startX, 10 * 60, c.endX, 20 * 60));
+    EXPECT_EQ(regionHolding(regions, static_cast<float>(c.x), 15 * 60), c.held);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Longitudes, RegionHolding,
+    testing::Values(HoldingCase{"Inside", -60, 60, 0, 1}, HoldingCase{"DrawnRightToLeft", 60, -60, 30, 1},
+                    HoldingCase{"OnTheEdge", -60, 60, 60, 1}, HoldingCase{"Outside", -60, 60, 61, 0},
+                    HoldingCase{"AcrossTheMeridianEastSide", 179 * 60, -179 * 60, 179.5 * 60, 1},
+                    HoldingCase{"AcrossTheMeridianWestSide", 179 * 60, -179 * 60, -179.5 * 60, 1},
+                    HoldingCase{"AcrossTheMeridianOnIt", 179 * 60, -179 * 60, 180 * 60, 1},
+                    HoldingCase{"AcrossTheMeridianNotTheRest", 179 * 60, -179 * 60, 0, 0},
+                    HoldingCase{"AcrossTheMeridianNotJustPastIt", -179 * 60, 179 * 60, -178 * 60, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(DeleteRegion, ClosesTheGap)
 {
     RegionTable regions = threeRegions();

@@ -156,6 +156,9 @@ INSTANTIATE_TEST_SUITE_P(
         WarningCase{"FlagNotAFlag", Station + "Log=yes\n",
                     {"%1: [Digi] Log=yes cannot be used (it must be True or False); the default False is used. "
                      "The line is kept as written."}},
+        WarningCase{"ShadowedRule", Station + "[Rules]\nRule 0=+QQ*\nRule 1=-QQ1AB\nRule 2=+*\n",
+                    {"Rule 1 \"-QQ1AB\" never decides: rule 0 \"+QQ*\" matches every source it matches, so it is "
+                     "never reached. Move Rule 1 above Rule 0 in [Rules] of %1, or delete it."}},
         WarningCase{"KestrinIniIsAFolder", "%F",
                     {"%1 is a folder, not a file. Remove or rename it; Kestrin keeps its settings in a file of that "
                      "name.",
@@ -191,6 +194,11 @@ INSTANTIATE_TEST_SUITE_P(
                     {"%1: [Digi] PortEnabled 2=on cannot be used (it must be True or False); the default False is "
                      "used. The line is kept as written. To set another: Edit \u2192 Setup Digi\u2026 \u2192 "
                      "AGWPE: the port list."},
+                    {},
+                    MessagesFor::Windows},
+        WarningCase{"ShadowedRule", Station + "[Rules]\nRule 0=+*\nRule 1=-QQ1AB\n",
+                    {"Rule 1 \"-QQ1AB\" never decides: rule 0 \"+*\" matches every source it matches, so it is "
+                     "never reached. To reorder or delete it: Edit \u2192 Setup Digi\u2026 \u2192 Rules."},
                     {},
                     MessagesFor::Windows},
         // A key the dialog does not show keeps its name alone.
@@ -416,6 +424,24 @@ TEST(StartupChecks, TellingShowsEachAndLogsOnlyWhatIsToBeLogged)
     EXPECT_EQ(messages.shown[1].text, "second");
     EXPECT_EQ(messages.shown[1].icon, Icon::Critical);
     EXPECT_NE(fixture.errorLogText().find(" Kestrin: first\r\n"), std::string::npos);
+    EXPECT_EQ(fixture.errorLogText().find("second"), std::string::npos);
+}
+
+// Under the windows: one box, not one after another, under the gravest icon.
+TEST(StartupChecks, TellingAllGathersThemInOneMessage)
+{
+    ContextFixture fixture;
+    RecordingMessages messages;
+    tellAllAtStart(fixture.ctx, messages, {});
+    EXPECT_TRUE(messages.shown.empty());
+
+    tellAllAtStart(fixture.ctx, messages,
+                   {{"first", Icon::Exclamation}, {"second", Icon::Critical, std::nullopt, false}, {"third", Icon::Information}});
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].title, "Kestrin");
+    EXPECT_EQ(messages.shown[0].text, "first\n\nsecond\n\nthird");
+    EXPECT_EQ(messages.shown[0].icon, Icon::Critical);
+    EXPECT_NE(fixture.errorLogText().find(" Kestrin: third\r\n"), std::string::npos);
     EXPECT_EQ(fixture.errorLogText().find("second"), std::string::npos);
 }
 

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -135,7 +136,7 @@ TEST_F(StationTest, SetUpAsksPortsAndVersionThenBeaconsRegistersAndAsksRawFrames
     EXPECT_EQ(view.panels[1], "Connected to 127.0.0.1 On port " + ctx.settings.IPPort);
     EXPECT_EQ(view.panels[3], "AGW Version 2005.127");
     EXPECT_TRUE(station->bConnected());
-    EXPECT_EQ(items, (std::vector<MenuItem>{{false, "&Connect"}, {true, "Disconnect"}}));
+    EXPECT_EQ(items, (std::vector<MenuItem>{{true, "Disconnect"}}));
     EXPECT_TRUE(messages.shown.empty());
 }
 
@@ -210,7 +211,7 @@ TEST_P(Unreachable, FirstFailedAttemptIsToldOnceAndLogged)
     EXPECT_EQ(messages.shown[0].text, text);
     EXPECT_EQ(messages.shown[0].icon, UserMessages::Icon::Critical);
 
-    EXPECT_EQ(items, (std::vector<MenuItem>{{false, "&Connect"}, {true, "&Connect"}}));
+    EXPECT_EQ(items, (std::vector<MenuItem>{{true, "Disconnect"}})); // the retries can be stopped
     EXPECT_FALSE(station->bConnected());
     EXPECT_FALSE(station->connectionForTests().tmrAGWConnect.isActive());
     EXPECT_EQ(view.panels[1], "Not Connected to the AGWPE");
@@ -262,6 +263,7 @@ TEST_F(StationTest, WindowsRetryAnUnreachableEngineWithOneBoxAndLogTheRecovery)
     ASSERT_TRUE(engine.listen(port));
     ASSERT_TRUE(setUpSent(1));
     EXPECT_EQ(view.panels[1], "Connected to 127.0.0.1 On port " + ctx.settings.IPPort);
+    EXPECT_EQ(messages.linkBacks, 1); // the box goes
     const std::string log = errorLogText();
     EXPECT_EQ(occurrences(log, "Cannot reach the AGW engine"), 1u) << log;
     EXPECT_NE(log.find("The AGW engine at 127.0.0.1 port " + ctx.settings.IPPort +
@@ -269,6 +271,39 @@ TEST_F(StationTest, WindowsRetryAnUnreachableEngineWithOneBoxAndLogTheRecovery)
               std::string::npos)
         << log;
 }
+
+// While the engine is away the menu offers Disconnect, which ends the
+// retries, whichever link it is; Connect then tries again at once.
+class DisconnectWhileAway : public StationTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(DisconnectWhileAway, EndsTheRetries)
+{
+    engine.stop();
+    ctx.settings.Interface = GetParam();
+    const StationOptions timing = retryingTiming(false);
+    make(timing);
+    int attempts = 0;
+    QObject::connect(station.get(), &Station::connecting, station.get(), [&] { ++attempts; });
+    station->start();
+    ASSERT_TRUE(pumpUntil([&] { return attempts >= 2; }));
+    EXPECT_EQ(station->connectItemCaption(), "Disconnect");
+    EXPECT_TRUE(station->connectItemEnabled());
+
+    station->FileMenuConnect_Click();
+    EXPECT_EQ(station->connectItemCaption(), "Connect");
+    const int seen = attempts;
+    bool retryDelaysPassed = false;
+    QTimer::singleShot(10 * timing.reconnectDelayMs, station.get(), [&] { retryDelaysPassed = true; });
+    ASSERT_TRUE(pumpUntil([&] { return retryDelaysPassed; }));
+    EXPECT_EQ(attempts, seen);
+
+    station->FileMenuConnect_Click(); // Connect
+    EXPECT_EQ(attempts, seen + 1);
+    EXPECT_EQ(station->connectItemCaption(), "Disconnect");
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, DisconnectWhileAway, ::testing::Values("AGW", "KISS-TCP"),
+                         [](const auto& info) { return std::string(info.param == std::string("AGW") ? "Agw" : "KissTcp"); });
 
 TEST_F(StationTest, CloseInsideAFrameIsHandledAndTheNextConnectionStartsClean)
 {
@@ -284,12 +319,14 @@ TEST_F(StationTest, CloseInsideAFrameIsHandledAndTheNextConnectionStartsClean)
 
     EXPECT_FALSE(station->txTimerForTests().isActive());
     EXPECT_FALSE(station->utilTimerForTests().isActive());
-    EXPECT_EQ(station->connectItemCaption(), "Connect");
+    EXPECT_EQ(station->connectItemCaption(), "Disconnect"); // it is retried
     EXPECT_TRUE(station->connectItemEnabled());
     EXPECT_EQ(view.panels[1], "Not Connected to AGW");
     EXPECT_EQ(view.panels[3], "");
     EXPECT_TRUE(messages.shown.empty()); // a close is not an error
 
+    station->FileMenuConnect_Click(); // Disconnect: no retry follows
+    EXPECT_EQ(station->connectItemCaption(), "Connect");
     engine.answering = true;
     station->FileMenuConnect_Click();
     ASSERT_TRUE(setUpSent(2));

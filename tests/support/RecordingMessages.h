@@ -24,6 +24,9 @@ public:
         asked.push_back({title, text, icon});
         return answer;
     }
+    // Recorded in shown; how often the link's messages were taken down.
+    int linkBacks = 0;
+    void linkBack() override { ++linkBacks; }
 };
 
 } // namespace kestrin::test
