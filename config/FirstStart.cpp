@@ -11,7 +11,7 @@ void firstStartValues(DigiSettings& settings, PortEnabled& portEnabled)
     settings.OwnCallInWide = true;
     settings.MaxHops = 3;
     settings.Dupe = 30;
-    // NewDigisAllowed=True belongs here as well, once the settings have it.
+    settings.NewDigisAllowed = true;
 }
 
 } // namespace kestrin

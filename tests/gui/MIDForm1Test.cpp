@@ -104,7 +104,8 @@ private slots:
             const auto text = [&](const char* name) {
                 return dialog->findChild<QLineEdit*>(QLatin1String(name))->text();
             };
-            QVERIFY(ticked("chkEnableDigi") && ticked("chkWide") && ticked("chkOwnCallInWide"));
+            QVERIFY(ticked("chkEnableDigi") && ticked("chkWide") && ticked("chkOwnCallInWide") &&
+                    ticked("chkNewDigisAllowed"));
             QCOMPARE(text("txtMaxHops"), QStringLiteral("3"));
             QCOMPARE(text("txtDupe"), QStringLiteral("30"));
             auto* ports = dialog->findChild<QTreeWidget*>(QStringLiteral("trvAGWPorts"));
