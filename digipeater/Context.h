@@ -6,6 +6,7 @@
 #include "base/DigiSettings.h"
 #include "base/RegionTable.h"
 #include "engine/DecisionTrace.h"
+#include "engine/PacketFilter.h"
 #include "engine/Repeater.h"
 #include "errors/EnhancedErrors_Module.h"
 #include "errors/Tracer.h"
@@ -40,6 +41,7 @@ struct Context {
     Tracer tracer{errors, errorLog, "frmMain"}; // the status window's procedures, as the log names them
     DecisionTrace decisions; // listened to only under --explain
     Repeater repeater{settings, digiFrom, regions, clock, tracer, decisions};
+    StationPositions stationPositions; // the last heard, while Filter names stations
 };
 
 } // namespace kestrin

@@ -3,6 +3,7 @@
 
 #include "digipeater/FrameReport.h"
 #include "digipeater/HeldRepeats.h"
+#include "engine/PacketFilter.h"
 #include "network/DigiMessages.h"
 
 #include <QObject>
@@ -42,12 +43,14 @@ signals:
 
 private:
     const std::string& timeOfDay(); // "HH:mm:ss " of the clock's reading, for the rows
+    bool passesFilter(const Packet& packet);
 
     Context& ctx;
     FrameSender& sender;
     DigiMessages& messages;
     // Assigned, not rebuilt: the texts keep their room from frame to frame.
     FrameReport report;
+    FilterStep filter; // the Filter setting, parsed
     std::string key;                     // the heard-list key
     std::string time;                    // "HH:mm:ss " of stampSecond
     int64_t stampSecond = INT64_MIN;

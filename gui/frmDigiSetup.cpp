@@ -345,10 +345,28 @@ QWidget* frmDigiSetup::rulesPage()
     buttons->addWidget(cmdAdd);
     buttons->addWidget(cmdDelete);
     buttons->addStretch();
+    auto* rules = new QHBoxLayout;
+    rules->addWidget(lstRules);
+    rules->addLayout(buttons);
+
+    txtFilter = lineEdit("txtFilter");
+    txtFilter->setToolTip(QStringLiteral("Only frames this expression passes are repeated, after the rules; "
+                                         "for example t/p & ! d/* (empty: every frame)"));
+    lblFilterError = new QLabel;
+    lblFilterError->setObjectName(QStringLiteral("lblFilterError"));
+    lblFilterError->setWordWrap(true);
+    lblFilterError->setStyleSheet(QStringLiteral("color: #b00020"));
+    // The error stays until the expression is changed.
+    connect(txtFilter, &QLineEdit::textEdited, lblFilterError, &QLabel::clear);
+    auto* filter = new QGridLayout;
+    filter->addWidget(labelFor(QStringLiteral("Filter"), txtFilter), 0, 0);
+    filter->addWidget(txtFilter, 0, 1);
+    filter->addWidget(lblFilterError, 1, 1);
+
     auto* page = new QWidget;
-    auto* layout = new QHBoxLayout(page);
-    layout->addWidget(lstRules);
-    layout->addLayout(buttons);
+    auto* layout = new QVBoxLayout(page);
+    layout->addLayout(rules, 1);
+    layout->addLayout(filter);
     return page;
 }
 
@@ -429,6 +447,8 @@ void frmDigiSetup::fillFromSettings()
     txtViscousDelay->setText(QString::number(s.ViscousDelay));
     cboPreempt->setCurrentIndex(std::max(cboPreempt->findText(latin1Text(s.Preempt)), 0));
     chkRegionEnable->setChecked(s.RegionalDigi);
+    txtFilter->setText(latin1Text(s.Filter));
+    lblFilterError->clear();
 
     trvAGWPorts->clear();
     for (int i = 0; i < SetupPorts; ++i) {
@@ -513,6 +533,7 @@ SetupEntries frmDigiSetup::entries() const
     e.viscousDelay = bytes(txtViscousDelay);
     e.preempt = latin1Bytes(cboPreempt->currentText());
     e.regionalDigi = chkRegionEnable->isChecked();
+    e.filter = bytes(txtFilter);
     return e;
 }
 
@@ -522,6 +543,13 @@ void frmDigiSetup::cmdOk_Click()
     for (const SetupMessage& warning : outcome.warnings)
         messages.show(warning.title, warning.text, warning.icon);
     if (const auto* refused = std::get_if<SetupRefusal>(&outcome.result)) {
+        // A refusal at a column of the expression is shown beside it, the cursor there.
+        if (refused->column > 0) {
+            lblFilterError->setText(latin1Text(refused->message.text));
+            showField(refused->field);
+            txtFilter->setCursorPosition(static_cast<int>(refused->column) - 1);
+            return;
+        }
         messages.show(refused->message.title, refused->message.text, refused->message.icon);
         showField(refused->field);
         return;

@@ -10,6 +10,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
@@ -102,6 +103,8 @@ private:
     QLineEdit* txtBeaconComment = nullptr;
     QLineEdit* txtBeaconPath = nullptr;
     QListWidget* lstRules = nullptr;
+    QLineEdit* txtFilter = nullptr;
+    QLabel* lblFilterError = nullptr;
     QCheckBox* chkDirectOnly = nullptr;
     QLineEdit* txtViscousDelay = nullptr;
     QComboBox* cboPreempt = nullptr;
