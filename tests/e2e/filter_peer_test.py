@@ -11,14 +11,19 @@ instead; where it differs by design, the row names the difference and both
 sets are checked exactly. The table is printed: expression, the frames Dire
 Wolf repeated, the frames Kestrin repeated.
 
-    filter_peer_test.py --kestrin build/bin/kestrin [--keep] [--rows NAME...]
+With --peer aprx, aprx 2.9.1 digipeats instead, through Dire Wolf's KISS
+port, with one "filter" line a term (the APRS-IS form, the terms it knows).
 
-Exit status: 0 passed, 1 failed, 77 skipped (no Dire Wolf installed).
+    filter_peer_test.py --kestrin build/bin/kestrin [--peer aprx] [--keep] [--rows NAME...]
+
+Exit status: 0 passed, 1 failed, 77 skipped (no Dire Wolf, or no aprx for --peer aprx).
 """
 
 import argparse
 import concurrent.futures
 import os
+import shutil
+import subprocess
 import sys
 import time
 
@@ -103,6 +108,51 @@ ROWS = [
 ]
 
 
+# aprx 2.9.1 takes the APRS-IS form only: one "filter" line a term, no operators.
+# Its rows compare the frames aprx repeated with Kestrin's, differences named.
+APRX_ROWS = [
+    Row("t/p", differs="aprx does not count a position with an overlay (S#) as t/p, though r/ reads it",
+        kestrin={"pos", "far", "comp", "mice", "wxpos", "third", "overlay"},
+        direwolf={"pos", "far", "comp", "mice", "wxpos", "third"}),
+    Row("t/oi"), Row("t/m"), Row("t/qstu"), Row("t/nw"),
+    Row("r/%s/10" % HERE), Row("m/10"),
+    Row("f/QQ1AB/10", differs="aprx's f/ looks in its APRS-IS history, which a digipeater on radio alone lacks",
+        kestrin={"pos", "comp", "obj", "item", "wxpos", "overlay"}, direwolf=set()),
+    Row("a/52/-1/51/0"),
+    Row("p/QQ1"), Row("b/QQ5JK*"), Row("o/LEADER"),
+    Row("d/QQ4GH-2", differs="aprx's d/ passes no frame a digipeater has repeated",
+        kestrin={"far"}, direwolf=set()),
+    Row("u/APDW*"),
+    Row("b/QQ5*K*", differs="aprx takes a * only at the end of a name, and this one matches nothing there",
+        kestrin={"msg", "telem", "query"}, direwolf=set()),
+    Row("t/w/QQ1AB/20", differs="aprx's t/types/call/km, as its f/, finds no position of QQ1AB",
+        kestrin={"wxpos"}, direwolf=set()),
+    Row("s/->"), Row("s//#/S"), Row("t/sm -b/QQ6LM"), Row("t/o b/QQ7NP*"),
+]
+# aprx 2.9.1 refuses g/, v/ and t/h in its configuration and does not start: no rows.
+
+APRX_CONF = """mycall {call}
+myloc lat 5130.00N lon 00010.00W
+<logging>
+  pidfile {dir}/aprx.pid
+  rflog {dir}/aprx-rf.log
+  aprxlog {dir}/aprx.log
+</logging>
+<interface>
+  tcp-device 127.0.0.1 {port} KISS
+  callsign {call}
+  tx-ok true
+</interface>
+<digipeater>
+  transmitter {call}
+  <source>
+    source {call}
+{filters}
+  </source>
+</digipeater>
+"""
+
+
 def repeated(transmitted):
     """The names of the frames among the transmissions."""
     return {INFOS[harness.split_monitor(l.split("] ", 1)[1])[3]] for l in transmitted
@@ -123,6 +173,32 @@ def direwolf_repeats(workdir, expression):
         dw.stop()
 
 
+def aprx_repeats(workdir, expression):
+    os.makedirs(workdir)
+    kiss = harness.free_port()
+    dw = harness.DireWolf(workdir, config_extra="KISSPORT %d\n" % kiss)
+    aprx = None
+    try:
+        dw.start()
+        conf = os.path.join(workdir, "aprx.conf")
+        filters = "\n".join("    filter %s" % term for term in expression.split())
+        with open(conf, "w") as f:
+            f.write(APRX_CONF.format(call=e2e_test.SUBALIAS, dir=workdir, port=kiss, filters=filters))
+        aprx = subprocess.Popen(["aprx", "-d", "-L", "-f", conf], stdout=subprocess.DEVNULL,
+                                stderr=subprocess.DEVNULL)
+        dw.out.wait(lambda ls: any("KISS" in l and "ttached" in l for l in ls), 30, "aprx on the KISS port")
+        frames = list(FRAMES.values())
+        dw.play(b"".join(harness.frame_audio(frames, workdir)))
+        dw.out.wait(lambda ls: len(dw.received(ls)) >= len(frames), 60, "Dire Wolf to decode the audio")
+        time.sleep(2)  # aprx takes the frames from the KISS port and sends its repeats back
+        return repeated(peer_test.wait_for_marker(dw, dw.port))
+    finally:
+        if aprx:
+            aprx.terminate()
+            aprx.wait(10)
+        dw.stop()
+
+
 def kestrin_repeats(binary, workdir, expression):
     digi = e2e_test.digi_settings(Filter=expression)
     cases = [e2e_test.Case(f, outcome="") for f in FRAMES.values()]
@@ -137,17 +213,20 @@ def shown(names):
     return " ".join(n for n in NAMES if n in names) or "(none)"
 
 
-def run_row(binary, workdir, n, row):
+def run_row(binary, workdir, n, row, peer):
     base = os.path.join(workdir, "row%02d" % n)
-    dw = direwolf_repeats(os.path.join(base, "direwolf"), row.direwolf_expression or row.expression)
+    if peer == "aprx":
+        dw = aprx_repeats(os.path.join(base, "aprx"), row.expression)
+    else:
+        dw = direwolf_repeats(os.path.join(base, "direwolf"), row.direwolf_expression or row.expression)
     k = kestrin_repeats(binary, os.path.join(base, "kestrin"), row.expression)
     return dw, k
 
 
-def run(binary, workdir, rows):
+def run(binary, workdir, rows, peer):
     problems, lines = [], []
     with concurrent.futures.ThreadPoolExecutor(max_workers=6) as pool:
-        futures = [pool.submit(run_row, binary, workdir, n, row) for n, row in enumerate(rows)]
+        futures = [pool.submit(run_row, binary, workdir, n, row, peer) for n, row in enumerate(rows)]
         for row, future in zip(rows, futures):
             try:
                 dw, k = future.result()
@@ -158,17 +237,17 @@ def run(binary, workdir, rows):
             if row.differs:
                 note = "differs: " + row.differs
                 if k != row.kestrin or dw != row.direwolf:
-                    problems.append("%s (%s): Kestrin %s, Dire Wolf %s; expected %s and %s"
-                                    % (row.expression, row.differs, shown(k), shown(dw), shown(row.kestrin),
+                    problems.append("%s (%s): Kestrin %s, %s %s; expected %s and %s"
+                                    % (row.expression, row.differs, shown(k), peer, shown(dw), shown(row.kestrin),
                                        shown(row.direwolf)))
             else:
                 if row.lacks:
                     note = "%s (Dire Wolf ran %s)" % (row.lacks, row.direwolf_expression)
                 if k != dw:
-                    problems.append("%s: Kestrin repeated %s, Dire Wolf %s" % (row.expression, shown(k), shown(dw)))
+                    problems.append("%s: Kestrin repeated %s, %s %s" % (row.expression, shown(k), peer, shown(dw)))
             cells = (row.expression, shown(dw), shown(k), note)
             lines.append("| `%s` | %s | %s | %s |" % tuple(c.replace("|", "\\|") for c in cells))
-    print("| expression | Dire Wolf repeated | Kestrin repeated | note |")
+    print("| expression | %s repeated | Kestrin repeated | note |" % peer)
     print("|---|---|---|---|")
     print("\n".join(lines))
     return problems
@@ -178,14 +257,17 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--kestrin", required=True)
     parser.add_argument("--keep", action="store_true")
+    parser.add_argument("--peer", choices=["Dire Wolf", "aprx"], default="Dire Wolf")
     parser.add_argument("--rows", nargs="*", help="only these expressions")
     args = parser.parse_args()
-    if not harness.tools_present():
-        print("direwolf or gen_packets not installed: skipped")
+    if not harness.tools_present() or (args.peer == "aprx" and shutil.which("aprx") is None):
+        print("direwolf, gen_packets or aprx not installed: skipped")
         return e2e_test.SKIPPED
-    rows = [r for r in ROWS if not args.rows or r.expression in args.rows]
+    table = APRX_ROWS if args.peer == "aprx" else ROWS
+    rows = [r for r in table if not args.rows or r.expression in args.rows]
     binary = os.path.abspath(args.kestrin)
-    return harness.run_in_workdir("filter peer", args.keep, lambda workdir: run(binary, workdir, rows))
+    return harness.run_in_workdir("filter peer " + args.peer, args.keep,
+                                  lambda workdir: run(binary, workdir, rows, args.peer))
 
 
 if __name__ == "__main__":
