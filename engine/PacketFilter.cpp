@@ -599,7 +599,7 @@ FilterVerdict PacketFilter::match(const FilterFrame& frame, const FilterPlaces& 
     if (empty())
         return {true, explain ? "no filter" : ""};
     const Facts facts(frame, places);
-    const std::string from(frame.From);
+    const std::string from = explain ? std::string(frame.From) : std::string();
     for (const uint32_t exclude : excludes)
         if (facts.matches(terms[nodes[exclude].a]))
             return {false, explain ? textOf(nodes[exclude]) + " excludes " + from : ""};
