@@ -57,6 +57,7 @@ struct DigiSettings {
     int16_t ViscousDelay = 0;    // seconds a repeat waits for another digipeater to take it; 0: sent at once
     std::string Preempt;         // Off, Trace, Mark or Drop: taking this station's name from later in the path
     bool RegionalDigi = false;   // only frames whose position lies in a stored region, or that have none
+    std::string Filter;          // a packet filter expression the frame must pass; empty: none
 
     // The engine: "AGW", or a KISS TNC ("KISS-TCP" at IPAddress and IPPort, "KISS-Serial" on SerialDevice).
     std::string Interface;

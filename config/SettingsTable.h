@@ -147,6 +147,7 @@ inline constexpr SettingKey SettingKeys[] = {
     {"Digi", "ViscousDelay", SettingNumber{&DigiSettings::ViscousDelay, {0, 9, 0}}, Saved::WhenSet},
     {"Digi", "Preempt", Choice{&DigiSettings::Preempt, PreemptValues, "Off"}, Saved::WhenSet},
     {"Digi", "RegionalDigi", SettingFlag{&DigiSettings::RegionalDigi}, Saved::WhenSet},
+    {"Digi", "Filter", SettingText{&DigiSettings::Filter}, Saved::WhenSet},
     {"Digi", "Interface", Choice{&DigiSettings::Interface, InterfaceValues, interfaces::Agw.data()}, Saved::WhenSet},
     {"Digi", "SerialDevice", SettingText{&DigiSettings::SerialDevice}, Saved::WhenSet},
     {"Digi", "SerialBaud", NumberText{&DigiSettings::SerialBaud, {50, 4000000, 9600}}, Saved::WhenSet},

@@ -4,6 +4,7 @@
 #include "base/Text.h"
 #include "config/IniFile.h"
 #include "config/SettingsStore.h"
+#include "engine/PacketFilter.h"
 #include "network/AprsBeacon.h"
 
 #include <algorithm>
@@ -353,6 +354,12 @@ SetupOutcome checkSetup(const SetupEntries& e)
     a.ViscousDelay = static_cast<int16_t>(*viscous);
     a.Preempt = e.preempt;
     a.RegionalDigi = e.regionalDigi;
+    a.Filter = std::string(trimmedBlanks(e.filter));
+    if (const auto parsed = PacketFilter::parse(a.Filter); const auto* error = std::get_if<FilterError>(&parsed)) {
+        SetupRefusal refused = refusal("Filter: " + error->text(), "txtFilter");
+        refused.column = error->column + static_cast<std::size_t>(e.filter.find(a.Filter));
+        return refuse(std::move(refused));
+    }
 
     constexpr NumericKey BeaconInterval = numericKey("BeaconInterval");
     const auto beacon = wholeIn(e.beaconInterval, BeaconInterval);

@@ -36,6 +36,7 @@ struct SetupEntries {
     std::string beaconInterval = "0", beaconSymbol = "/#", beaconComment, beaconPath;
     bool directOnly = false, regionalDigi = false;
     std::string viscousDelay = "0", preempt = "Off";
+    std::string filter;
 };
 
 struct SetupMessage {
@@ -48,6 +49,7 @@ struct SetupMessage {
 struct SetupRefusal {
     SetupMessage message;
     std::string field;
+    std::size_t column = 0; // where in the field's text it went wrong, from 1; 0: the field as a whole
 };
 
 // The values Ok writes: the settings the dialog edits (the others are not

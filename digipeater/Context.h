@@ -2,6 +2,7 @@
 #pragma once
 
 #include "engine/DecisionTrace.h"
+#include "engine/PacketFilter.h"
 #include "engine/Repeater.h"
 #include "errors/StationRecords.h"
 
@@ -12,6 +13,7 @@ struct Context : StationRecords {
 
     DecisionTrace decisions; // listened to only under --explain
     Repeater repeater{settings, digiFrom, regions, clock, tracer, decisions};
+    StationPositions stationPositions; // the last heard, while Filter names stations
 };
 
 } // namespace kestrin

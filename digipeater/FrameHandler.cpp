@@ -4,6 +4,7 @@
 #include "transport/FrameSender.h"
 #include "digipeater/Context.h"
 #include "engine/Rules.h"
+#include "network/Coordinates.h"
 #include "network/DigiMessages.h"
 #include "network/Positions.h"
 #include "network/UpdateDigiFrom.h"
@@ -94,6 +95,8 @@ void FrameHandler::AGWDecodedPacket(const std::string& From, const std::string& 
                     packet.Message = "Ignored - Igate Traffic";
                 else if (!CheckRules(ctx.tracer, ctx.rules, ctx.decisions, packet))
                     packet.Message = "Ignored - Failed Rules";
+                else if (!s.Filter.empty() && !passesFilter(packet))
+                    packet.Message = "Ignored - Filter";
                 else
                     ctx.repeater.Digi(packet, Port);
             }
@@ -128,6 +131,15 @@ void FrameHandler::AGWDecodedPacket(const std::string& From, const std::string& 
         report.heardChanged = true;
         emit reported(report);
     });
+}
+
+bool FrameHandler::passesFilter(const Packet& packet)
+{
+    const DigiSettings& s = ctx.settings;
+    std::optional<AprsPosition> own;
+    if (!s.Latitude.empty() && !s.Longitude.empty())
+        own = AprsPosition{sConvertPos(s.Latitude), sConvertPos(s.Longitude)};
+    return filter.passes(s.Filter, packet, {own, &ctx.stationPositions}, ctx.stationPositions, ctx.decisions);
 }
 
 const std::string& FrameHandler::timeOfDay()

@@ -3,6 +3,7 @@
 
 #include "digipeater/FrameReport.h"
 #include "digipeater/HeldRepeats.h"
+#include "engine/PacketFilter.h"
 #include "network/DigiMessages.h"
 
 #include <QObject>
@@ -45,12 +46,14 @@ private:
     const std::string& timeOfDay(); // "HH:mm:ss " of the clock's reading, for the rows
     // The notice of a digi-from refusal, for the first refusal of each digipeater.
     void noticeRefusal(const std::string& call);
+    bool passesFilter(const Packet& packet);
 
     Context& ctx;
     FrameSender& sender;
     DigiMessages& messages;
     // Assigned, not rebuilt: the texts keep their room from frame to frame.
     FrameReport report;
+    FilterStep filter; // the Filter setting, parsed
     std::string key;                     // the heard-list key
     std::string time;                    // "HH:mm:ss " of stampSecond
     int64_t stampSecond = INT64_MIN;

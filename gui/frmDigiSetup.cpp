@@ -387,11 +387,26 @@ QWidget* frmDigiSetup::rulesPage()
     buttons->addWidget(cmdMoveUp);
     buttons->addWidget(cmdMoveDown);
     buttons->addStretch();
+    txtFilter = lineEdit("txtFilter");
+    txtFilter->setToolTip(QStringLiteral("Only frames this expression passes are repeated, after the rules; "
+                                         "for example t/p & ! d/* (empty: every frame)"));
+    lblFilterError = new QLabel;
+    lblFilterError->setObjectName(QStringLiteral("lblFilterError"));
+    lblFilterError->setWordWrap(true);
+    lblFilterError->setStyleSheet(QStringLiteral("color: #b00020"));
+    // The error stays until the expression is changed.
+    connect(txtFilter, &QLineEdit::textEdited, lblFilterError, &QLabel::clear);
+    auto* filter = new QGridLayout;
+    filter->addWidget(labelFor(QStringLiteral("Filter"), txtFilter), 0, 0);
+    filter->addWidget(txtFilter, 0, 1);
+    filter->addWidget(lblFilterError, 1, 1);
+
     auto* page = new QWidget;
     auto* layout = new QGridLayout(page);
     layout->addWidget(lstRules, 0, 0);
     layout->addLayout(buttons, 0, 1);
     layout->addWidget(lblRuleShadow, 1, 0, 1, 2);
+    layout->addLayout(filter, 2, 0, 1, 2);
     layout->setRowStretch(0, 1);
     return page;
 }
@@ -482,6 +497,8 @@ void frmDigiSetup::fillFromSettings(const DigiSettings& s, const PortEnabled& po
     txtViscousDelay->setText(QString::number(s.ViscousDelay));
     cboPreempt->setCurrentIndex(std::max(cboPreempt->findText(latin1Text(s.Preempt)), 0));
     chkRegionEnable->setChecked(s.RegionalDigi);
+    txtFilter->setText(latin1Text(s.Filter));
+    lblFilterError->clear();
 
     trvAGWPorts->clear();
     for (int i = 0; i < SetupPorts; ++i) {
@@ -588,6 +605,7 @@ SetupEntries frmDigiSetup::entries() const
     e.viscousDelay = bytes(txtViscousDelay);
     e.preempt = latin1Bytes(cboPreempt->currentText());
     e.regionalDigi = chkRegionEnable->isChecked();
+    e.filter = bytes(txtFilter);
     return e;
 }
 
@@ -597,6 +615,13 @@ void frmDigiSetup::cmdOk_Click()
     for (const SetupMessage& warning : outcome.warnings)
         messages.show(warning.title, warning.text, warning.icon);
     if (const auto* refused = std::get_if<SetupRefusal>(&outcome.result)) {
+        // A refusal at a column of the expression is shown beside it, the cursor there.
+        if (refused->column > 0) {
+            lblFilterError->setText(latin1Text(refused->message.text));
+            showField(refused->field);
+            txtFilter->setCursorPosition(static_cast<int>(refused->column) - 1);
+            return;
+        }
         messages.show(refused->message.title, refused->message.text, refused->message.icon);
         showField(refused->field);
         return;

@@ -110,6 +110,8 @@ private:
     QLineEdit* txtBeaconPath = nullptr;
     QListWidget* lstRules = nullptr;
     QLabel* lblRuleShadow = nullptr; // why the marked rules never decide
+    QLineEdit* txtFilter = nullptr;
+    QLabel* lblFilterError = nullptr;
     QCheckBox* chkDirectOnly = nullptr;
     QLineEdit* txtViscousDelay = nullptr;
     QComboBox* cboPreempt = nullptr;

@@ -54,10 +54,11 @@ bool digit(char c)
 
 // Degrees and minutes of "DDMM.mmN" (degreeDigits 2) or "DDDMM.mmE" (3), signed by
 // the hemisphere. Blanks of an ambiguous position read as 0.
-std::optional<double> plainMinutes(std::string text, std::size_t degreeDigits, char positive, char negative)
+std::optional<double> plainMinutes(std::string_view digits, std::size_t degreeDigits, char positive, char negative)
 {
-    if (text.size() != degreeDigits + 6 || text[degreeDigits + 2] != '.')
+    if (digits.size() != degreeDigits + 6 || digits[degreeDigits + 2] != '.')
         return std::nullopt;
+    std::string text(digits);
     const char hemisphere = text.back();
     if (hemisphere != positive && hemisphere != negative)
         return std::nullopt;
@@ -88,7 +89,7 @@ bool compressedTable(char c)
 }
 
 // The report's position from its first character: plain "DDMM.mmN/DDDMM.mmE" or compressed "/YYYYXXXX".
-std::optional<AprsPosition> reportPosition(const std::string& Data, std::size_t at)
+std::optional<AprsPosition> reportPosition(std::string_view Data, std::size_t at)
 {
     if (Data.size() >= at + 19 && !compressedTable(Data[at])) {
         const auto latitude = plainMinutes(Data.substr(at, 8), 2, 'N', 'S');
@@ -115,9 +116,9 @@ std::optional<AprsPosition> reportPosition(const std::string& Data, std::size_t 
 
 // Mic-E: latitude digits, message bits, hemispheres and the longitude offset in
 // the six destination characters; the longitude in three information bytes.
-std::optional<AprsPosition> micePosition(const std::string& To, const std::string& Data)
+std::optional<AprsPosition> micePosition(std::string_view To, std::string_view Data)
 {
-    const std::string call = To.substr(0, To.find('-'));
+    const std::string_view call = To.substr(0, To.find('-'));
     if (call.size() != 6 || Data.size() < 9)
         return std::nullopt;
     int latDigits[6];
@@ -193,6 +194,78 @@ std::optional<AprsPosition> aprsPosition(const std::string& To, const std::strin
         return micePosition(To, Data);
     default:
         return std::nullopt;
+    }
+}
+
+namespace {
+
+// The symbol standing with a report's position from its first character.
+void reportSymbol(std::string_view Data, std::size_t at, AprsReport& report)
+{
+    const bool compressed = compressedTable(Data[at]);
+    report.symbolTable = compressed ? Data[at] : Data[at + 8];
+    report.symbolCode = compressed ? Data[at + 9] : Data[at + 18];
+}
+
+AprsReport reportAt(std::string_view Data, std::size_t at)
+{
+    AprsReport report;
+    report.position = reportPosition(Data, at);
+    if (report.position)
+        reportSymbol(Data, at, report);
+    return report;
+}
+
+std::string_view withoutPadding(std::string_view name)
+{
+    while (!name.empty() && name.back() == ' ')
+        name.remove_suffix(1);
+    return name;
+}
+
+} // namespace
+
+AprsReport aprsReport(std::string_view To, std::string_view Data)
+{
+    constexpr std::size_t ObjectName = 9, ObjectReport = 18; // ";" name, "*" or "_", a 7-character time
+    if (Data.empty())
+        return {};
+    switch (Data[0]) {
+    case '!':
+    case '=':
+        return reportAt(Data, 1);
+    case '/':
+    case '@':
+        return reportAt(Data, 8);
+    case ';': {
+        if (Data.size() < ObjectReport || (Data[10] != '*' && Data[10] != '_'))
+            return {};
+        AprsReport report = reportAt(Data, ObjectReport);
+        report.name = withoutPadding(Data.substr(1, ObjectName));
+        return report;
+    }
+    case ')': {
+        const std::size_t end = Data.find_first_of("!_", 1);
+        if (end == std::string_view::npos || end < 4 || end > 1 + ObjectName)
+            return {};
+        AprsReport report = reportAt(Data, end + 1);
+        report.name = Data.substr(1, end - 1);
+        return report;
+    }
+    case '`':
+    case '\'':
+    case '\x1c':
+    case '\x1d': {
+        AprsReport report;
+        report.position = micePosition(To, Data);
+        if (report.position) {
+            report.symbolCode = Data[7];
+            report.symbolTable = Data[8];
+        }
+        return report;
+    }
+    default:
+        return {};
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace kestrin {
 
@@ -28,5 +29,17 @@ struct AprsPosition {
 // "/" and "@" with one, plain or compressed, and Mic-E, whose latitude stands
 // in the destination To. Nothing for a frame that carries none.
 std::optional<AprsPosition> aprsPosition(const std::string& To, const std::string& Data);
+
+// What a report says of its station, object or item: where, the symbol, and
+// an object's or item's name without its padding. Table and code are 0 when
+// the report carries no symbol.
+struct AprsReport {
+    std::optional<AprsPosition> position;
+    char symbolTable = 0, symbolCode = 0;
+    std::string_view name;
+};
+
+// The reports aprsPosition reads, and objects (";") and items (")") too.
+AprsReport aprsReport(std::string_view To, std::string_view Data);
 
 } // namespace kestrin

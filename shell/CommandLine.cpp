@@ -16,7 +16,8 @@ const char* const ExitStatuses = "\nExit status:\n"
                                  "  4   the store or data folder, or Kestrin.ini, cannot be used\n"
                                  "  5   settings saved, but the stop ended with bytes still unsent to the engine\n"
                                  "  64  a usage error on the command line\n"
-                                 "  66  --explain: the file cannot be read (64: a line that is not a frame)\n";
+                                 "  66  --explain: the file cannot be read (64: a line that is not a frame)\n"
+                                 "  78  headless: Filter in Kestrin.ini holds an expression that cannot be read\n";
 
 CommandLine usageError(const QString& what)
 {

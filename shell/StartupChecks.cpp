@@ -10,6 +10,7 @@
 #include "config/SetupChecks.h"
 #include "digipeater/Context.h"
 #include "engine/Rules.h"
+#include "engine/PacketFilter.h"
 
 #include <QDir>
 #include <QFile>
@@ -234,6 +235,13 @@ std::vector<StartupFinding> startupChecks(const Context& ctx, const SettingsStor
         if (const auto unusable = unusableSettings(ctx.settings, store, reader); !unusable.empty())
             return {{unusable.front(), Icon::Critical, CallsignNotSet}};
     }
+    // A filter that cannot be read passes nothing; headless the station does not start with it.
+    const auto filter = PacketFilter::parse(ctx.settings.Filter);
+    const FilterError* filterError = std::get_if<FilterError>(&filter);
+    if (headless && filterError)
+        return {{"Filter=" + ctx.settings.Filter + inDigiOf(store) + " cannot be read: " + filterError->text() +
+                     ". Correct it, or remove the line for no filter, and start Kestrin again.",
+                 Icon::Critical, SettingUnusable}};
     const std::string logFolder = ctx.settings.Log ? logFolderProblem(ctx.dataDir, reader) : std::string();
     // Not logged: the error log lies in that folder, and its failed write would be told again.
     if (headless && !logFolder.empty())
@@ -244,6 +252,10 @@ std::vector<StartupFinding> startupChecks(const Context& ctx, const SettingsStor
             found.push_back({problem, Icon::Critical});
     for (const std::string& warning : startupWarnings(ctx, store, reader))
         found.push_back({warning, Icon::Exclamation});
+    if (filterError)
+        found.push_back({"The filter cannot be read (" + filterError->text() + "), so no frame is repeated. To "
+                         "correct it: " + SetupDigi + "Rules: Filter.",
+                         Icon::Critical});
     if (!logFolder.empty())
         found.push_back({logFolder, Icon::Critical});
     return found;

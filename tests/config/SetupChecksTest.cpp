@@ -278,8 +278,28 @@ INSTANTIATE_TEST_SUITE_P(
         OkCase{"KeyLatin1", [](SetupEntries& e) { e.remoteCommandKey = "caf\xE9"; }, KeyNotAscii, "txtRemoteCommandKey"},
         OkCase{"KeyTab", [](SetupEntries& e) { e.remoteCommandKey = "a\tb"; }, KeyNotAscii, "txtRemoteCommandKey"},
         OkCase{"KeyDelete", [](SetupEntries& e) { e.remoteCommandKey = "a\x7F"; }, KeyNotAscii, "txtRemoteCommandKey"},
-        OkCase{"KeyEveryPrintableAscii", [](SetupEntries& e) { e.remoteCommandKey = " !~09AZaz'\"\\$`"; }, nullptr}),
+        OkCase{"KeyEveryPrintableAscii", [](SetupEntries& e) { e.remoteCommandKey = " !~09AZaz'\"\\$`"; }, nullptr},
+        OkCase{"FilterBothForms", [](SetupEntries& e) { e.filter = " t/p & ! b/QQ1* m/50 -p/N0CALL "; }, nullptr},
+        OkCase{"FilterUnreadable", [](SetupEntries& e) { e.filter = "t/p & "; },
+               "Filter: column 6: the expression ends where a term, \"(\" or \"!\" should follow", "txtFilter"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The column counts in the field as typed, blanks before the expression included.
+TEST(OkChecksFilter, PointsAtTheColumnInTheFieldAndStoresTheExpressionTrimmed)
+{
+    SetupEntries e = valid();
+    e.filter = "  t/pz";
+    const SetupOutcome refusedOutcome = checkSetup(e);
+    const SetupRefusal* refused = refusalOf(refusedOutcome);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->column, 6u);
+    EXPECT_EQ(refused->field, "txtFilter");
+
+    e.filter = "  t/p  ";
+    const SetupOutcome outcome = checkSetup(e);
+    ASSERT_TRUE(std::holds_alternative<SetupApplied>(outcome.result));
+    EXPECT_EQ(std::get<SetupApplied>(outcome.result).Filter, "t/p");
+}
 
 TEST(OkApplies, TheOptions)
 {

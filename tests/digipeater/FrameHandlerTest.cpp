@@ -197,6 +197,19 @@ INSTANTIATE_TEST_SUITE_P(
                     "Ignored - Igate Traffic", "Digi on", false, true},
         OutcomeCase{"FailedRules", [](Context& c) { c.rules[0] = "-STN*"; }, {}, "Ignored - Failed Rules", "Digi on",
                     false, true},
+        // The filter comes after the rules, and an expression that cannot be read passes nothing.
+        OutcomeCase{"FailedFilter", [](Context& c) { c.settings.Filter = "t/p"; }, {}, "Ignored - Filter", "Digi on",
+                    false, true},
+        OutcomeCase{"PassedFilter", [](Context& c) { c.settings.Filter = "b/STN* -d/QQ9*"; }, {},
+                    "STNA>APRS,QQ5XY*,WIDE2-1", "Digi on", true, true},
+        OutcomeCase{"RulesBeforeFilter",
+                    [](Context& c) {
+                        c.rules[0] = "-STN*";
+                        c.settings.Filter = "t/p";
+                    },
+                    {}, "Ignored - Failed Rules", "Digi on", false, true},
+        OutcomeCase{"UnreadableFilter", [](Context& c) { c.settings.Filter = "b/STN* &"; }, {}, "Ignored - Filter",
+                    "Digi on", false, true},
         OutcomeCase{"DigiReason", {}, {.Via = "STNB,WIDE2-2"}, "Ignored - Nothing to Do", "Digi on", false, true}),
     [](const auto& info) { return std::string(info.param.name); });
 

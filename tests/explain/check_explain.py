@@ -3,7 +3,8 @@
 
     check_explain.py --kestrin build/bin/kestrin
 
-morning.txt must explain exactly as morning.expected says, with exit 0;
+morning.txt must explain exactly as morning.expected says, with exit 0, and
+filtered.txt (with the filter of filter-store/) as filtered.expected says;
 unreadable.txt must exit 64, naming its first unreadable line.
 """
 
@@ -16,8 +17,8 @@ import sys
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 
-def explain(kestrin, name):
-    return subprocess.run([kestrin, "--explain", name, "--store", "store"], cwd=HERE,
+def explain(kestrin, name, store="store"):
+    return subprocess.run([kestrin, "--explain", name, "--store", store], cwd=HERE,
                           capture_output=True, timeout=30)
 
 
@@ -27,17 +28,18 @@ def main():
     kestrin = os.path.abspath(parser.parse_args().kestrin)
     problems = []
 
-    run = explain(kestrin, "morning.txt")
-    with open(os.path.join(HERE, "morning.expected"), encoding="utf-8") as f:
-        expected = f.read()
-    actual = run.stdout.decode("utf-8")
-    if run.returncode != 0:
-        problems.append("morning.txt: exit %d, expected 0" % run.returncode)
-    if run.stderr:
-        problems.append("morning.txt wrote to standard error: %r" % run.stderr.decode())
-    if actual != expected:
-        problems.append("morning.txt explained differently:\n" + "".join(
-            difflib.unified_diff(expected.splitlines(True), actual.splitlines(True), "expected", "actual")))
+    for name, store in (("morning", "store"), ("filtered", "filter-store")):
+        run = explain(kestrin, name + ".txt", store)
+        with open(os.path.join(HERE, name + ".expected"), encoding="utf-8") as f:
+            expected = f.read()
+        actual = run.stdout.decode("utf-8")
+        if run.returncode != 0:
+            problems.append("%s.txt: exit %d, expected 0" % (name, run.returncode))
+        if run.stderr:
+            problems.append("%s.txt wrote to standard error: %r" % (name, run.stderr.decode()))
+        if actual != expected:
+            problems.append("%s.txt explained differently:\n" % name + "".join(
+                difflib.unified_diff(expected.splitlines(True), actual.splitlines(True), "expected", "actual")))
 
     run = explain(kestrin, "unreadable.txt")
     if run.returncode != 64 or b"unreadable.txt:4:" not in run.stderr or run.stdout:

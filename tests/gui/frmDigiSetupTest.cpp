@@ -303,6 +303,30 @@ private slots:
         QCOMPARE(t.ctx.settings.BeaconInterval, 0);
     }
 
+    // Refused beside the field, the cursor at the column; corrected, it is applied and the error goes.
+    void filterErrorIsShownInPlace()
+    {
+        Setup t;
+        t.open();
+        t.type("txtFilter", "t/p & ! x/QQ1*");
+        t.find<QTabWidget>("tbsOptions")->setCurrentIndex(0);
+        t.click("cmdOk");
+        QVERIFY(t.messages.shown.empty());
+        QVERIFY(t.dialog->isVisible());
+        auto* error = t.dialog->findChild<QLabel*>(QStringLiteral("lblFilterError"));
+        QVERIFY(error->text().startsWith(QStringLiteral("Filter: column 9: \"x\" is not a term")));
+        QVERIFY(t.find<QTabWidget>("tbsOptions")->currentWidget()->isAncestorOf(t.edit("txtFilter")));
+        QCOMPARE(t.edit("txtFilter")->cursorPosition(), 8);
+        QCOMPARE(t.ctx.settings.Filter, std::string());
+
+        QTest::keyClick(t.edit("txtFilter"), Qt::Key_End);
+        QTest::keyClicks(t.edit("txtFilter"), " ");
+        QVERIFY(error->text().isEmpty());
+        t.type("txtFilter", "t/p & ! b/QQ1*");
+        t.click("cmdOk");
+        QCOMPARE(t.ctx.settings.Filter, std::string("t/p & ! b/QQ1*"));
+    }
+
     void portListHasEveryAgwpePort()
     {
         Setup t;

@@ -408,7 +408,15 @@ INSTANTIATE_TEST_SUITE_P(
         ChecksCase{"WindowsUnreadableIniAmongTheNotices", MessagesFor::Windows, "%F", true,
                    {{"%1 is a folder, not a file.", Icon::Exclamation},
                     {"Digipeating is off, so", Icon::Exclamation},
-                    {"No port is enabled, so", Icon::Exclamation}}}),
+                    {"No port is enabled, so", Icon::Exclamation}}},
+        // A filter that cannot be read is refused, never taken as none.
+        ChecksCase{"HeadlessUnreadableFilterStops", MessagesFor::Headless, Station + "Filter=t/p &&\n", true,
+                   {{"Filter=t/p && in [Digi] of %1 cannot be read: column 6: expected a term", Icon::Critical,
+                     SettingUnusable}}},
+        ChecksCase{"WindowsUnreadableFilterIsTold", MessagesFor::Windows, "[Digi]\nCallsign=QQ1AB\nFilter=q/1\n", true,
+                   {{"Digipeating is off, so", Icon::Exclamation},
+                    {"No port is enabled, so", Icon::Exclamation},
+                    {"The filter cannot be read (column 1: \"q\" is not a term", Icon::Critical}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(StartupChecks, TellingShowsEachAndLogsOnlyWhatIsToBeLogged)
