@@ -19,7 +19,6 @@ enum ExitStatus {
     NotAllSent = 5, // saved, but the stop ended before the engine took everything, the unregister among it
     UsageError = 64, // as sysexits.h numbers it
     NoInput = 66,    // --explain: the file cannot be read
-    SettingUnusable = 78, // headless: Filter holds an expression that cannot be read
 };
 
 // How an orderly stop ends: the save first, then whether everything reached the engine.

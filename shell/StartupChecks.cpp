@@ -241,7 +241,7 @@ std::vector<StartupFinding> startupChecks(const Context& ctx, const SettingsStor
     if (headless && filterError)
         return {{"Filter=" + ctx.settings.Filter + inDigiOf(store) + " cannot be read: " + filterError->text() +
                      ". Correct it, or remove the line for no filter, and start Kestrin again.",
-                 Icon::Critical, SettingUnusable}};
+                 Icon::Critical, FolderUnusable}};
     const std::string logFolder = ctx.settings.Log ? logFolderProblem(ctx.dataDir, reader) : std::string();
     // Not logged: the error log lies in that folder, and its failed write would be told again.
     if (headless && !logFolder.empty())

@@ -412,7 +412,7 @@ INSTANTIATE_TEST_SUITE_P(
         // A filter that cannot be read is refused, never taken as none.
         ChecksCase{"HeadlessUnreadableFilterStops", MessagesFor::Headless, Station + "Filter=t/p &&\n", true,
                    {{"Filter=t/p && in [Digi] of %1 cannot be read: column 6: expected a term", Icon::Critical,
-                     SettingUnusable}}},
+                     FolderUnusable}}},
         ChecksCase{"WindowsUnreadableFilterIsTold", MessagesFor::Windows, "[Digi]\nCallsign=QQ1AB\nFilter=q/1\n", true,
                    {{"Digipeating is off, so", Icon::Exclamation},
                     {"No port is enabled, so", Icon::Exclamation},
