@@ -159,9 +159,10 @@ void AgwConnection::tcpWinsock_DataArrival()
 }
 
 void AgwConnection::AGWDecodedPacket(const std::string& From, const std::string& To, const std::string& Via,
-                                     const std::string& Data, int Length, const std::string& FrameType, int Port)
+                                     const std::string& Data, int Length, const std::string& FrameType, int Port,
+                                     const std::string& PID)
 {
-    emit frameReceived(ReceivedFrame{From, To, Via, Data, Length, FrameType, Port});
+    emit frameReceived(ReceivedFrame{From, To, Via, Data, Length, FrameType, Port, PID});
 }
 
 void AgwConnection::portInfoReceived(const std::string& PortInfoText)
@@ -347,6 +348,7 @@ void AgwConnection::resetConnection(const std::string& report, const std::string
 
 void AgwConnection::connectionLost(const std::string& panelText, Unsent unsent)
 {
+    reportDrops();
     current = State::Retrying;
     stopTimers();
     if (unsent == Unsent::Sent)
@@ -361,6 +363,7 @@ void AgwConnection::disconnectEngine()
     if (!open())
         return;
     continueOnFailure(log, [&] { codec.UnregisterCallsign(settings.Callsign); });
+    reportDrops();
     current = State::Idle;
     stopTimers();
     closeSocket();
@@ -397,12 +400,20 @@ void AgwConnection::finishStop()
 {
     stopTimer.stop();
     const qint64 unsent = std::max<qint64>(0, pendingAtStop);
+    reportDrops();
     current = State::Closed;
     if (unsent > 0)
         tcpWinsock.abort();
     else
         closeSocket();
     emit stopped(unsent);
+}
+
+void AgwConnection::reportDrops()
+{
+    if (codec.undecodable() > 0)
+        log.AppendNotice("From the " + agwEngine() + ", dropped: " + std::to_string(codec.undecodable()) +
+                         " frames that did not decode");
 }
 
 void AgwConnection::closeSocket()

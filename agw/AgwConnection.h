@@ -71,7 +71,8 @@ public:
 
 private:
     void AGWDecodedPacket(const std::string& From, const std::string& To, const std::string& Via,
-                          const std::string& Data, int Length, const std::string& FrameType, int Port) override;
+                          const std::string& Data, int Length, const std::string& FrameType, int Port,
+                          const std::string& PID) override;
     void portInfoReceived(const std::string& PortInfoText) override;
     void versionReceived(const std::string& VersionText) override;
     void protocolError() override;
@@ -90,6 +91,7 @@ private:
     void finishSetUp(const std::string& VersionText);
     void closeSocket();
     void stopTimers();
+    void reportDrops(); // the frames that did not decode, once the link they came on has ended
     void finishStop();
 
     // What becomes of the bytes still queued when a connection ends.
