@@ -68,6 +68,7 @@ void AGW_Code::ReceiveData(const std::string& Bytes)
 
 void AGW_Code::resetIntake()
 {
+    undecodableFrames = 0;
     StreamBuffer.clear();
     consumed = 0;
     AwaitingData = false;
@@ -83,11 +84,6 @@ bool AGW_Code::takeFrame()
         const std::string_view header = std::string_view(StreamBuffer).substr(consumed, HeaderSize);
         consumed += HeaderSize;
         frame.Data.clear();
-        if (byteAt(header, 0) == 0x31) {
-            if (consumed < StreamBuffer.size())
-                ++consumed;
-            return true;
-        }
         readHeader(header);
         if (frame.DataLen > MaxDataLen) {
             const uint32_t announced = frame.DataLen;
@@ -125,6 +121,8 @@ void AGW_Code::readHeader(std::string_view header)
     frame.CallFrom = textUpToNul(header.substr(CallFromOffset, CallFieldSize));
     frame.CallTo = textUpToNul(header.substr(CallToOffset, CallFieldSize));
     frame.DataLen = 0;
+    frame.Via.clear();
+    frame.Refused.clear();
     for (size_t i = 0; i < 4; ++i)
         frame.DataLen |= uint32_t(byteAt(header, DataLenOffset + i)) << (8 * i);
 }
@@ -134,10 +132,17 @@ void AGW_Code::dispatch()
     frame.CallTo = asciiUpper(frame.CallTo);
     frame.CallFrom = asciiUpper(frame.CallFrom);
     const std::string& data = frame.Data;
+    dropped = false;
     if (frame.DataKind == "K") {
-        decodeRawFrame();
+        if (!decodeRawFrame()) {
+            dropped = true;
+            ++undecodableFrames;
+            AddMonitorLine("AGW: 1 dropped, a frame on port " + std::to_string(frame.Port) +
+                           " that does not decode: " + frame.Refused);
+            return;
+        }
         listener.AGWDecodedPacket(frame.CallFrom, frame.CallTo, frame.Via, frame.Data, static_cast<int>(frame.DataLen),
-                                  frame.DataKind, frame.Port);
+                                  frame.DataKind, frame.Port, frame.PID);
     } else if (frame.DataKind == "G") {
         listener.portInfoReceived(textUpToNul(data));
     } else if (frame.DataKind == "R") {
@@ -155,19 +160,22 @@ void AGW_Code::dispatch()
     }
 }
 
-void AGW_Code::decodeRawFrame()
+bool AGW_Code::decodeRawFrame()
 {
     // Byte 0 is the port/command byte; AX.25 follows.
     const std::string_view raw(frame.Data);
-    const ax25::Frame decoded = ax25::decodeFrame(raw.empty() ? raw : raw.substr(1));
-    if (decoded.Addresses > 0)
-        frame.CallTo = decoded.To;
-    if (decoded.Addresses > 1)
-        frame.CallFrom = decoded.From;
+    ax25::Frame decoded = ax25::decodeFrame(raw.empty() ? raw : raw.substr(1));
+    if (!decoded.Refused.empty()) {
+        frame.Refused = std::move(decoded.Refused);
+        return false;
+    }
+    frame.CallTo = decoded.To;
+    frame.CallFrom = decoded.From;
     frame.Via = decoded.Via;
     frame.DataKind = decoded.Kind;
     frame.PID = decoded.PID;
-    frame.Data = decoded.Info;
+    frame.Data = std::move(decoded.Info);
+    return true;
 }
 
 void AGW_Code::traceShort()
@@ -183,7 +191,7 @@ void AGW_Code::traceShort()
 
 void AGW_Code::traceLong()
 {
-    if (!MonitorOn)
+    if (!MonitorOn || dropped)
         return;
     traceReceivedFrame(*this, frame.Port, frame.DataKind, frame.CallFrom, frame.CallTo,
                        static_cast<int>(frame.DataLen), frame.Via, frame.Data);

@@ -19,7 +19,8 @@ class AgwListener {
 public:
     virtual ~AgwListener() = default;
     virtual void AGWDecodedPacket(const std::string& From, const std::string& To, const std::string& Via,
-                                  const std::string& Data, int Length, const std::string& FrameType, int Port) = 0;
+                                  const std::string& Data, int Length, const std::string& FrameType, int Port,
+                                  const std::string& PID) = 0;
     virtual void portInfoReceived(const std::string& PortInfoText) = 0; // every "G" answer
     virtual void versionReceived(const std::string& VersionText) = 0;   // every decodable "R" answer
     // The stream has lost its framing (a DataLen above 65535): the buffered
@@ -34,6 +35,8 @@ public:
 
     void ReceiveData(const std::string& Bytes);
     void resetIntake(); // a new connection starts with an empty stream
+    // Raw frames dropped since the intake was reset: their AX.25 bytes are no frame to take.
+    uint64_t undecodable() const { return undecodableFrames; }
 
     void SendUIFrame(const std::string& From, const std::string& To, const std::string& Via,
                      const std::string& Data, int Port, const std::string& FrameKind) override;
@@ -63,12 +66,13 @@ private:
         uint32_t DataLen = 0;
         std::string Data;
         std::string Via; // written by the raw-frame decoder only
+        std::string Refused; // likewise: why the raw frame is not taken
     };
 
     bool takeFrame();
     void readHeader(std::string_view header);
     void dispatch();
-    void decodeRawFrame();
+    bool decodeRawFrame(); // false when the bytes are refused
     void traceShort();
     void traceLong();
     void sendRequest(char kind, const std::string& callFrom = {});
@@ -77,6 +81,8 @@ private:
     size_t consumed = 0; // bytes at the front of StreamBuffer already taken
     bool AwaitingData = false;
     AgwFrame frame;
+    bool dropped = false; // the frame in hand did not decode, and was reported as such
+    uint64_t undecodableFrames = 0;
 };
 
 } // namespace kestrin

@@ -99,9 +99,10 @@ void AgwConnection::received(std::string_view bytes)
 }
 
 void AgwConnection::AGWDecodedPacket(const std::string& From, const std::string& To, const std::string& Via,
-                                     const std::string& Data, int Length, const std::string& FrameType, int Port)
+                                     const std::string& Data, int Length, const std::string& FrameType, int Port,
+                                     const std::string& PID)
 {
-    emit frameReceived(ReceivedFrame{From, To, Via, Data, Length, FrameType, Port});
+    emit frameReceived(ReceivedFrame{From, To, Via, Data, Length, FrameType, Port, PID});
 }
 
 void AgwConnection::portInfoReceived(const std::string& PortInfoText)
@@ -176,6 +177,9 @@ void AgwConnection::linkEnds()
 {
     answerTimer.stop();
     watchdog.stop();
+    if (codec.undecodable() > 0)
+        log.AppendNotice("From the " + engineName() + ", dropped: " + std::to_string(codec.undecodable()) +
+                         " frames that did not decode");
     // The frames still buffered belong to the connection just ended.
     codec.resetIntake();
 }

@@ -65,7 +65,8 @@ private:
     std::string engineName() const override;
 
     void AGWDecodedPacket(const std::string& From, const std::string& To, const std::string& Via,
-                          const std::string& Data, int Length, const std::string& FrameType, int Port) override;
+                          const std::string& Data, int Length, const std::string& FrameType, int Port,
+                          const std::string& PID) override;
     void portInfoReceived(const std::string& PortInfoText) override;
     void versionReceived(const std::string& VersionText) override;
     void protocolError() override;

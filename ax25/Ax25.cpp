@@ -13,6 +13,7 @@ namespace {
 
 constexpr long MaxSsid = 15;
 constexpr size_t CallSize = 6;
+constexpr size_t AddressSize = CallSize + 1;
 constexpr unsigned char RepeatedBit = 0x80;
 constexpr unsigned char LastFieldBit = 0x01;
 
@@ -89,42 +90,64 @@ std::string encodeUiFrame(const std::string& From, const std::string& To, const 
 Frame decodeFrame(std::string_view bytes)
 {
     Frame frame;
-    std::string field;
+    const auto refuse = [&frame](std::string reason) {
+        frame.Refused = std::move(reason);
+        return frame;
+    };
     size_t at = 0;
-    while (at < bytes.size()) {
-        const auto b = static_cast<unsigned char>(bytes[at++]);
-        field += static_cast<char>((b & 0xFE) >> 1);
-        if (field.size() == CallSize + 1) {
-            const auto s = static_cast<unsigned char>(field.back());
-            field.pop_back();
-            std::string call = trimBlanks(field);
-            if ((s & 0x0F) != 0)
-                call += "-" + std::to_string(s & 0x0F);
-            if (frame.Addresses == 0) {
-                frame.To = call;
-            } else if (frame.Addresses == 1) {
-                frame.From = call;
-            } else {
-                if ((s & 0x40) != 0)
-                    call += "*";
-                frame.Via += call + ",";
-            }
-            ++frame.Addresses;
-            field.clear();
+    bool last = false;
+    while (!last) {
+        if (bytes.size() - at < AddressSize)
+            return refuse("the frame ends inside its addresses");
+        const std::string_view field = bytes.substr(at, AddressSize);
+        at += AddressSize;
+        last = (static_cast<unsigned char>(field.back()) & LastFieldBit) != 0;
+        std::string call;
+        for (size_t i = 0; i < CallSize; ++i) {
+            const auto b = static_cast<unsigned char>(field[i]);
+            const auto c = static_cast<char>(b >> 1);
+            if (b == ' ' << 1)
+                continue;
+            const bool letterOrDigit = (c >= 'A' && c <= 'Z') || isDigit(c);
+            if (!letterOrDigit || (b & LastFieldBit) != 0 || call.size() < i)
+                return refuse("address " + std::to_string(frame.Addresses + 1) + " holds other than A-Z and 0-9 "
+                                                                                   "followed by blanks");
+            call += c;
         }
-        if ((b & LastFieldBit) != 0)
-            break;
+        if (call.empty())
+            return refuse("address " + std::to_string(frame.Addresses + 1) + " is empty");
+        const auto s = static_cast<unsigned char>(field.back());
+        if ((s & 0x1E) != 0)
+            call += "-" + std::to_string((s >> 1) & 0x0F);
+        if (frame.Addresses == 0) {
+            frame.To = call;
+        } else if (frame.Addresses == 1) {
+            frame.From = call;
+        } else {
+            if ((s & RepeatedBit) != 0)
+                call += "*";
+            frame.Via += frame.Via.empty() ? call : "," + call;
+        }
+        ++frame.Addresses;
+        if (!last && static_cast<size_t>(frame.Addresses) == 2 + MaxDigipeaters)
+            return refuse("more than 8 digipeaters");
     }
-    if (!frame.Via.empty())
-        frame.Via.pop_back();
+    if (frame.Addresses < 2)
+        return refuse("no source address");
+    if (at == bytes.size())
+        return refuse("no control byte");
 
-    const auto control = at < bytes.size() ? static_cast<unsigned char>(bytes[at]) : 0;
+    const auto control = static_cast<unsigned char>(bytes[at++]);
+    constexpr unsigned char PollFinal = 0x10;
+    constexpr unsigned char Ui = 0x03;
     if ((control & 0x01) == 0)
         frame.Kind = "I";
     else
         frame.Kind = (control & 0x03) == 0x01 ? "S" : "U";
-    frame.PID = at + 1 < bytes.size() ? std::string(bytes.substr(at + 1, 1)) : std::string();
-    frame.Info = at + 2 < bytes.size() ? std::string(bytes.substr(at + 2)) : std::string();
+    const bool carriesPid = frame.Kind == "I" || (control & ~PollFinal) == Ui;
+    if (carriesPid && at < bytes.size())
+        frame.PID = std::string(1, bytes[at++]);
+    frame.Info = std::string(bytes.substr(at));
     return frame;
 }
 

@@ -8,8 +8,8 @@ namespace kestrin {
 // The frame being handled. Texts hold bytes 0..255, one per char.
 struct Packet {
     std::string Summary;
-    std::string Data;
-    std::string Received; // Data as heard, before Filter takes out the control bytes Mic-E positions use
+    std::string Data; // cleaned by Filter, for the lists, logs and the duplicate key
+    std::string Received; // Data as heard: what a repeat carries, and where positions are read (Mic-E uses control bytes)
     std::string Message; // empty after the checks: the frame is transmitted
     std::string TxVia;
     std::string Via;

@@ -36,7 +36,8 @@ FrameHandler::FrameHandler(Context& ctx, FrameSender& sender, DigiMessages& mess
 }
 
 void FrameHandler::AGWDecodedPacket(const std::string& From, const std::string& To, const std::string& Via,
-                                    const std::string& Data, int, const std::string&, int Port)
+                                    const std::string& Data, int, const std::string& FrameType, int Port,
+                                    const std::string& PID)
 {
     const HeldClock::Hold oneReading(ctx.heldClock);
     ctx.tracer.run("AGWDecodedPacket", [&] {
@@ -82,6 +83,8 @@ void FrameHandler::AGWDecodedPacket(const std::string& From, const std::string& 
                 packet.Message = "Ignored - My Station";
             } else if (!portEnabled(ctx, Port)) {
                 packet.Message = "Ignored - Wrong Port";
+            } else if (!ax25::isAprs(FrameType, PID)) {
+                packet.Message = "Ignored - Not APRS";
             } else {
                 report.digiFromChanged = UpdateDigiFrom(ctx.tracer, ctx.digiFrom, s, ctx.clock, Via, Data);
                 UpdatePos(ctx.tracer, ctx.digiFrom, ctx.clock, From, Data);
@@ -104,13 +107,14 @@ void FrameHandler::AGWDecodedPacket(const std::string& From, const std::string& 
         report.repeated = packet.Message.empty();
         const bool hold = report.repeated && s.ViscousDelay > 0;
         if (hold) {
-            held.hold({From + To + Data, packet.From, packet.To, packet.TxVia, packet.Data, Port, 0}, s.ViscousDelay);
+            held.hold({From + To + Data, packet.From, packet.To, packet.TxVia, packet.Received, Port, 0}, s.ViscousDelay);
             ctx.decisions.step([&] { return "ViscousDelay=" + std::to_string(s.ViscousDelay) + ": the repeat is held"; });
         }
+        // The info goes back on the air as heard: Filter's cleaned text is for the lists and logs.
         // A send on a closed connection is reported; the frame is still recorded and reported.
         if (report.repeated && !hold)
             ctx.tracer.passOver([&] {
-                sender.SendUIFrame(packet.From, packet.To, packet.TxVia, packet.Data, Port, "U");
+                sender.SendUIFrame(packet.From, packet.To, packet.TxVia, packet.Received, Port, "U");
             });
 
         stamp(report.in1, packet.Summary);
@@ -207,9 +211,11 @@ void FrameHandler::sendDueRepeats()
             sent.packet.To = r.To;
             sent.packet.TxVia = r.TxVia;
             sent.packet.Data = r.Data;
+            sent.packet.Received = r.Data;
+            Filter(ctx.tracer, sent.packet);
             sent.in1 = time + "Held repeat of " + r.From + " To " + r.To + " Port=" + std::to_string(r.Port);
             sent.out1 = time + r.From + ">" + r.To + "," + r.TxVia;
-            sent.out2 = time + r.Data;
+            sent.out2 = time + sent.packet.Data;
             emit reported(sent);
         }
     });

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "ax25/Ax25.h"
 #include "digipeater/FrameReport.h"
 #include "digipeater/HeldRepeats.h"
 #include "engine/PacketFilter.h"
@@ -24,10 +25,15 @@ class FrameHandler final : public QObject, public RemoteCommands {
     Q_OBJECT
 
 public:
+    inline static const std::string AprsPid{ax25::PidNoLayer3};
+
     FrameHandler(Context& ctx, FrameSender& sender, DigiMessages& messages);
 
+    // Data is the info field as heard, and goes back on the air as such. A frame
+    // that is not APRS (FrameType and PID, as ax25::isAprs reads them) is not repeated.
     void AGWDecodedPacket(const std::string& From, const std::string& To, const std::string& Via,
-                          const std::string& Data, int Length, const std::string& FrameType, int Port);
+                          const std::string& Data, int Length, const std::string& FrameType, int Port,
+                          const std::string& PID = AprsPid);
 
     void SendRemoteCommand(const std::string& To, RemoteCommand command) override;
 

@@ -16,7 +16,7 @@ class HeldRepeats {
 public:
     struct Repeat {
         std::string key; // From + To + Data, the duplicate check's key
-        std::string From, To, TxVia, Data;
+        std::string From, To, TxVia, Data; // Data as heard, as the repeat carries it
         int Port = 0;
         qint64 dueMs = 0;
     };

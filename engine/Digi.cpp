@@ -21,12 +21,25 @@ int hopsAsked(const std::string& element)
     return element.back() - '0';
 }
 
-// An unmarked element naming this station (Callsign or SubAlias), if any.
+// Names are matched whole: a part of one (LAY of RELAY) is another station's name.
+// Callsign and SubAlias are this station's alone.
+bool namesThisStation(const DigiSettings& s, const std::string& element)
+{
+    return !element.empty() && (element == s.Callsign || element == s.SubAlias);
+}
+
+// Those and each item of Alias: every name the station answers to.
+bool answersTo(const DigiSettings& s, const std::vector<std::string>& aliases, const std::string& element)
+{
+    return namesThisStation(s, element) || (!element.empty() && std::ranges::find(aliases, element) != aliases.end());
+}
+
+// An unmarked element naming this station, if any. Alias is left out: its names
+// (RELAY, WIDE) are every digipeater's, and must not open the digi-from check.
 const std::string* namedElement(const DigiSettings& s, const std::vector<std::string>& elements)
 {
-    const auto named = std::find_if(elements.begin(), elements.end(), [&](const std::string& e) {
-        return !isMarked(e) && (e == s.Callsign || e == s.SubAlias);
-    });
+    const auto named = std::find_if(elements.begin(), elements.end(),
+                                    [&](const std::string& e) { return !isMarked(e) && namesThisStation(s, e); });
     return named == elements.end() ? nullptr : &*named;
 }
 
@@ -38,6 +51,15 @@ int hopsAskedByPath(const std::vector<std::string>& elements)
         if (!isMarked(e) && (isHopElement(e, "WIDE") || isHopElement(e, "TRACE")))
             asked += hopsAsked(e);
     return asked;
+}
+
+// Each insertion of this station's call keeps the path within what AX.25 carries.
+bool roomToInsert(const DigiSettings& s, const DecisionTrace& decisions, const std::vector<std::string>& elements)
+{
+    if (elements.size() < MaxRepeaters)
+        return true;
+    decisions.step([&] { return "path full (8 digipeaters): " + s.SubAlias + "* not inserted, the hop only counts down"; });
+    return false;
 }
 
 // False, with the reason in Message, when the path asks more hops than MaxHops.
@@ -75,10 +97,8 @@ void rewriteWide(const DigiSettings& s, const DecisionTrace& decisions, std::vec
         return;
     }
     element = element.substr(0, 6) + std::to_string(r);
-    if (elements.size() >= MaxRepeaters) {
-        decisions.step([&] { return "OwnCallInWide: path full (8 digipeaters), " + s.SubAlias + "* not inserted"; });
+    if (!roomToInsert(s, decisions, elements))
         return;
-    }
     elements.insert(elements.begin() + static_cast<std::ptrdiff_t>(next), s.SubAlias + "*");
     decisions.step([&] { return "OwnCallInWide: " + s.SubAlias + "* inserted"; });
 }
@@ -116,17 +136,16 @@ bool rewriteNextHop(const DigiSettings& s, const DecisionTrace& decisions, Packe
             return false;
         const int r = hopsAsked(element) - 1;
         element = r > 0 ? element.substr(0, 6) + "-" + std::to_string(r) : element.substr(0, 6) + "*";
-        elements.insert(elements.begin() + static_cast<std::ptrdiff_t>(next), s.SubAlias + "*");
+        if (roomToInsert(s, decisions, elements))
+            elements.insert(elements.begin() + static_cast<std::ptrdiff_t>(next), s.SubAlias + "*");
         return true;
     }
 
-    std::string names = "," + s.Alias;
-    if (names.find("," + s.SubAlias) == std::string::npos)
-        names += "," + s.SubAlias;
-    const bool ours = names.find(element) != std::string::npos;
+    const bool ours = answersTo(s, StrParse(s.Alias, ','), element);
     decisions.step([&] {
         return "next hop " + element + " (element " + std::to_string(next) + "): "
-             + (ours ? "found in this station's names " : "not in this station's names ") + names.substr(1);
+             + (ours ? "found in this station's names " : "not in this station's names ") + s.Callsign + ","
+             + s.SubAlias + "," + s.Alias;
     });
     if (!ours)
         return false;
@@ -157,9 +176,7 @@ bool preempt(const DigiSettings& s, const DecisionTrace& decisions, std::vector<
     if (mode == Preempt::Off)
         return false;
     const std::vector<std::string> aliases = StrParse(s.Alias, ',');
-    const auto own = [&](const std::string& e) {
-        return e == s.Callsign || e == s.SubAlias || std::ranges::find(aliases, e) != aliases.end();
-    };
+    const auto own = [&](const std::string& e) { return answersTo(s, aliases, e); };
     if (own(elements[next]))
         return false;
     size_t at = next + 1;
@@ -294,7 +311,7 @@ void Repeater::Digi(Packet& packet, int port)
             decisions.step([&] { return "the path names this station (" + *named + "): past the duplicate and digi-from checks"; });
         if (duplicate && !addressed)
             return;
-        if (!bOkFrom(tracer, digiFrom, decisions, packet, elements, lastIndex, settings.NewDigisAllowed) && !addressed)
+        if (!addressed && !bOkFrom(tracer, digiFrom, decisions, packet, elements, lastIndex, settings.NewDigisAllowed))
             return;
 
         bool rewritten = false;

@@ -2,7 +2,9 @@
 #pragma once
 
 #include "agw/AGW_Code.h"
+#include "ax25/Ax25.h"
 #include "digipeater/Context.h"
+#include "digipeater/FrameHandler.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -60,7 +62,7 @@ class CountingListener final : public AgwListener {
 public:
     int decoded = 0;
     void AGWDecodedPacket(const std::string&, const std::string&, const std::string&, const std::string&, int,
-                          const std::string&, int) override
+                          const std::string&, int, const std::string&) override
     {
         ++decoded;
     }
@@ -104,6 +106,48 @@ public:
 private:
     ErrorLog& log;
     const char* target;
+};
+
+// Between the handler and the codec: a repeat leaving at once carries the info
+// field as heard, and only an APRS frame is repeated.
+class RepeatCheck final : public FrameSender {
+public:
+    RepeatCheck(FrameSender& out, const char* target) : out(out), target(target) {}
+
+    void watch(FrameHandler& handler)
+    {
+        QObject::connect(&handler, &FrameHandler::reported, [this](const FrameReport& r) {
+            if (r.command || r.heldRepeat || !r.repeated)
+                return;
+            if (!ax25::isAprs(frameType, pid))
+                fail(target, "a frame that is not APRS was repeated");
+            if (sends > sendsBefore && lastData != data)
+                fail(target, "a repeat does not carry the info field as heard");
+        });
+    }
+
+    // Before the frame goes to the handler.
+    void heard(const std::string& Data, const std::string& FrameType, const std::string& PID)
+    {
+        data = Data;
+        frameType = FrameType;
+        pid = PID;
+        sendsBefore = sends;
+    }
+
+    void SendUIFrame(const std::string& From, const std::string& To, const std::string& Via, const std::string& Data,
+                     int Port, const std::string& FrameKind) override
+    {
+        ++sends;
+        lastData = Data;
+        out.SendUIFrame(From, To, Via, Data, Port, FrameKind);
+    }
+
+private:
+    FrameSender& out;
+    const char* target;
+    std::string data, frameType, pid, lastData;
+    uint64_t sends = 0, sendsBefore = 0;
 };
 
 // A station that repeats, answers and obeys: every path of the handler is open.

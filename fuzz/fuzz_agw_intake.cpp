@@ -16,12 +16,41 @@
 
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
 using namespace kestrin;
 using namespace kestrin::test;
 using namespace kestrin::fuzz;
+
+namespace {
+
+// Each decoded frame holds only well-formed addresses, as the decoder promises.
+class CheckedListener final : public AgwListener {
+public:
+    FrameHandler* handler = nullptr;
+    RepeatCheck* repeats = nullptr;
+    void AGWDecodedPacket(const std::string& From, const std::string& To, const std::string& Via,
+                          const std::string& Data, int Length, const std::string& FrameType, int Port,
+                          const std::string& PID) override
+    {
+        const auto wellFormed = [](const std::string& call) {
+            return !call.empty() && std::ranges::all_of(call, [](char c) {
+                return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
+            });
+        };
+        if (!wellFormed(From) || !wellFormed(To))
+            fail("fuzz_agw_intake", "a malformed source or destination was handed on");
+        repeats->heard(Data, FrameType, PID);
+        handler->AGWDecodedPacket(From, To, Via, Data, Length, FrameType, Port, PID);
+    }
+    void portInfoReceived(const std::string&) override {}
+    void versionReceived(const std::string&) override {}
+    void protocolError() override {}
+};
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
 {
@@ -35,13 +64,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
     Context ctx(clock, dataDir.path());
     configure(ctx);
     CheckingLink link(ctx.errorLog, "fuzz_agw_intake");
-    ForwardingListener listener;
+    CheckedListener listener;
     AGW_Code codec(ctx.errorLog, link, listener);
     codec.ShowMonitor((flags & 0x08) != 0);
     codec.monitorLines = [](const std::string&) {};
-    DigiMessages messages(ctx.tracer, ctx.settings, ctx.digiFrom, ctx.clock, codec, codec);
-    FrameHandler handler(ctx, codec, messages);
+    RepeatCheck repeats(codec, "fuzz_agw_intake");
+    DigiMessages messages(ctx.tracer, ctx.settings, ctx.digiFrom, ctx.clock, repeats, codec);
+    FrameHandler handler(ctx, repeats, messages);
+    repeats.watch(handler);
     listener.handler = &handler;
+    listener.repeats = &repeats;
 
     readInCuts(input, [&](std::string_view piece, size_t cut) {
         codec.ReceiveData(std::string(piece));

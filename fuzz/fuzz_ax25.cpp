@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Arbitrary bytes as an AX.25 frame: the decoder reads them without fault, and
-// a decoded frame of plain callsigns encodes back into one it decodes the same.
+// Arbitrary bytes as an AX.25 frame: the decoder reads them without fault, a
+// frame it takes holds only well-formed addresses, and it encodes back into a
+// frame that decodes the same.
 
 #include "ax25/Ax25.h"
 #include "errors/EnhancedErrors_Module.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -14,41 +16,47 @@ using namespace kestrin;
 
 namespace {
 
-// Letters and digits, then "-" and the SSID if any: a "-", "," or "*" among
-// the callsign characters would read as a separator.
-bool plain(const std::string& call)
+[[noreturn]] void fail(const char* what)
+{
+    std::fprintf(stderr, "fuzz_ax25: %s\n", what);
+    std::abort();
+}
+
+// A-Z and 0-9, then "-" and the SSID if any, 1 to 15 without a leading zero.
+bool wellFormed(const std::string& call)
 {
     const size_t dash = call.find('-');
     const std::string name = call.substr(0, dash);
-    for (char c : name) {
-        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')))
-            return false;
-    }
+    if (name.empty() || name.size() > 6 ||
+        !std::ranges::all_of(name, [](char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }))
+        return false;
     if (dash == std::string::npos)
-        return !name.empty();
-    // As the decoder writes an SSID: 1 to 15, no leading zero.
+        return true;
     const std::string ssid = call.substr(dash + 1);
     for (int n = 1; n <= 15; ++n) {
         if (ssid == std::to_string(n))
-            return !name.empty();
+            return true;
     }
     return false;
 }
 
-bool plainVia(const std::string& via)
+// Returns the number of digipeaters, or fails.
+size_t checkVia(const std::string& via)
 {
     if (via.empty())
-        return true;
+        return 0;
+    size_t count = 0;
     size_t begin = 0;
     while (true) {
         const size_t end = via.find(',', begin);
         std::string element = via.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
         if (!element.empty() && element.back() == '*')
             element.pop_back();
-        if (!plain(element))
-            return false;
+        if (!wellFormed(element))
+            fail("a malformed digipeater was taken");
+        ++count;
         if (end == std::string::npos)
-            return true;
+            return count;
         begin = end + 1;
     }
 }
@@ -59,22 +67,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
 {
     const std::string input(reinterpret_cast<const char*>(bytes), size);
     const ax25::Frame decoded = ax25::decodeFrame(input);
-    if (decoded.Addresses < 2 || !plain(decoded.To) || !plain(decoded.From) || !plainVia(decoded.Via))
+    if (!decoded.Refused.empty())
         return 0;
-    // A blank digipeater reads as no text at all, so the text no longer counts the fields.
-    const auto listed = decoded.Via.empty() ? 0 : std::count(decoded.Via.begin(), decoded.Via.end(), ',') + 1;
-    if (decoded.Addresses != 2 + listed)
-        return 0;
+    if (!wellFormed(decoded.To) || !wellFormed(decoded.From))
+        fail("a malformed source or destination was taken");
+    const size_t digipeaters = checkVia(decoded.Via);
+    if (digipeaters > ax25::MaxDigipeaters || decoded.Addresses != static_cast<int>(2 + digipeaters))
+        fail("the digipeaters taken are not the fields read, or more than 8");
+    if (decoded.Kind.empty() || decoded.PID.size() > 1)
+        fail("no frame kind, or a PID longer than a byte");
 
     std::string again;
     try {
         again = ax25::encodeUiFrame(decoded.From, decoded.To, decoded.Via, decoded.Info);
     } catch (const Failure&) {
-        std::abort(); // every decoded SSID is 0 to 15 and every plain character encodes
+        fail("a frame taken does not encode"); // every SSID taken is 1 to 15 and every character encodes
     }
     const ax25::Frame round = ax25::decodeFrame(again);
-    if (round.To != decoded.To || round.From != decoded.From || round.Via != decoded.Via ||
-        round.Info != decoded.Info || round.Addresses != decoded.Addresses || round.Kind != "U" || round.PID != "\xF0")
-        std::abort();
+    if (!round.Refused.empty() || round.To != decoded.To || round.From != decoded.From || round.Via != decoded.Via ||
+        round.Info != decoded.Info || round.Addresses != decoded.Addresses || !ax25::isAprs(round.Kind, round.PID))
+        fail("a frame taken does not decode the same once encoded");
     return 0;
 }

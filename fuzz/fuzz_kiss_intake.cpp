@@ -64,13 +64,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
     KissCode codec(ctx.errorLog, link);
     codec.MonitorOn = (flags & 0x08) != 0;
     codec.monitorLines = [](const std::string&) {};
-    DigiMessages messages(ctx.tracer, ctx.settings, ctx.digiFrom, ctx.clock, codec, codec);
-    FrameHandler handler(ctx, codec, messages);
+    RepeatCheck repeats(codec, "fuzz_kiss_intake");
+    DigiMessages messages(ctx.tracer, ctx.settings, ctx.digiFrom, ctx.clock, repeats, codec);
+    FrameHandler handler(ctx, repeats, messages);
+    repeats.watch(handler);
     codec.frames = [&](const ReceivedFrame& f) {
         if (f.Length < 1 || static_cast<size_t>(f.Length) > kiss::MaxFrameBytes || f.Port < 1 ||
             f.Port > KissCode::Ports)
             fail("fuzz_kiss_intake", "a frame outside the KISS limits was handed on");
-        handler.AGWDecodedPacket(f.From, f.To, f.Via, f.Data, f.Length, f.FrameType, f.Port);
+        repeats.heard(f.Data, f.FrameType, f.PID);
+        handler.AGWDecodedPacket(f.From, f.To, f.Via, f.Data, f.Length, f.FrameType, f.Port, f.PID);
     };
 
     uint64_t dropped = 0;

@@ -2,16 +2,9 @@
 #include "kiss/KissCode.h"
 
 #include "ax25/Ax25.h"
-#include "base/Text.h"
 #include "errors/EnhancedErrors_Module.h"
 
 namespace kestrin {
-
-namespace {
-
-constexpr size_t AddressSize = 7;
-
-} // namespace
 
 KissCode::KissCode(ErrorLog& log, ByteLink& link) : log(log), link(link) {}
 
@@ -33,15 +26,13 @@ void KissCode::take(std::string_view frame)
     const auto command = static_cast<uint8_t>(frame[0]);
     if ((command & 0x0F) != static_cast<uint8_t>(kiss::Command::Data))
         return; // a TNC's own commands and answers ask nothing of the station
-    const std::string_view ax25 = frame.substr(1);
-    const ax25::Frame decoded = ax25::decodeFrame(ax25);
-    // Both addresses and the control byte, or the frame is noise that passed the modem.
-    if (decoded.Addresses < 2 || ax25.size() <= AddressSize * static_cast<size_t>(decoded.Addresses)) {
+    ax25::Frame decoded = ax25::decodeFrame(frame.substr(1));
+    if (!decoded.Refused.empty()) {
         ++deframer.drops().undecodable;
         return;
     }
-    const ReceivedFrame received{asciiUpper(decoded.From), asciiUpper(decoded.To),    decoded.Via, decoded.Info, static_cast<int>(frame.size()),
-                                 decoded.Kind, (command >> 4) + 1};
+    const ReceivedFrame received{decoded.From, decoded.To,   decoded.Via, std::move(decoded.Info), static_cast<int>(frame.size()),
+                                 decoded.Kind, (command >> 4) + 1, decoded.PID};
     if (frames)
         frames(received);
     if (MonitorOn)

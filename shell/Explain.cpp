@@ -216,7 +216,7 @@ int runExplain(const QString& file, const QString& storeFolder, std::ostream& ou
         recorder.sent.clear();
         recorder.steps.clear();
         handler.AGWDecodedPacket(frame.From, frame.To, frame.Via, frame.Data, static_cast<int>(frame.Data.size()),
-                                 "U", frame.Port);
+                                 "U", frame.Port, FrameHandler::AprsPid);
 
         out << "line " << frame.line << ", " << clock.now().toString(QStringLiteral("HH:mm:ss")).toStdString()
             << ", port " << frame.Port << ": "

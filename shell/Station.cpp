@@ -119,7 +119,7 @@ Station::Station(Context& ctx, SettingsStore& store, UserMessages& messages, Sta
     });
     connect(&transport, &Transport::ready, this, &Station::engineReady);
     connect(&transport, &Transport::frameReceived, this, [this](const ReceivedFrame& f) {
-        AGWDecodedPacket(f.From, f.To, f.Via, f.Data, f.Length, f.FrameType, f.Port);
+        AGWDecodedPacket(f.From, f.To, f.Via, f.Data, f.Length, f.FrameType, f.Port, f.PID);
     });
     connect(&transport, &Transport::lost, this, &Station::engineLost);
     connect(&transport, &Transport::traceLine, this, [this](const std::string& line) {
@@ -253,9 +253,10 @@ void Station::tmrUtil_Timer()
 }
 
 void Station::AGWDecodedPacket(const std::string& From, const std::string& To, const std::string& Via,
-                               const std::string& Data, int Length, const std::string& FrameType, int Port)
+                               const std::string& Data, int Length, const std::string& FrameType, int Port,
+                               const std::string& PID)
 {
-    frameHandler.AGWDecodedPacket(From, To, Via, Data, Length, FrameType, Port);
+    frameHandler.AGWDecodedPacket(From, To, Via, Data, Length, FrameType, Port, PID);
 }
 
 void Station::engineReady(const EngineReport& report)

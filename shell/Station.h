@@ -98,7 +98,8 @@ public:
     const QString& connectItemCaption() const { return itemCaption; }
 
     void AGWDecodedPacket(const std::string& From, const std::string& To, const std::string& Via,
-                          const std::string& Data, int Length, const std::string& FrameType, int Port);
+                          const std::string& Data, int Length, const std::string& FrameType, int Port,
+                          const std::string& PID = FrameHandler::AprsPid);
 
     // Test seams: the station's own tests look at its timers and drive its connection.
     const QTimer& txTimerForTests() const { return tmrTx; }

@@ -29,6 +29,7 @@ struct ReceivedFrame {
     int Length = 0; // the bytes the engine delivered for the frame
     std::string FrameType;
     int Port = 1;
+    std::string PID; // one byte, only I and UI frames carry it
     bool operator==(const ReceivedFrame&) const = default;
 };
 

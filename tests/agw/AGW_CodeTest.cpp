@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <utility>
 
 using namespace kestrin;
@@ -32,12 +33,16 @@ public:
     std::vector<std::string> calls;
     bool failNext = false; // the next raw frame's handler throws
     void AGWDecodedPacket(const std::string& From, const std::string& To, const std::string& Via,
-                          const std::string& Data, int Length, const std::string& FrameType, int Port) override
+                          const std::string& Data, int Length, const std::string& FrameType, int Port,
+                          const std::string& PID) override
     {
         if (std::exchange(failNext, false))
             throw Failure(Failure::Overflow, "handler failed");
+        char pid[8] = "";
+        if (!PID.empty())
+            std::snprintf(pid, sizeof pid, " pid=%02X", static_cast<unsigned char>(PID[0]));
         calls.push_back("K " + From + ">" + To + " via[" + Via + "] data[" + Data + "] len=" + std::to_string(Length) +
-                        " " + FrameType + " port=" + std::to_string(Port));
+                        " " + FrameType + pid + " port=" + std::to_string(Port));
     }
     void portInfoReceived(const std::string& text) override { calls.push_back("G " + text); }
     void versionReceived(const std::string& text) override { calls.push_back("R " + text); }
@@ -76,7 +81,7 @@ std::string field(std::string call, unsigned char ssidByte)
 // Raw data of a received "K" frame: port byte, APRS > NOCALL-9 via WIDE1-1*, UI, "hi".
 const std::string wellFormedRaw = "\x00"s + field("APRS", 0x60) + field("NOCALL", 0x72) + field("WIDE1", 0xE3) +
                                   "\x03\xF0hi";
-const std::string wellFormedDecoded = "K NOCALL-9>APRS via[WIDE1-1*] data[hi] len=26 U port=1";
+const std::string wellFormedDecoded = "K NOCALL-9>APRS via[WIDE1-1*] data[hi] len=26 U pid=F0 port=1";
 
 struct CodecFixture : RecordsFixture {
     RecordingLink link;
@@ -236,18 +241,18 @@ TEST_F(AgwCodec, SentFrameDecodesBackToItsTexts)
     ASSERT_EQ(link.sent.size(), 1u);
     codec.ReceiveData(link.sent[0]);
     EXPECT_EQ(listener.calls,
-              std::vector<std::string>{"K NOCALL-9>APRS via[WIDE1-1*,WIDE2-1] data[hi \x01\xFF] len=36 U port=4"});
+              std::vector<std::string>{"K NOCALL-9>APRS via[WIDE1-1*,WIDE2-1] data[hi \x01\xFF] len=36 U pid=F0 port=4"});
 }
 
 // ---- Intake ----
 
 TEST_F(AgwCodec, HeaderSplitOverTwoArrivals)
 {
-    const std::string frame = header('K', 0, "nocall", "aprs");
+    const std::string frame = agwFrame('K', wellFormedRaw, "nocall", "aprs");
     codec.ReceiveData(frame.substr(0, 20));
     EXPECT_TRUE(listener.calls.empty());
     codec.ReceiveData(frame.substr(20));
-    EXPECT_EQ(listener.calls, std::vector<std::string>{"K NOCALL>APRS via[] data[] len=0 I port=1"});
+    EXPECT_EQ(listener.calls, std::vector<std::string>{wellFormedDecoded});
 }
 
 TEST_F(AgwCodec, DataSplitOverTwoArrivalsLeavesTheNextFrameInTheBuffer)
@@ -301,13 +306,12 @@ TEST_F(AgwCodec, AFailingHandlerLeavesItsFrameConsumed)
     EXPECT_EQ(listener.calls, (std::vector<std::string>{"G left", "R 1.2"}));
 }
 
-TEST_F(AgwCodec, HeaderStartingWithOneSwallowsTheNextByte)
+// Byte 0 of the header is 0x31, the character "1", on AGW port 49: a port like any other.
+TEST_F(AgwCodec, Port50IsReadFromTheHeaderLikeAnyOther)
 {
-    std::string odd = header('K', 0);
-    odd[0] = '1';
-    codec.ReceiveData(odd + "?" + agwFrame('K', wellFormedRaw));
-    EXPECT_EQ(listener.calls, std::vector<std::string>{wellFormedDecoded});
-    EXPECT_EQ(monitor.size(), 4u); // the long trace of the well-formed frame only
+    codec.ReceiveData(agwFrame('K', wellFormedRaw, "", "", 0x31) + agwFrame('G', "next"));
+    EXPECT_EQ(listener.calls, (std::vector<std::string>{
+                                  "K NOCALL-9>APRS via[WIDE1-1*] data[hi] len=26 U pid=F0 port=50", "G next"}));
 }
 
 TEST_F(AgwCodec, ResetIntakeDropsAPartialFrame)
@@ -368,7 +372,7 @@ TEST_F(AgwCodec, ShortTraceShowsTheHeaderFields)
 TEST_F(AgwCodec, LongTraceShowsTheDecodedFrameAfterDispatch)
 {
     codec.ReceiveData(agwFrame('K', wellFormedRaw, "IGNORED", "", 0xFF));
-    EXPECT_EQ(listener.calls, std::vector<std::string>{"K NOCALL-9>APRS via[WIDE1-1*] data[hi] len=26 U port=256"});
+    EXPECT_EQ(listener.calls, std::vector<std::string>{"K NOCALL-9>APRS via[WIDE1-1*] data[hi] len=26 U pid=F0 port=256"});
     EXPECT_EQ(monitor, (std::vector<std::string>{
                            separator, "DecodedF Port{256} Frame[U] <NOCALL-9> <APRS> Len=(26) Via : WIDE1-1*",
                            "Data: hi", separator}));
@@ -394,18 +398,28 @@ TEST_F(AgwCodec, NoTraceWhileTheMonitorIsOff)
 
 struct DecodeCase {
     const char* name;
-    std::string raw; // data of the "K" frame, port byte first
-    std::string decoded;
+    std::string raw;     // data of the "K" frame, port byte first
+    std::string decoded; // empty: refused, counted and traced as undecodable
 };
 
 class AgwDecode : public ::testing::TestWithParam<DecodeCase>, public CodecFixture {};
 
 // Each malformed frame is followed by a well-formed one, which must come through intact.
-TEST_P(AgwDecode, DecodesAndTheNextFrameIsIntact)
+TEST_P(AgwDecode, DecodesOrDropsAndTheNextFrameIsIntact)
 {
     const auto& c = GetParam();
     codec.ReceiveData(agwFrame('K', c.raw, "hdrfrom", "hdrto", 1) + agwFrame('K', wellFormedRaw));
-    EXPECT_EQ(listener.calls, (std::vector<std::string>{c.decoded, wellFormedDecoded}));
+    const bool refused = c.decoded.empty();
+    const std::vector<std::string> expected =
+        refused ? std::vector<std::string>{wellFormedDecoded} : std::vector<std::string>{c.decoded, wellFormedDecoded};
+    EXPECT_EQ(listener.calls, expected);
+    EXPECT_EQ(codec.undecodable(), refused ? 1u : 0u);
+    const auto drops = std::count_if(monitor.begin(), monitor.end(), [](const std::string& line) {
+        return line.starts_with("AGW: 1 dropped, a frame on port 2 that does not decode: ");
+    });
+    EXPECT_EQ(drops, refused ? 1 : 0);
+    // Shown once: no trace of the refused frame besides its drop line and its header.
+    EXPECT_EQ(std::count(monitor.begin(), monitor.end(), separator), refused ? 2 : 4);
 }
 
 const std::string dest = field("APRS", 0x60);
@@ -425,27 +439,25 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         DecodeCase{"RepeatedSsid1EndsTheScan", "\x00"s + dest + src + field("WIDE1", 0xE3) + field("WIDE2", 0x65) + "x",
                    // the fourth field's bytes are control, PID and information
-                   "K NOCALL-9>APRS via[WIDE1-1*] data[" + field("WIDE2", 0x65).substr(2) + "x] len=30 I port=2"},
-        DecodeCase{"ControlU", "\x00"s + dest + srcLast + "\x03\xF0z", "K NOCALL-9>APRS via[] data[z] len=18 U port=2"},
-        DecodeCase{"ControlS", "\x00"s + dest + srcLast + "\x01\xF0z", "K NOCALL-9>APRS via[] data[z] len=18 S port=2"},
-        DecodeCase{"ControlI", "\x00"s + dest + srcLast + "\x10\xF0z", "K NOCALL-9>APRS via[] data[z] len=18 I port=2"},
+                   "K NOCALL-9>APRS via[WIDE1-1*] data[" + field("WIDE2", 0x65).substr(2) + "x] len=30 I pid=92 port=2"},
+        DecodeCase{"ControlU", "\x00"s + dest + srcLast + "\x03\xF0z", "K NOCALL-9>APRS via[] data[z] len=18 U pid=F0 port=2"},
+        DecodeCase{"ControlS", "\x00"s + dest + srcLast + "\x01\xF0z", "K NOCALL-9>APRS via[] data[\xF0z] len=18 S port=2"},
+        DecodeCase{"ControlI", "\x00"s + dest + srcLast + "\x10\xF0z", "K NOCALL-9>APRS via[] data[z] len=18 I pid=F0 port=2"},
         DecodeCase{"ControlUWithPollBit", "\x00"s + dest + srcLast + "\x13", "K NOCALL-9>APRS via[] data[] len=16 U port=2"},
-        DecodeCase{"NineDigipeaters", "\x00"s + dest + src + manyDigis(9) + "\x03\xF0",
-                   "K NOCALL-9>APRS via[D1,D2,D3,D4,D5,D6,D7,D8,D9] data[] len=80 U port=2"},
-        DecodeCase{"OnlyThePortByte", "\x00"s, "K HDRFROM>HDRTO via[] data[] len=1 I port=2"},
-        DecodeCase{"EndsInsideTheDestination", "\x00\x82\xA0\xA4"s, "K HDRFROM>HDRTO via[] data[] len=4 I port=2"},
-        DecodeCase{"EndsInsideTheSource", "\x00"s + dest + "\x9C\x9E", "K HDRFROM>APRS via[] data[] len=10 I port=2"},
-        DecodeCase{"EndsInsideADigipeater", "\x00"s + dest + src + field("WIDE1", 0x62) + "\xAE\x92",
-                   "K NOCALL-9>APRS via[WIDE1-1] data[] len=24 I port=2"},
-        DecodeCase{"EndsBeforeTheControlByte", "\x00"s + dest + srcLast, "K NOCALL-9>APRS via[] data[] len=15 I port=2"},
+        DecodeCase{"EightDigipeaters", "\x00"s + dest + src + manyDigis(8) + "\x03\xF0",
+                   "K NOCALL-9>APRS via[D1,D2,D3,D4,D5,D6,D7,D8] data[] len=73 U pid=F0 port=2"},
+        DecodeCase{"NineDigipeaters", "\x00"s + dest + src + manyDigis(9) + "\x03\xF0", ""},
+        DecodeCase{"LowerCaseSource", "\x00"s + dest + field("nocall", 0x73) + "\x03\xF0z", ""},
+        DecodeCase{"CommaInAPath", "\x00"s + dest + src + field(",WIDE7", 0x6F) + "\x03\xF0z", ""},
+        DecodeCase{"OnlyThePortByte", "\x00"s, ""},
+        DecodeCase{"EndsInsideTheDestination", "\x00\x82\xA0\xA4"s, ""},
+        DecodeCase{"EndsInsideTheSource", "\x00"s + dest + "\x9C\x9E", ""},
+        DecodeCase{"EndsInsideADigipeater", "\x00"s + dest + src + field("WIDE1", 0x62) + "\xAE\x92", ""},
+        DecodeCase{"EndsBeforeTheControlByte", "\x00"s + dest + srcLast, ""},
         DecodeCase{"EndsBeforeThePid", "\x00"s + dest + srcLast + "\x03", "K NOCALL-9>APRS via[] data[] len=16 U port=2"},
-        DecodeCase{"LastBitInsideAField", "\x00"s + dest + "\x9D\x03\xF0z",
-                   // the scan stops at 0x9D; the partial source is discarded
-                   "K HDRFROM>APRS via[] data[z] len=12 U port=2"},
-        DecodeCase{"AllBytes255", "\x00"s + std::string(40, '\xFF'),
-                   "K HDRFROM>HDRTO via[] data[" + std::string(37, '\xFF') + "] len=41 U port=2"},
-        DecodeCase{"NoLastBitAtAll", "\x00"s + dest + src + std::string(14, '\x40'),
-                   "K NOCALL-9>APRS via[,] data[] len=29 I port=2"}),
+        DecodeCase{"LastBitInsideAField", "\x00"s + dest + "\x9D\x03\xF0z", ""},
+        DecodeCase{"AllBytes255", "\x00"s + std::string(40, '\xFF'), ""},
+        DecodeCase{"NoLastBitAtAll", "\x00"s + dest + src + std::string(14, '\x40'), ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AgwCodec, EveryByteValueInEveryPositionIsSafe)
@@ -454,9 +466,10 @@ TEST_F(AgwCodec, EveryByteValueInEveryPositionIsSafe)
         for (int value = 0; value < 256; ++value) {
             std::string raw = wellFormedRaw;
             raw[position] = static_cast<char>(value);
-            const size_t before = listener.calls.size();
+            const size_t before = listener.calls.size() + codec.undecodable();
             codec.ReceiveData(agwFrame('K', raw.substr(0, position + 1)) + agwFrame('K', raw));
-            ASSERT_EQ(listener.calls.size(), before + 2) << "position " << position << " value " << value;
+            ASSERT_EQ(listener.calls.size() + codec.undecodable(), before + 2)
+                << "position " << position << " value " << value;
         }
     }
     codec.ReceiveData(agwFrame('K', wellFormedRaw));

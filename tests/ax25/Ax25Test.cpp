@@ -38,7 +38,7 @@ TEST_P(Ax25RoundTrip, DecodesWhatWasEncoded)
 
 ax25::Frame ui(std::string to, std::string from, std::string via, std::string info, int addresses)
 {
-    return {std::move(to), std::move(from), std::move(via), "U", "\xF0", std::move(info), addresses};
+    return {std::move(to), std::move(from), std::move(via), "U", "\xF0", std::move(info), addresses, ""};
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -67,14 +67,87 @@ TEST(Ax25, EncodesTheFieldsOnTheAir)
     EXPECT_EQ(ax25::encodeUiFrame("QQ1AB-7", "APRS", "WIDE1-1*,WIDE2-2", "!"), expected);
 }
 
-TEST(Ax25, FrameCutShortYieldsWhatCameBefore)
+struct Refusal {
+    const char* name;
+    std::string bytes;
+};
+
+void PrintTo(const Refusal& c, std::ostream* os)
 {
-    const std::string whole = ax25::encodeUiFrame("QQ1AB", "APRS", "WIDE1-1", "x");
-    EXPECT_EQ(ax25::decodeFrame(whole.substr(0, 10)), (ax25::Frame{"APRS", "", "", "I", "", "", 1}));
-    EXPECT_EQ(ax25::decodeFrame(whole.substr(0, 21)), (ax25::Frame{"APRS", "QQ1AB", "WIDE1-1", "I", "", "", 3}));
-    EXPECT_EQ(ax25::decodeFrame(whole.substr(0, 22)), (ax25::Frame{"APRS", "QQ1AB", "WIDE1-1", "U", "", "", 3}));
-    EXPECT_EQ(ax25::decodeFrame(""), (ax25::Frame{"", "", "", "I", "", "", 0}));
+    *os << c.name;
 }
+
+std::string uiBytes(const std::string& from, const std::string& to, const std::string& via)
+{
+    return ax25::encodeUiFrame(from, to, via, "x");
+}
+
+// The frame with one byte of its addresses replaced.
+std::string withByte(std::string bytes, size_t at, char b)
+{
+    bytes[at] = b;
+    return bytes;
+}
+
+class Ax25Refusals : public ::testing::TestWithParam<Refusal> {};
+
+TEST_P(Ax25Refusals, AreNoFrame)
+{
+    const ax25::Frame decoded = ax25::decodeFrame(GetParam().bytes);
+    EXPECT_NE(decoded.Refused, "") << decoded.To << ">" << decoded.From << "," << decoded.Via;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bytes, Ax25Refusals,
+    ::testing::Values(
+        Refusal{"Nothing", ""}, Refusal{"CutInsideTheDestination", uiBytes("QQ1AB", "APRS", "").substr(0, 10)},
+        Refusal{"NoSource", withByte(uiBytes("QQ1AB", "APRS", "").substr(0, 7), 6, '\x01')},
+        Refusal{"CutInsideADigipeater", uiBytes("QQ1AB", "APRS", "WIDE1-1").substr(0, 20)},
+        Refusal{"NoControlByte", uiBytes("QQ1AB", "APRS", "WIDE1-1").substr(0, 21)},
+        Refusal{"CommaInTheSource", uiBytes("QQ,1S", "APRS", "")}, Refusal{"CommaInADigipeater", uiBytes("QQ1AB", "APRS", ",WIDE7-7")},
+        Refusal{"StarInADigipeater", uiBytes("QQ1AB", "APRS", "Q*Q")}, Refusal{"LowerCase", uiBytes("qq1ab", "APRS", "")},
+        Refusal{"EmptySource", uiBytes("", "APRS", "WIDE1-1")}, Refusal{"EmptyDestination", uiBytes("QQ1AB", "", "")},
+        Refusal{"EmptyDigipeater", uiBytes("QQ1AB", "APRS", "WIDE1-1,,WIDE2-1")},
+        Refusal{"InnerBlank", uiBytes("QQ 1AB", "APRS", "")}, Refusal{"LeadingBlank", uiBytes(" QQ1AB", "APRS", "")},
+        Refusal{"CarriageReturn", withByte(uiBytes("QQ1AB", "APRS", ""), 9, '\r' << 1)},
+        Refusal{"LineFeed", withByte(uiBytes("QQ1AB", "APRS", ""), 0, '\n' << 1)},
+        Refusal{"Nul", withByte(uiBytes("QQ1AB", "APRS", ""), 10, '\0')},
+        Refusal{"AboveAscii", withByte(uiBytes("QQ1AB", "APRS", ""), 8, '\xE9')},
+        Refusal{"EndMarkInsideACallsign", withByte(uiBytes("QQ1AB", "APRS", "WIDE1-1"), 7, '\xA3')},
+        Refusal{"NineDigipeaters", uiBytes("QQ1AB", "APRS", "D1,D2,D3,D4,D5,D6,D7,D8,D9")}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct Control {
+    const char* name;
+    std::string afterAddresses; // control, PID and info
+    std::string kind, pid, info;
+};
+
+class Ax25Controls : public ::testing::TestWithParam<Control> {};
+
+// Only I and UI frames carry a PID; what follows another control byte is info.
+TEST_P(Ax25Controls, ReadTheKindAndThePid)
+{
+    const Control& c = GetParam();
+    const std::string addresses = uiBytes("QQ1AB", "APRS", "WIDE1-1").substr(0, 21);
+    const ax25::Frame decoded = ax25::decodeFrame(addresses + c.afterAddresses);
+    EXPECT_EQ(decoded.Refused, "");
+    EXPECT_EQ(decoded.Kind, c.kind);
+    EXPECT_EQ(decoded.PID, c.pid);
+    EXPECT_EQ(decoded.Info, c.info);
+    EXPECT_EQ(ax25::isAprs(decoded.Kind, decoded.PID), c.kind == "U" && c.pid == "\xF0");
+}
+
+INSTANTIATE_TEST_SUITE_P(Bytes, Ax25Controls,
+                         ::testing::Values(Control{"Ui", "\x03\xF0!", "U", "\xF0", "!"},
+                                           Control{"UiWithPollBit", "\x13\xF0!", "U", "\xF0", "!"},
+                                           Control{"UiNetRom", "\x03\xCF!", "U", "\xCF", "!"},
+                                           Control{"UiEndingAfterItsControl", "\x03", "U", "", ""},
+                                           Control{"IFrame", "\x10\xF0!", "I", "\xF0", "!"},
+                                           Control{"ReceiverReady", "\x21", "S", "", ""},
+                                           Control{"Sabm", "\x2F", "U", "", ""},
+                                           Control{"TestWithInfo", "\xE3\xF0!", "U", "", "\xF0!"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Ax25, RefusesAddressesItCannotEncode)
 {

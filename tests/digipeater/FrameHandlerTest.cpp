@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "digipeater/FrameHandler.h"
 
+#include "ax25/Ax25.h"
 #include "digipeater/DailyLog.h"
 #include "network/DigiMessages.h"
 #include "support/Fakes.h"
@@ -23,6 +24,7 @@ struct Heard {
     std::string From = "STNA", To = "APRS", Via = "WIDE2-2", Data = "hello";
     int Port = 1;
     std::string FrameType = "U";
+    std::string PID = "\xF0";
 };
 
 class FrameHandlerTest : public ::testing::Test, protected test::ContextFixture {
@@ -48,7 +50,8 @@ protected:
 
     void hear(const Heard& f)
     {
-        handler.AGWDecodedPacket(f.From, f.To, f.Via, f.Data, static_cast<int>(f.Data.size()), f.FrameType, f.Port);
+        handler.AGWDecodedPacket(f.From, f.To, f.Via, f.Data, static_cast<int>(f.Data.size()), f.FrameType, f.Port,
+                                 f.PID);
     }
 
     // A digipeater through which repeating is allowed, first in the table.
@@ -77,7 +80,7 @@ protected:
 TEST_F(FrameHandlerTest, RepeatedFrameIsShownSentAndRecorded)
 {
     enableDigi("STNB");
-    hear({.Via = "STNB*,WIDE2-2", .Data = "hello\r\xe9", .Port = 1, .FrameType = "I"});
+    hear({.Via = "STNB*,WIDE2-2", .Data = "hello\r\xe9", .Port = 1});
 
     ASSERT_EQ(view.in.size(), 2u);
     EXPECT_EQ(view.in[0], "12:00:00 From STNA To APRS Port=1 Via STNB*,WIDE2-2");
@@ -86,7 +89,7 @@ TEST_F(FrameHandlerTest, RepeatedFrameIsShownSentAndRecorded)
     EXPECT_EQ(view.out[0], "12:00:00 STNA>APRS,STNB*,WIDE2-1");
     EXPECT_EQ(view.out[1], "12:00:00 hello");
     EXPECT_EQ(view.panels[2], "Digi on");
-    EXPECT_EQ(sender.frames, (std::vector<SentFrame>{{"STNA", "APRS", "STNB*,WIDE2-1", "hello", 1, "U"}}));
+    EXPECT_EQ(sender.frames, (std::vector<SentFrame>{{"STNA", "APRS", "STNB*,WIDE2-1", "hello\r\xe9", 1, "U"}}));
     ASSERT_EQ(ctx.repeater.heard().entries().size(), 1u);
     EXPECT_EQ(ctx.repeater.heard().entries()[0].Key, "STNAAPRShello");
     EXPECT_EQ(ctx.digiFrom[0].DigiHrdTime, 1); // the last repeater was credited
@@ -211,6 +214,127 @@ INSTANTIATE_TEST_SUITE_P(
         OutcomeCase{"UnreadableFilter", [](Context& c) { c.settings.Filter = "b/STN* &"; }, {}, "Ignored - Filter",
                     "Digi on", false, true},
         OutcomeCase{"DigiReason", {}, {.Via = "STNB,WIDE2-2"}, "Ignored - Nothing to Do", "Digi on", false, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// What goes back on the air is what was heard: frames as the engine delivers
+// them, through the AGW intake into the handler.
+struct AirCase {
+    const char* name;
+    std::string heard; // the AX.25 bytes
+    std::vector<SentFrame> sent;
+    std::string shown; // the first lstOut line after the time; empty: the frame is dropped as undecodable
+    std::function<void(Context&)> adjust = {};
+};
+
+void PrintTo(const AirCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+// A frame of the given control and PID bytes.
+std::string heard(const std::string& from, const std::string& to, const std::string& via, const std::string& info,
+                  char control = '\x03', char pid = '\xF0')
+{
+    std::string bytes = ax25::encodeUiFrame(from, to, via, info);
+    const size_t at = bytes.size() - info.size() - 2;
+    bytes[at] = control;
+    bytes[at + 1] = pid;
+    return bytes;
+}
+
+SentFrame repeat(const std::string& from, const std::string& to, const std::string& txVia, const std::string& data)
+{
+    return {from, to, txVia, data, 1, "U"};
+}
+
+// Mic-E: speed 0 and course 0 are 0x1c bytes, and a comment may be UTF-8.
+const std::string micE = "`(_f\x1c\x1c\x1c>/`\"4-}\x1d\x1e\x1f\x7f\x80\xff";
+const std::string cafe = ">Caf\xc3\xa9 \xc3\xbc";
+// The last repeater a generic alias, which the digi-from check lets by.
+const std::string eight = "A1*,A2*,A3*,A4*,A5*,A6*,WIDE1*,WIDE3-3";
+
+void issueNames(Context& c)
+{
+    c.settings.SubAlias = "QQ9AI-1";
+}
+
+class OnTheAir : public FrameHandlerTest, public ::testing::WithParamInterface<AirCase> {
+protected:
+    struct NoLink final : ByteLink {
+        void send(const std::string&) override {}
+    } link;
+    test::ForwardingListener forward;
+    AGW_Code agw{ctx.errorLog, link, forward};
+};
+
+TEST_P(OnTheAir, RepeatsTheFrameAsHeard)
+{
+    const AirCase& c = GetParam();
+    if (c.adjust)
+        c.adjust(ctx);
+    forward.handler = &handler;
+    std::string header(36, '\0');
+    header[4] = 'K';
+    const std::string data = std::string(1, '\0') + c.heard;
+    header[28] = static_cast<char>(data.size());
+    agw.ReceiveData(header + data);
+
+    EXPECT_EQ(sender.frames, c.sent);
+    if (c.shown.empty()) {
+        EXPECT_EQ(agw.undecodable(), 1u);
+        EXPECT_TRUE(view.in.empty());
+        EXPECT_TRUE(ctx.repeater.heard().isEmpty());
+        return;
+    }
+    EXPECT_EQ(agw.undecodable(), 0u);
+    ASSERT_EQ(view.out.size(), 2u);
+    EXPECT_EQ(view.out[0], "12:00:00 " + c.shown);
+    EXPECT_FALSE(ctx.repeater.heard().isEmpty()); // shown and recorded as heard, repeated or not
+    EXPECT_EQ(errorLogText(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Frames, OnTheAir,
+    ::testing::Values(
+        AirCase{"MicEControlAndHighBytes", heard("QQ1AB-9", "S32U6T", "WIDE2-1", micE),
+                {repeat("QQ1AB-9", "S32U6T", "WIDE2*", micE)}, "QQ1AB-9>S32U6T,WIDE2*"},
+        AirCase{"Utf8Comment", heard("QQ1AB", "APRS", "WIDE1-1", cafe), {repeat("QQ1AB", "APRS", "WIDE1*", cafe)},
+                "QQ1AB>APRS,WIDE1*"},
+        // Addresses that would read as separators, stars or other text.
+        AirCase{"CommaInTheSource", heard("QQ,1S", "APRS", "WIDE2-2", "x"), {}, ""},
+        AirCase{"CommaInAPath", heard("QQ1AB", "APRS", ",WIDE7-7", "x"), {}, ""},
+        AirCase{"StarInAPath", heard("QQ1AB", "APRS", "Q*Q,WIDE2-2", "x"), {}, ""},
+        AirCase{"LowerCaseSource", heard("qq1ab", "APRS", "WIDE2-2", "x"), {}, ""},
+        AirCase{"EmptySource", heard("", "APRS", "WIDE2-2", "x"), {}, ""},
+        AirCase{"NineDigipeaters", heard("QQ1AB", "APRS", "A1*,A2*,A3*,A4*,A5*,A6*,A7*,A8*,WIDE2-2", "x"), {}, ""},
+        AirCase{"EightDigipeatersLeaveNoRoomForTheOwnCall", heard("QQ1AB", "APRS", eight, "x"),
+                {repeat("QQ1AB", "APRS", "A1*,A2*,A3*,A4*,A5*,A6*,WIDE1*,WIDE3-2", "x")},
+                "QQ1AB>APRS,A1*,A2*,A3*,A4*,A5*,A6*,WIDE1*,WIDE3-2", [](Context& c) { c.settings.OwnCallInWide = true; }},
+        AirCase{"SevenDigipeatersTakeTheOwnCall", heard("QQ1AB", "APRS", "A1*,A2*,A3*,A4*,A5*,WIDE1*,WIDE3-3", "x"),
+                {repeat("QQ1AB", "APRS", "A1*,A2*,A3*,A4*,A5*,WIDE1*,MYDIGI*,WIDE3-2", "x")},
+                "QQ1AB>APRS,A1*,A2*,A3*,A4*,A5*,WIDE1*,MYDIGI*,WIDE3-2", [](Context& c) { c.settings.OwnCallInWide = true; }},
+        // Only UI frames with PID F0 are APRS.
+        AirCase{"IFrame", heard("QQ1AB", "APRS", "WIDE2-2", ">x", '\x10'), {}, "Ignored - Not APRS"},
+        AirCase{"NetRom", heard("QQ1AB", "NODES", "WIDE2-2", "\xff" "QQ1AB", '\x03', '\xCF'), {}, "Ignored - Not APRS"},
+        AirCase{"Ip", heard("QQ1AB", "QQ2CD", "WIDE2-2", "E", '\x03', '\xCC'), {}, "Ignored - Not APRS"},
+        AirCase{"UiWithPollBit", heard("QQ1AB", "APRS", "WIDE2-2", ">x", '\x13'), {repeat("QQ1AB", "APRS", "WIDE2-1", ">x")},
+                "QQ1AB>APRS,WIDE2-1"},
+        // A part of one of this station's names names another station.
+        AirCase{"PartOfTheSubAlias", heard("QQ1AB", "APRS", "Q", "x"), {}, "Ignored - Nothing to Do", issueNames},
+        AirCase{"SubAliasWithoutItsSsid", heard("QQ1AB", "APRS", "QQ9AI", "x"), {}, "Ignored - Nothing to Do", issueNames},
+        AirCase{"PartOfTheCallsign", heard("QQ1AB", "APRS", "QQ0", "x"), {}, "Ignored - Nothing to Do", issueNames},
+        AirCase{"PartOfAnAlias", heard("QQ1AB", "APRS", "LAY", "x"), {}, "Ignored - Nothing to Do", issueNames},
+        AirCase{"WholeAlias", heard("QQ1AB", "APRS", "RELAY", "x"), {repeat("QQ1AB", "APRS", "QQ9AI-1*", "x")},
+                "QQ1AB>APRS,QQ9AI-1*", issueNames},
+        // Addressed by name through a digipeater not ticked in the digi-from table.
+        AirCase{"NamedThroughAnUntickedDigi", heard("QQ2CD", "APRS", "QQ1AB-1*,QQ9AI-1", "x"),
+                {repeat("QQ2CD", "APRS", "QQ1AB-1*,QQ9AI-1*", "x")}, "QQ2CD>APRS,QQ1AB-1*,QQ9AI-1*",
+                [](Context& c) {
+                    issueNames(c);
+                    c.digiFrom[0].DigiFrom = "QQ1AB-1";
+                }},
+        AirCase{"UntickedDigiOtherwise", heard("QQ2CD", "APRS", "QQ1AB-1*,WIDE2-1", "x"), {}, "Ignored Digi from QQ1AB-1",
+                [](Context& c) { c.digiFrom[0].DigiFrom = "QQ1AB-1"; }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FrameHandlerTest, FirstFrameThroughANewDigiIsRefused)
@@ -349,6 +473,15 @@ TEST_F(Viscous, OtherFramesAreNotTouchedByACopy)
     EXPECT_EQ(sender.frames[0].From, "STNB");
 }
 
+TEST_F(Viscous, HeldRepeatCarriesTheInfoAsHeard)
+{
+    hear({.To = "S32U6T", .Via = "WIDE2-1", .Data = micE});
+    after(6500);
+    ASSERT_EQ(sender.frames.size(), 1u);
+    EXPECT_EQ(sender.frames[0].Data, micE);
+    EXPECT_EQ(view.out[3], "12:00:06 `(_f>/`\"4-}\x7f"); // the list shows it cleaned
+}
+
 TEST(HeldRepeatsJitter, StaysWithinTwoSeconds)
 {
     test::FakeClock clock;
@@ -406,7 +539,7 @@ TEST_F(FrameHandlerTest, CommandsSeeTheDataAsReceived)
     // Only the received text decides: a control byte before "{{" makes it traffic.
     hear({.From = "STNB", .Data = "\x01{{CREQINFO"});
     EXPECT_EQ(view.out[2], "12:00:00 STNB>APRS,WIDE2-1");
-    EXPECT_EQ(sender.frames.back().Data, "{{CREQINFO");
+    EXPECT_EQ(sender.frames.back().Data, "\x01{{CREQINFO");
 }
 
 TEST_F(FrameHandlerTest, DupeListFollowsTheHeardList)

@@ -102,9 +102,9 @@ SCENARIOS = [
         repeated("QQ2CD-7>APRS,QQ1AB-1*,WIDE2-1:>On the road",
                  "[0H] QQ2CD-7>APRS,QQ1AB-1,WIDE2*:>On the road"),
         repeated("QQ5JK>APRS,WIDE3-3:>Three hops", "[0L] QQ5JK>APRS,WIDE3-2:>Three hops"),
-        # gen_packets-style trailing newline: filtered out before repeating
-        repeated("QQ5JK-2>APRS,WIDE2-2:>Line end\n", "[0L] QQ5JK-2>APRS,WIDE2-1:>Line end"),
-        repeated("QQ5JK-4>APRS,WIDE2-2:>Caf\xe9 \x7fopen", "[0L] QQ5JK-4>APRS,WIDE2-1:>Caf <0x7f>open"),
+        # gen_packets-style trailing newline, and bytes past 127: shown cleaned, repeated as heard
+        repeated("QQ5JK-2>APRS,WIDE2-2:>Line end\n", "[0L] QQ5JK-2>APRS,WIDE2-1:>Line end<0x0a>"),
+        repeated("QQ5JK-4>APRS,WIDE2-2:>Caf\xe9 \x7fopen", "[0L] QQ5JK-4>APRS,WIDE2-1:>Caf\xe9 <0x7f>open"),
         # only the next hop is examined
         heard("QQ5JK-3>APRS,QQ9ZZ,WIDE2-2:>Not for us", "Ignored - Nothing to Do"),
     ]),
@@ -222,8 +222,8 @@ def check_records(scenario, records):
         src, dst, via, info = harness.split_monitor(case.frame)
         expected = {"from": src, "to": dst, "port": 1, "via": via}
         if case.sent:
-            head, data = harness.marked_view(case.sent.split("] ", 1)[1]).split(":", 1)
-            lines = [filtered(info), head, harness.console_row(harness.unrender(data))]
+            head = harness.marked_view(case.sent.split("] ", 1)[1]).split(":", 1)[0]
+            lines = [filtered(info), head, filtered(info)]
         else:
             lines = [filtered(info), case.outcome]
         if n >= len(records):

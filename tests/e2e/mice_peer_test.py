@@ -1,11 +1,15 @@
 #!/usr/bin/env python3
-"""Kestrin's Mic-E positions against Dire Wolf's decode_aprs.
+"""Kestrin's Mic-E positions and repeats against Dire Wolf's decode_aprs.
 
 Mic-E frames of many positions (every hemisphere, the longitude offset, the
 minutes-above-60 encoding, each message-bit kind) are read by decode_aprs and
 by `kestrin --explain` with RegionalDigi on and one region over the whole
 earth, whose step names the position Kestrin read. The two must agree to the
 hundredth of a minute Mic-E carries.
+
+Then Mic-E frames whose speed, course and longitude bytes lie in 0x1c-0x1f,
+and a UTF-8 comment, are played through Dire Wolf to a headless Kestrin: the
+repeat Dire Wolf transmits must decode with decode_aprs as the frame heard.
 
     mice_peer_test.py --kestrin build/bin/kestrin [--keep]
 
@@ -24,7 +28,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
 import e2e_test  # noqa: E402
 
-ANSI = re.compile(r"\x1b\[[0-9;]*m")
+ANSI = re.compile(r"\x1b\[[0-9;]*[A-Za-z]")
 
 
 def mic_e(lat, lon, bits, custom=False):
@@ -112,6 +116,76 @@ def kestrin_reads(binary, workdir, lines):
     return re.findall(r"RegionalDigi: (\d{4}\.\d\d[NS]) (\d{5}\.\d\d[EW]) lies", out.stdout), out.stdout
 
 
+# (position, the speed and course bytes, symbol and comment): speed 0 and
+# course 0 are three 0x1c bytes; a longitude of hundredths 0 to 3 is one more.
+REPEATS = [
+    ((42.50117, -71.42017), "\x1c\x1c\x1c", ">/]parked"),                # 0 knots, course 0
+    ((51.5, -0.1275), "\x1fZO", ">/`moving"),                              # 36 knots, course 251
+    ((-33.86, 151.2), "\x1d\x1e\x1f", "k/]slow"),                          # 10 knots, course 203
+    ((60.17, 24.94), "\x1c\x1c\x1c", ">/]Caf\xc3\xa9 \xc3\xbcber"),      # UTF-8 comment, as bytes
+]
+
+
+def repeat_frames():
+    lines = []
+    for n, ((lat, lon), motion, rest) in enumerate(REPEATS):
+        dest, head = mic_e(lat, lon, (1, 1, 1))
+        lines.append("QQ%dMR>%s,WIDE2-1:%s%s%s" % (n + 1, dest, head, motion, rest))
+    return lines
+
+
+def shown(text):
+    """Text of bytes, as a UTF-8 terminal shows it."""
+    return text.encode("latin-1").decode("utf-8", "replace")
+
+
+def decoded(line):
+    """decode_aprs's reading of one frame, without its echo of the frame."""
+    out = subprocess.run(["decode_aprs"], input=harness.render(line) + "\n", capture_output=True, text=True,
+                         encoding="latin-1").stdout
+    rows = [r.strip() for r in ANSI.sub("", out).splitlines() if r.strip()]
+    return [r for r in rows if ">" not in r.split(":", 1)[0]]
+
+
+def kestrin_repeats(binary, workdir, lines):
+    """{source: Dire Wolf's transmitted frame} for the frames played."""
+    scenario = e2e_test.Scenario("mice repeat", [e2e_test.Case(f, outcome="") for f in lines])
+    with e2e_test.digipeater(scenario, binary, workdir) as d:
+        d.proxy.wait(e2e_test.raw_frames_on(1), 20, '"k" (raw frames on)')
+        d.proxy.sync()
+        d.dw.play(b"".join(harness.frame_audio(lines, d.dw.workdir)))
+        d.dw.out.wait(lambda ls: len(d.dw.received(ls)) >= len(lines), 30, "Dire Wolf to decode the audio")
+        d.proxy.wait(lambda sent: sum(1 for k, _, _ in sent if k == "K") >= len(lines), 15,
+                     "%d repeats (K)" % len(lines))
+        transmitted = e2e_test.transmitted_in_order(scenario, d)
+    sent = {}
+    for line in transmitted:
+        frame = harness.unrender(line.split("] ", 1)[1])
+        sent[frame.split(">", 1)[0]] = frame
+    return sent
+
+
+def compare_repeats(binary, workdir):
+    lines = repeat_frames()
+    problems = []
+    sent = kestrin_repeats(binary, workdir, lines)
+    for line in lines:
+        source = line.split(">", 1)[0]
+        print("  heard     %s" % shown(harness.render(line)))
+        if source not in sent:
+            problems.append("no repeat of %r transmitted" % line)
+            continue
+        print("  repeated  %s" % shown(harness.render(sent[source])))
+        heard, repeated = decoded(line), decoded(sent[source])
+        for row in heard:
+            print("    heard decodes     %s" % shown(row))
+        for row in repeated:
+            print("    repeat decodes    %s" % shown(row))
+        if not heard or heard != repeated:
+            problems.append("%r decodes as %r, its repeat %r as %r" % (line, heard, sent[source], repeated))
+    return problems
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--kestrin", required=True)
@@ -120,7 +194,12 @@ def main():
     if shutil.which("decode_aprs") is None:
         print("decode_aprs not installed: skipped")
         return e2e_test.SKIPPED
-    return harness.run_in_workdir("mice", args.keep, lambda workdir: compare(os.path.abspath(args.kestrin), workdir))
+    binary = os.path.abspath(args.kestrin)
+    status = harness.run_in_workdir("mice", args.keep, lambda workdir: compare(binary, workdir))
+    if not harness.tools_present():
+        print("direwolf or gen_packets not installed: the repeats skipped")
+        return status
+    return status or harness.run_in_workdir("mice repeat", args.keep, lambda workdir: compare_repeats(binary, workdir))
 
 
 def compare(binary, workdir):

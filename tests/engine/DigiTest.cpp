@@ -85,17 +85,20 @@ INSTANTIATE_TEST_SUITE_P(
         PathCase{"WideOff", "WIDE2-2", "WIDE2-2", "Ignored - WIDEn-n Disabled", [](DigiSettings& s) { s.EnableWide = false; }},
         PathCase{"Trace11", "TRACE1-1", "MYDIGI*,TRACE1*", ""},
         PathCase{"TraceSecondHop", "STNA*,STNB*,TRACE7-1", "STNA*,STNB*,MYDIGI*,TRACE7*", ""},
+        PathCase{"TracePathFullCountsDown", "A1*,A2*,A3*,A4*,A5*,A6*,A7*,TRACE3-3", "A1*,A2*,A3*,A4*,A5*,A6*,A7*,TRACE3-2", ""},
+        PathCase{"TraceSevenElements", "A1*,A2*,A3*,A4*,A5*,A6*,TRACE3-3", "A1*,A2*,A3*,A4*,A5*,A6*,MYDIGI*,TRACE3-2", ""},
         PathCase{"TraceOff", "TRACE3-3", "TRACE3-3", "Ignored - TRACEn-n Disabled", [](DigiSettings& s) { s.EnableTrace = false; }},
-        PathCase{"SubstringOfAlias", "LAY", "MYDIGI*", ""},
+        PathCase{"PartOfAliasIsNoName", "LAY", "LAY", nothing},
         PathCase{"SubAliasNamed", "MYDIGI,WIDE2-2", "MYDIGI*,WIDE2-2", ""},
         PathCase{"SubAliasAlwaysInNames", "MYDIGI", "MYDIGI*", "", [](DigiSettings& s) { s.Alias = ""; }},
-        PathCase{"CallsignNotInNames", "QQ0MY,WIDE2-2", "QQ0MY,WIDE2-2", nothing},
+        PathCase{"CallsignAnswered", "QQ0MY,WIDE2-2", "QQ0MY*,WIDE2-2", ""},
         PathCase{"CallsignInAlias", "QQ0MY,WIDE2-2", "QQ0MY*,WIDE2-2", "", [](DigiSettings& s) { s.Alias = "RELAY,QQ0MY"; }},
         PathCase{"CaseSensitive", "relay,WIDE2-2", "relay,WIDE2-2", nothing},
-        PathCase{"EmptyElement", "STNA*,,WIDE2-2", "STNA*,MYDIGI*,WIDE2-2", ""},
+        PathCase{"EmptyElementIsNoName", "STNA*,,WIDE2-2", "STNA*,,WIDE2-2", nothing},
         PathCase{"BlanksDropped", "STNA* , WIDE2-1", "STNA*,WIDE2*", ""},
         PathCase{"EmptySubAliasAnyStar", "STNA*,WIDE2-2", "", "Ignored - Already Digi'd", [](DigiSettings& s) { s.SubAlias = ""; }},
         PathCase{"EmptySubAliasName", "RELAY", "*", "", [](DigiSettings& s) { s.SubAlias = ""; }},
+        PathCase{"EmptySubAliasNamesNothing", "STNA,WIDE2-2", "STNA,WIDE2-2", nothing, [](DigiSettings& s) { s.SubAlias = ""; }},
         PathCase{"EmptySubAliasTrace", "TRACE2-2", "*,TRACE2-1", "", [](DigiSettings& s) { s.SubAlias = ""; }},
         // The opt-in options at their off values change nothing.
         PathCase{"OwnCallInWideOff", "STNA*,WIDE2-1", "STNA*,WIDE2*", "", [](DigiSettings& s) { s.OwnCallInWide = false; }},
@@ -328,8 +331,8 @@ TEST_F(DigiTest, RefusedLastRepeaterIsNotRepeated)
     EXPECT_EQ(p.TxVia, "");
 }
 
-// A path naming this station gets past a refused repeater, but the refusal
-// stays in Message, so the caller still does not transmit.
+// A path naming this station gets past a refused repeater, and is repeated
+// unless the hop rules refuse it.
 struct AddressedCase {
     const char* name;
     std::string via, txVia, message;
@@ -337,7 +340,7 @@ struct AddressedCase {
 
 class Addressed : public DigiTest, public ::testing::WithParamInterface<AddressedCase> {};
 
-TEST_P(Addressed, RefusalTextStands)
+TEST_P(Addressed, GetsPastTheDigiFromCheck)
 {
     disableDigiFrom("QQ2CD");
     ctx.settings.EnableTrace = false;
@@ -349,10 +352,12 @@ TEST_P(Addressed, RefusalTextStands)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Addressed,
-    ::testing::Values(AddressedCase{"BySubAlias", "QQ2CD*,MYDIGI", "QQ2CD*,MYDIGI*", "Ignored Digi from QQ2CD"},
-                      AddressedCase{"ByCallsign", "QQ2CD*,QQ0MY", "QQ2CD*,QQ0MY", "Ignored Digi from QQ2CD"},
-                      AddressedCase{"LaterElement", "QQ2CD*,WIDE2-2,QQ0MY", "QQ2CD*,WIDE2-1,QQ0MY",
-                                    "Ignored Digi from QQ2CD"},
+    ::testing::Values(AddressedCase{"BySubAlias", "QQ2CD*,MYDIGI", "QQ2CD*,MYDIGI*", ""},
+                      AddressedCase{"ByCallsign", "QQ2CD*,QQ0MY", "QQ2CD*,QQ0MY*", ""},
+                      AddressedCase{"LaterElement", "QQ2CD*,WIDE2-2,QQ0MY", "QQ2CD*,WIDE2-1,QQ0MY", ""},
+                      // An alias names every digipeater, not this one.
+                      AddressedCase{"ByAlias", "QQ2CD*,RELAY", "", "Ignored Digi from QQ2CD"},
+                      AddressedCase{"ByAPartOfTheSubAlias", "QQ2CD*,MYDIG", "", "Ignored Digi from QQ2CD"},
                       AddressedCase{"HopDisabledTextWins", "QQ2CD*,TRACE2-2,MYDIGI", "QQ2CD*,TRACE2-2,MYDIGI",
                                     "Ignored - TRACEn-n Disabled"},
                       // Only unmarked elements address this station.

@@ -22,9 +22,10 @@ class AgwFrames final : public AgwListener {
 public:
     std::vector<ReceivedFrame> frames;
     void AGWDecodedPacket(const std::string& From, const std::string& To, const std::string& Via,
-                          const std::string& Data, int Length, const std::string& FrameType, int Port) override
+                          const std::string& Data, int Length, const std::string& FrameType, int Port,
+                          const std::string& PID) override
     {
-        frames.push_back({From, To, Via, Data, Length, FrameType, Port});
+        frames.push_back({From, To, Via, Data, Length, FrameType, Port, PID});
     }
     void portInfoReceived(const std::string&) override {}
     void versionReceived(const std::string&) override {}

@@ -511,6 +511,8 @@ TEST_F(StationTest, UnknownKindsAndGarbageDoNotStopTheStation)
     station->FileMenuConnect_Click();
     ASSERT_TRUE(engineSawClose());
     EXPECT_EQ(engine.kinds(1), "GRKKXkx");
+    // The three raw frames that are no AX.25 frame are named once, when the link ends.
+    EXPECT_EQ(occurrences(errorLogText(), "dropped: 3 frames that did not decode"), 1u) << errorLogText();
 }
 
 struct PortInfoCase {

@@ -13,9 +13,10 @@ class ForwardingListener final : public AgwListener {
 public:
     FrameHandler* handler = nullptr;
     void AGWDecodedPacket(const std::string& From, const std::string& To, const std::string& Via,
-                          const std::string& Data, int Length, const std::string& FrameType, int Port) override
+                          const std::string& Data, int Length, const std::string& FrameType, int Port,
+                          const std::string& PID) override
     {
-        handler->AGWDecodedPacket(From, To, Via, Data, Length, FrameType, Port);
+        handler->AGWDecodedPacket(From, To, Via, Data, Length, FrameType, Port, PID);
     }
     void portInfoReceived(const std::string&) override {}
     void versionReceived(const std::string&) override {}
