@@ -5,6 +5,7 @@
 #include "digipeater/DailyLog.h"
 #include "network/DigiMessages.h"
 #include "support/Fakes.h"
+#include "support/ForwardingListener.h"
 #include "support/FileSizeLimit.h"
 
 #include <QDir>
