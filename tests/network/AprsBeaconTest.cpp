@@ -2,11 +2,10 @@
 #include "network/AprsBeacon.h"
 
 #include "network/DigiMessages.h"
+#include "support/DecodeAprs.h"
 #include "support/RecordsFixture.h"
 #include "support/RecordingSender.h"
 
-#include <QProcess>
-#include <QRegularExpression>
 #include <QStandardPaths>
 
 #include <gtest/gtest.h>
@@ -53,21 +52,6 @@ INSTANTIATE_TEST_SUITE_P(
         ReportCase{"SymbolTableUnknown", "51.30.00N", "000.10.00W", "x#", "", std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// Dire Wolf's reader of APRS, as a map reads what the station sends.
-std::string decodeAprs(const std::string& info)
-{
-    QProcess decoder;
-    decoder.start(QStringLiteral("decode_aprs"), {});
-    if (!decoder.waitForStarted())
-        return {};
-    decoder.write(QByteArray::fromStdString("QQ1DG-1>APZKES,WIDE2-1:" + info + "\n"));
-    decoder.closeWriteChannel();
-    decoder.waitForFinished();
-    return QString::fromUtf8(decoder.readAllStandardOutput())
-        .remove(QRegularExpression(QStringLiteral("\x1b\\[[0-9;]*[A-Za-z]")))
-        .toStdString();
-}
-
 struct BeaconLineCase {
     const char* name;
     std::string value;  // of "Beacon n="
@@ -103,7 +87,7 @@ TEST_P(BeaconLines, GiveTheirReportOrTheReason)
     EXPECT_EQ(line->path, c.path);
     if (QStandardPaths::findExecutable(QStringLiteral("decode_aprs")).isEmpty())
         GTEST_SKIP() << "decode_aprs (Dire Wolf) is not installed: the report is not checked against a reader";
-    const std::string decoded = decodeAprs(*info);
+    const std::string decoded = test::decodeAprs({*info});
     EXPECT_NE(decoded.find(c.decoded), std::string::npos) << decoded;
     EXPECT_EQ(decoded.find("ERROR"), std::string::npos) << decoded;
 }

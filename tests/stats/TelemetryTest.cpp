@@ -2,10 +2,9 @@
 #include "stats/Telemetry.h"
 
 #include "digipeater/FrameReport.h"
+#include "support/DecodeAprs.h"
 #include "support/Fakes.h"
 
-#include <QProcess>
-#include <QRegularExpression>
 #include <QStandardPaths>
 
 #include <gtest/gtest.h>
@@ -24,23 +23,6 @@ struct ReportCase {
 
 class TelemetryReport : public ::testing::TestWithParam<ReportCase> {};
 
-// Dire Wolf's reader of APRS telemetry, told the definitions first, as a map is.
-std::string decodeAprs(const std::vector<std::string>& fields)
-{
-    QProcess decoder;
-    decoder.start(QStringLiteral("decode_aprs"), {});
-    if (!decoder.waitForStarted())
-        return {};
-    for (const std::string& field : fields)
-        decoder.write(QByteArray::fromStdString("QQ1DG-1>APZKES,WIDE2-1:" + field + "\n"));
-    decoder.closeWriteChannel();
-    decoder.waitForFinished();
-    // Its colours are terminal escapes.
-    return QString::fromUtf8(decoder.readAllStandardOutput())
-        .remove(QRegularExpression(QStringLiteral("\x1b\\[[0-9;]*[A-Za-z]")))
-        .toStdString();
-}
-
 TEST_P(TelemetryReport, IsReadBackAsSent)
 {
     const ReportCase& c = GetParam();
@@ -50,7 +32,7 @@ TEST_P(TelemetryReport, IsReadBackAsSent)
         GTEST_SKIP() << "decode_aprs (Dire Wolf) is not installed: the format is not checked against a reader";
     std::vector<std::string> fields = telemetryDefinitions("QQ1DG-1");
     fields.push_back(field);
-    const std::string decoded = decodeAprs(fields);
+    const std::string decoded = test::decodeAprs(fields);
     EXPECT_NE(decoded.find(c.decoded), std::string::npos) << decoded;
     EXPECT_EQ(decoded.find("ERROR"), std::string::npos) << decoded;
 }
