@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The AGWPE TCP/IP socket interface: a 36-byte header, then the data the header counts.
 #include "agw/AGW_Code.h"
 
 #include "ax25/Ax25.h"

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// AX.25 version 2.2, section 3: 7-byte address fields, then control, PID and the information field.
 #include "ax25/Ax25.h"
 
 #include "base/StrParse.h"

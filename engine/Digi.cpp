@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// Path rules after the New n-N Paradigm: each WIDEn-N and TRACEn-N hop counts N down by one.
 #include "engine/Repeater.h"
 
 #include "base/StrParse.h"

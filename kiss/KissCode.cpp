@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// KISS data frames carry raw AX.25 frames; this station sends only UI frames on them.
 #include "kiss/KissCode.h"
 
 #include "ax25/Ax25.h"

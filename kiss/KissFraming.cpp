@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The KISS TNC protocol (1987): FEND, a command byte, the data with FEND and FESC escaped, FEND.
 #include "kiss/KissFraming.h"
 
 namespace kestrin::kiss {
