@@ -16,6 +16,21 @@ std::string engineText(const DigiSettings& s)
     return (interfaces::isKiss(s.Interface) ? "the KISS TNC at " : "") + s.IPAddress + ":" + s.IPPort;
 }
 
+std::vector<LinkRow> linkRows(const DigiSettings& settings)
+{
+    const auto block = [](size_t n) {
+        return std::to_string(n * PortsPerLink + 1) + " to " + std::to_string((n + 1) * PortsPerLink);
+    };
+    std::vector<LinkRow> rows{{"0", settings.Interface, engineText(settings),
+                               settings.Links.empty() ? std::string("1 and up") : block(0)}};
+    for (size_t n = 0; n < settings.Links.size(); ++n) {
+        const DigiSettings& link = settings.Links[n];
+        if (!link.Interface.empty())
+            rows.push_back({std::to_string(n + 1), link.Interface, engineText(link), block(n + 1)});
+    }
+    return rows;
+}
+
 struct Links::Further {
     // Held here for the run: the connection reads its engine keys from it.
     explicit Further(DigiSettings merged, const KindsFor& kindsFor)

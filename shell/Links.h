@@ -13,6 +13,13 @@ namespace kestrin {
 // The engine's own words for where a link goes: "127.0.0.1:8000", "the KISS TNC on /dev/ttyUSB0 at 9600 baud".
 std::string engineText(const DigiSettings& settings);
 
+// A link as the Setup dialog lists it.
+struct LinkRow {
+    std::string link, kind, engine, ports;
+};
+// Link 0 first, then each further link the file names, with the station ports each one's engine ports take.
+std::vector<LinkRow> linkRows(const DigiSettings& settings);
+
 // Every engine of the station behind one seam. Link 0 is the Interface the
 // [Digi] keys name and reports through the seam's own signals, as a station
 // with one engine always did; each further link ([Link 1]...) connects,
