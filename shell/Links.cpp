@@ -140,8 +140,12 @@ void Links::linkStopped(size_t index, qint64 unsent)
 
 bool Links::bConnected() const
 {
-    return first.bConnected() ||
-           std::ranges::any_of(links, [](const auto& further) { return further && further->link.bConnected(); });
+    return first.bConnected() || furtherConnected();
+}
+
+bool Links::furtherConnected() const
+{
+    return std::ranges::any_of(links, [](const auto& further) { return further && further->link.bConnected(); });
 }
 
 void Links::setTracing(bool on)

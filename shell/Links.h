@@ -49,6 +49,7 @@ public:
 
     Transport* chosen() const { return first.chosen(); } // link 0's, none before the first start
     Transport* further(int link) const; // link 1..; none when not made
+    bool furtherConnected() const;     // a further link is open
 
 signals:
     void linkChanged(int link, const std::string& text); // a further link's state, as its status panel reads

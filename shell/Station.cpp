@@ -271,8 +271,11 @@ void Station::engineReady(const EngineReport& report)
 
 void Station::engineLost(const std::string& reason)
 {
-    tmrTx.stop();
-    tmrUtil.stop();
+    // Another radio still up keeps the beacons and the remote shutdown check going.
+    if (!engine.furtherConnected()) {
+        tmrTx.stop();
+        tmrUtil.stop();
+    }
     beacons.lost();
     setConnectItem(true, CaptionDisconnect); // the link is retried
     emit panelChanged(1, reason);

@@ -458,6 +458,9 @@ TEST_F(StationTest, FurtherLinkRepeatsOnItsOwnPortsWhileLinkZeroIsAway)
         });
     };
     engine.stop(); // link 0's engine goes away; the second radio goes on
+    ASSERT_TRUE(pumpUntil([&] { return !station->connectionForTests().bConnected(); }));
+    EXPECT_TRUE(station->utilTimerForTests().isActive()) << "the remote shutdown check goes on";
+    EXPECT_TRUE(station->txTimerForTests().isActive());
     second.send(rawUiFrame("QQ2CD", "APRS", ">cross", 0, {"WIDE2-2"}));
     ASSERT_TRUE(pumpUntil([&] { return repeatedOn(second, ">cross") == 1; }));
     EXPECT_EQ(repeatedOn(engine, ">cross"), 0);
