@@ -340,10 +340,17 @@ public:
                 continue;
             links.resize(static_cast<size_t>(n));
             DigiSettings& link = links.back();
+            const size_t told = store.notices().size();
+            inLinkSection = true;
             for (const SettingKey& setting : SettingKeys)
                 if (isLinkKey(setting.key))
                     std::visit([&](const auto& kind) { (*this)(section.c_str(), setting.key, kind, link); },
                                setting.field);
+            inLinkSection = false;
+            // An Interface word not known makes no link: another kind of engine would answer on its port.
+            if (std::any_of(store.notices().begin() + static_cast<std::ptrdiff_t>(told), store.notices().end(),
+                            [](const StoreNotice& notice) { return notice.refused; }))
+                link.Interface.clear();
         }
     }
 
@@ -376,7 +383,10 @@ private:
                 Reading<T> reading = asReading<T>(decode(text));
                 field = std::move(reading.value);
                 if (reading.problem)
-                    store.noteValue(Application, section, key, text, *reading.problem, expected, encoded(field));
+                    store.noteValue(Application, section, key, text, *reading.problem, expected,
+                                    *reading.problem == ValueProblem::NotAChoice && inLinkSection
+                                        ? std::string("no engine")
+                                        : encoded(field));
             } catch (const Failure& failure) {
                 store.noteValue(Application, section, key, text, ValueProblem::Unreadable, expected,
                                 encoded(fallback));
@@ -398,6 +408,7 @@ private:
 
     FailureHandler& failures;
     SettingsStore& store;
+    bool inLinkSection = false; // a refused word there makes no link, rather than one of the default kind
 };
 
 // Writes what the program changed since the load or the last save; of the

@@ -747,6 +747,9 @@ TEST_P(LinkSections, AreReadPerLink)
         ASSERT_EQ(store.notices().size(), 1u);
         EXPECT_NE(store.notices()[0].text.find(c.told), std::string::npos) << store.notices()[0].text;
         EXPECT_EQ(store.notices()[0].refused, c.refused);
+        if (c.refused) {
+            EXPECT_EQ(store.notices()[0].used, "no engine") << "the link is not made";
+        }
     }
     // What a further link's connection reads: its own engine keys, the station's others.
     for (const DigiSettings& l : ctx.settings.Links) {
@@ -794,7 +797,7 @@ INSTANTIATE_TEST_SUITE_P(
         LinkCase{"PersistAbove", "[Link 1]\nKissPersist=256\n", {"AGW 127.0.0.1:8000 @9600 -1/255/-1"},
                  "[Link 1] KissPersist=256 is out of range"},
         LinkCase{"UnknownInterfaceRefused", "[Link 2]\nInterface=KISS-USB\n",
-                 {" : @ -1/-1/-1", "AGW 127.0.0.1:8000 @9600 -1/-1/-1"},
+                 {" : @ -1/-1/-1", " 127.0.0.1:8000 @9600 -1/-1/-1"},
                  "[Link 2] Interface=KISS-USB cannot be used: it must be", true}),
     [](const auto& info) { return std::string(info.param.name); });
 
