@@ -67,6 +67,8 @@ struct DigiSettings {
     int16_t KissTxDelay = -1; // in 10 ms
     int16_t KissPersist = -1; // 0..255
     int16_t KissSlotTime = -1; // in 10 ms
+    // [Link 1] to [Link 3]: further engines, each holding only the engine keys above; read at start.
+    std::vector<DigiSettings> Links;
 
     // The channel statistics.
     int16_t TelemetryInterval = 0; // minutes between APRS telemetry reports; 0: none

@@ -327,6 +327,33 @@ public:
             std::visit([&](const auto& kind) { (*this)(setting.section, setting.key, kind, s); }, setting.field);
     }
 
+    // The further links: each section that sets any engine key makes one, its other keys at their
+    // defaults. A number left out keeps its place with no Interface, so the others keep their ports.
+    void links(std::vector<DigiSettings>& links)
+    {
+        links.clear();
+        for (int n = 1; n < MaxLinks; ++n) {
+            const std::string section = std::string(LinkSectionPrefix) + " " + std::to_string(n);
+            if (std::ranges::none_of(LinkKeyNames, [&](std::string_view key) {
+                    return store.hasSetting(Application, section, std::string(key));
+                }))
+                continue;
+            links.resize(static_cast<size_t>(n));
+            DigiSettings& link = links.back();
+            const size_t told = store.notices().size();
+            inLinkSection = true;
+            for (const SettingKey& setting : SettingKeys)
+                if (isLinkKey(setting.key))
+                    std::visit([&](const auto& kind) { (*this)(section.c_str(), setting.key, kind, link); },
+                               setting.field);
+            inLinkSection = false;
+            // An Interface word not known makes no link: another kind of engine would answer on its port.
+            if (std::any_of(store.notices().begin() + static_cast<std::ptrdiff_t>(told), store.notices().end(),
+                            [](const StoreNotice& notice) { return notice.refused; }))
+                link.Interface.clear();
+        }
+    }
+
     // A whole number per port, its default where absent.
     template <class Int, size_t Size>
     void numbers(const IndexedKey& key, const NumberRange& range, std::array<Int, Size>& table, int size)
@@ -356,7 +383,10 @@ private:
                 Reading<T> reading = asReading<T>(decode(text));
                 field = std::move(reading.value);
                 if (reading.problem)
-                    store.noteValue(Application, section, key, text, *reading.problem, expected, encoded(field));
+                    store.noteValue(Application, section, key, text, *reading.problem, expected,
+                                    *reading.problem == ValueProblem::NotAChoice && inLinkSection
+                                        ? std::string("no engine")
+                                        : encoded(field));
             } catch (const Failure& failure) {
                 store.noteValue(Application, section, key, text, ValueProblem::Unreadable, expected,
                                 encoded(fallback));
@@ -378,6 +408,7 @@ private:
 
     FailureHandler& failures;
     SettingsStore& store;
+    bool inLinkSection = false; // a refused word there makes no link, rather than one of the default kind
 };
 
 // Writes what the program changed since the load or the last save; of the
@@ -800,11 +831,27 @@ void LoadSettings(const StoredRecords& records, SettingsStore& store, const Trac
         load(KeysAfterTables, s);
         load.numbers(PortBaudKey, PortBaudRange, s.PortBaud, StoredPorts);
         load.each(BeaconKey, s.Beacons, TableSize);
+        load.links(s.Links);
 
         // The rule that accepts everything; it reaches the store at the next save.
         if (records.rules[0].empty())
             records.rules[0] = "+*";
     });
+}
+
+DigiSettings settingsOfLink(const DigiSettings& station, const DigiSettings& link)
+{
+    DigiSettings merged = station;
+    merged.Links.clear();
+    for (const SettingKey& setting : SettingKeys)
+        if (isLinkKey(setting.key))
+            std::visit(
+                [&](const auto& kind) {
+                    if constexpr (requires { merged.*kind.member = link.*kind.member; })
+                        merged.*kind.member = link.*kind.member;
+                },
+                setting.field);
+    return merged;
 }
 
 bool SaveSettings(const StoredRecords& records, SettingsStore& store, FailureHandler& failures, std::string* why)

@@ -124,6 +124,8 @@ std::vector<std::string> callsignList(const std::string& text);
 bool isPlaceholderCallsign(std::string_view callsign);
 
 void LoadSettings(const StoredRecords& records, SettingsStore& store, const Tracer& tracer);
+// What a further link's connection reads: the station's settings with that link's engine keys.
+DigiSettings settingsOfLink(const DigiSettings& station, const DigiSettings& link);
 // False when the store could not be written (reported in the error log, and
 // the reason in *why when asked for); the old file stays whole.
 bool SaveSettings(const StoredRecords& records, SettingsStore& store, FailureHandler& failures,

@@ -256,6 +256,21 @@ static_assert(keysDiffer(), "a key is named twice");
 
 } // namespace settings_table
 
+// The engine keys: link 0's in [Digi], each further link's in a section of its own, "[Link 1]" to
+// "[Link 3]". A further link's section is read at start and written only by hand.
+constexpr int MaxLinks = 4;
+inline constexpr std::string_view LinkKeyNames[] = {"Interface",    "IPAddress",  "IPPort",      "SerialDevice",
+                                                    "SerialBaud",   "KissTxDelay", "KissPersist", "KissSlotTime"};
+inline constexpr std::string_view LinkSectionPrefix = "Link";
+// A link's ports take the station's port numbers in blocks of this many: engine port p of link n
+// is station port n * PortsPerLink + p. Link 0's ports keep their numbers whatever their count.
+constexpr int PortsPerLink = 8;
+
+inline bool isLinkKey(std::string_view key)
+{
+    return std::ranges::find(LinkKeyNames, key) != std::end(LinkKeyNames);
+}
+
 // A key that holds a whole number, as the start-up checks tell of it.
 struct NumericKey {
     const char* section;

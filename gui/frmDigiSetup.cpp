@@ -10,6 +10,7 @@
 #include "gui/frmMap.h"
 #include "gui/frmRuleEdit.h"
 #include "regions/RegionEditing.h"
+#include "shell/Links.h"
 #include "shell/RowText.h"
 #include "shell/SettingsEditing.h"
 #include "shell/Station.h"
@@ -93,9 +94,9 @@ frmDigiSetup::frmDigiSetup(SettingsEditing& settings, SettingsStore& store, Erro
     tbsOptions = new QTabWidget;
     tbsOptions->setObjectName(QStringLiteral("tbsOptions"));
     const QString tabs[] = {QStringLiteral("General"), QStringLiteral("AGWPE"), QStringLiteral("Basic Digi"),
-                            QStringLiteral("Rules"), QStringLiteral("Region")};
-    QWidget* const pages[] = {generalPage(), agwpePage(), basicDigiPage(), rulesPage(), regionPage()};
-    for (int i = 0; i < 5; ++i) {
+                            QStringLiteral("Rules"), QStringLiteral("Region"), QStringLiteral("Links")};
+    QWidget* const pages[] = {generalPage(), agwpePage(), basicDigiPage(), rulesPage(), regionPage(), linksPage()};
+    for (int i = 0; i < 6; ++i) {
         pages[i]->setObjectName(QStringLiteral("picOptions%1").arg(i));
         pages[i]->setMinimumSize(twipsToPixels(this, PanelWidth, PanelHeight));
         tbsOptions->addTab(pages[i], tabs[i]);
@@ -206,6 +207,34 @@ QWidget* frmDigiSetup::generalPage()
     return page;
 }
 
+QWidget* frmDigiSetup::linksPage()
+{
+    trvLinks = new QTreeWidget;
+    trvLinks->setObjectName(QStringLiteral("trvLinks"));
+    trvLinks->setAccessibleName(QStringLiteral("Links"));
+    trvLinks->setHeaderLabels(
+        {QStringLiteral("Link"), QStringLiteral("Kind"), QStringLiteral("Engine"), QStringLiteral("Station ports")});
+    trvLinks->setRootIsDecorated(false);
+    trvLinks->setUniformRowHeights(true);
+    const QString readAtStart = QStringLiteral("Links are read at the start of Kestrin: link 0 is set on the AGWPE "
+                                               "tab, further links in [Link 1] to [Link 3] of Kestrin.ini");
+    trvLinks->setToolTip(readAtStart);
+    for (const LinkRow& row : linkRows(settings.settings()))
+        trvLinks->addTopLevelItem(new QTreeWidgetItem({QString::fromStdString(row.link), QString::fromStdString(row.kind),
+                                                       QString::fromStdString(row.engine),
+                                                       QString::fromStdString(row.ports)}));
+    for (int column = 0; column < trvLinks->columnCount(); ++column)
+        trvLinks->resizeColumnToContents(column);
+    auto* note = new QLabel(readAtStart + QStringLiteral("."));
+    note->setWordWrap(true);
+
+    auto* page = new QWidget;
+    auto* layout = new QVBoxLayout(page);
+    layout->addWidget(trvLinks);
+    layout->addWidget(note);
+    return page;
+}
+
 QWidget* frmDigiSetup::agwpePage()
 {
     txtIpAddress = lineEdit("txtIpAddress");
@@ -221,7 +250,8 @@ QWidget* frmDigiSetup::agwpePage()
     cboInterface->setObjectName(QStringLiteral("cboInterface"));
     for (std::string_view name : interfaces::All)
         cboInterface->addItem(QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size())));
-    cboInterface->setToolTip(QStringLiteral("Takes effect at the next start of Kestrin"));
+    cboInterface->setToolTip(QStringLiteral("Link 0's engine; links are read at the start of Kestrin, so this "
+                                            "takes effect at the next start"));
     txtSerialDevice = lineEdit("txtSerialDevice");
     txtSerialDevice->setToolTip(QStringLiteral("Such as /dev/ttyUSB0, or COM3 on Windows"));
     txtSerialBaud = lineEdit("txtSerialBaud");

@@ -51,6 +51,7 @@ private:
     QWidget* basicDigiPage();
     QWidget* rulesPage();
     QWidget* regionPage();
+    QWidget* linksPage();
     void fillFromSettings(const DigiSettings& s, const PortEnabled& ports);
     void FillRegionsList();
     SetupEntries entries() const;
@@ -90,6 +91,7 @@ private:
     QLineEdit* txtKissPersist = nullptr;
     QLineEdit* txtKissSlotTime = nullptr;
     QTreeWidget* trvAGWPorts = nullptr;
+    QTreeWidget* trvLinks = nullptr;
     QCheckBox* chkIgnoreIgate = nullptr;
     QLineEdit* txtAlias = nullptr;
     QLineEdit* txtSubAlias = nullptr;

@@ -64,6 +64,17 @@ frmMain::frmMain(Context& ctx, SettingsStore& store, UserMessages& messages, Sta
 
     connect(&owned.frames(), &FrameHandler::reported, this, &frmMain::showFrame);
     connect(&owned, &Station::panelChanged, this, &frmMain::setPanel);
+    // A panel per further link, made when it first tells its state: a station of one engine keeps three.
+    connect(&owned, &Station::linkChanged, this, [this](int link, const std::string& text) {
+        QLabel*& panel = linkPanels[link];
+        if (!panel) {
+            panel = new QLabel(StatusBar1);
+            panel->setObjectName(QStringLiteral("LinkPanel%1").arg(link));
+            panel->setAccessibleDescription(QStringLiteral("Link %1").arg(link));
+            StatusBar1->addWidget(panel, 1);
+        }
+        panel->setText(rowText(text));
+    });
     connect(lstIn->verticalScrollBar(), &QScrollBar::valueChanged, this, &frmMain::lstIn_Scroll);
     connect(lstOut->verticalScrollBar(), &QScrollBar::valueChanged, this, &frmMain::lstOut_Scroll);
 

@@ -5,6 +5,8 @@
 
 #include <QWidget>
 
+#include <map>
+
 class QLabel;
 class QListWidget;
 class QStatusBar;
@@ -58,6 +60,7 @@ private:
     QWidget* Splitter1;
     QStatusBar* StatusBar1;
     QLabel* panels[3];
+    std::map<int, QLabel*> linkPanels; // by further link, 1 first
     bool following = false; // one list is being moved after the other
     bool scrollToEnd = true;  // "Scroll to end of list"
     bool freeze = false;      // "&Freeze"

@@ -86,6 +86,11 @@ std::vector<std::string> refusals(const Context& ctx, const SettingsStore& store
                               : std::string("Interface is KISS-Serial but no serial port is named, so no TNC can be "
                                             "reached. To name it: ") +
                                     SetupDigi + "AGWPE: Serial Device, such as /dev/ttyUSB0.");
+    for (size_t n = 0; n < s.Links.size(); ++n)
+        if (s.Links[n].Interface == "KISS-Serial" && trimmedBlanks(s.Links[n].SerialDevice).empty())
+            refused.push_back("Interface=KISS-Serial in [Link " + std::to_string(n + 1) +
+                              "] names no serial port: set SerialDevice there, such as SerialDevice=/dev/ttyUSB1, "
+                              "then start Kestrin again.");
     return refused;
 }
 

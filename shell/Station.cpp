@@ -49,15 +49,17 @@ std::string settingsNotSavedText(const SettingsStore& store, const std::string& 
 namespace {
 
 // The links a station can make, by the Interface that names them.
-std::vector<LinkKind> linkKinds(Context& ctx, UserMessages& messages, const StationOptions& timing)
+Links::KindsFor linkKinds(Context& ctx, UserMessages& messages, const StationOptions& timing)
 {
-    const auto agw = [&ctx, &messages, timing]() -> std::unique_ptr<Transport> {
-        return std::make_unique<AgwConnection>(ctx.errorLog, ctx.clock, ctx.settings, messages, timing);
+    return [&ctx, &messages, timing](const DigiSettings& settings) -> std::vector<LinkKind> {
+        const auto agw = [&ctx, &messages, &settings, timing]() -> std::unique_ptr<Transport> {
+            return std::make_unique<AgwConnection>(ctx.errorLog, ctx.clock, settings, messages, timing);
+        };
+        const auto kiss = [&ctx, &messages, &settings, timing]() -> std::unique_ptr<Transport> {
+            return std::make_unique<KissConnection>(ctx.errorLog, ctx.clock, settings, messages, timing);
+        };
+        return {{interfaces::Agw, agw}, {interfaces::KissTcp, kiss}, {interfaces::KissSerial, kiss}};
     };
-    const auto kiss = [&ctx, &messages, timing]() -> std::unique_ptr<Transport> {
-        return std::make_unique<KissConnection>(ctx.errorLog, ctx.clock, ctx.settings, messages, timing);
-    };
-    return {{interfaces::Agw, agw}, {interfaces::KissTcp, kiss}, {interfaces::KissSerial, kiss}};
 }
 
 } // namespace
@@ -104,11 +106,7 @@ Station::Station(Context& ctx, SettingsStore& store, UserMessages& messages, Sta
             [this] { emit summaryDue(hourSummary(channelStatistics, this->ctx.clock.now())); });
 
     connect(&transport, &Transport::attempting, this, [this] {
-        const DigiSettings& s = this->ctx.settings;
-        if (s.Interface == interfaces::KissSerial)
-            emit connecting("the KISS TNC on " + s.SerialDevice + " at " + s.SerialBaud + " baud");
-        else
-            emit connecting((interfaces::isKiss(s.Interface) ? "the KISS TNC at " : "") + s.IPAddress + ":" + s.IPPort);
+        emit connecting(engineText(this->ctx.settings));
         // Retried on its own while away: what the user may want then is to stop it.
         setConnectItem(true, CaptionDisconnect);
     });
@@ -127,6 +125,7 @@ Station::Station(Context& ctx, SettingsStore& store, UserMessages& messages, Sta
             monitorLines(line);
     });
     connect(&transport, &Transport::stopped, this, &Station::finishUnload);
+    connect(&engine, &Links::linkChanged, this, &Station::linkChanged);
 }
 
 Station::~Station()
@@ -273,8 +272,11 @@ void Station::engineReady(const EngineReport& report)
 
 void Station::engineLost(const std::string& reason)
 {
-    tmrTx.stop();
-    tmrUtil.stop();
+    // Another radio still up keeps the beacons and the remote shutdown check going.
+    if (!engine.furtherConnected()) {
+        tmrTx.stop();
+        tmrUtil.stop();
+    }
     beacons.lost();
     setConnectItem(true, CaptionDisconnect); // the link is retried
     emit panelChanged(1, reason);

@@ -9,7 +9,7 @@
 #include "network/AprsBeacon.h"
 #include "network/DigiMessages.h"
 #include "shell/BeaconSchedule.h"
-#include "shell/EngineLink.h"
+#include "shell/Links.h"
 #include "shell/PostedMessages.h"
 #include "shell/SettingsEditing.h"
 #include "stats/ChannelStatistics.h"
@@ -105,6 +105,7 @@ public:
     const QTimer& txTimerForTests() const { return tmrTx; }
     const QTimer& utilTimerForTests() const { return tmrUtil; }
     AgwConnection& connectionForTests() { return dynamic_cast<AgwConnection&>(*engine.chosen()); }
+    Transport* furtherLinkForTests(int link) { return engine.further(link); }
     HeldRepeats& heldForTests() { return frameHandler.held; }
 
 signals:
@@ -113,6 +114,7 @@ signals:
     void unloaded(bool saved);
     void panelChanged(int panel, const std::string& text); // the status bar's panels 1 and 3
     void summaryDue(const std::string& line); // the channel's last hour, every hour
+    void linkChanged(int link, const std::string& text); // a further link's state: "Link 1: ..."
 
 private:
     void engineReady(const EngineReport& report);
@@ -139,7 +141,7 @@ private:
     // Built from the references above, so declared after them.
     QTimer tmrTx;
     QTimer tmrUtil;
-    EngineLink engine; // the link Interface chose
+    Links engine; // link 0 as Interface chose, and the further links
     ChannelStatistics channelStatistics;
     CountingSender messageSender; // the station's own frames go through these to be counted
     CountingSender beaconSender;

@@ -707,6 +707,100 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{"RegiondEnabled", "Regions", "RegiondEnabled 5=True", "RegiondEnabled 5", "True", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The further links' sections: each read at start with link 0's keys, a number left out keeping its place.
+struct LinkCase {
+    const char* name;
+    const char* lines;                 // after [Digi]
+    std::vector<std::string> expected; // per further link: "Interface IPAddress:IPPort SerialDevice@SerialBaud d/p/s"
+    const char* told = "";             // a part of the one notice, or empty for none
+    bool refused = false;
+};
+
+void PrintTo(const LinkCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class LinkSections : public ::testing::TestWithParam<LinkCase>, public RecordsFixture {
+protected:
+    QTemporaryDir storeDir;
+};
+
+TEST_P(LinkSections, AreReadPerLink)
+{
+    const LinkCase& c = GetParam();
+    writeFile(QDir(storeDir.path()).filePath("Kestrin.ini"), "[Digi]\nInterface=KISS-TCP\nIPPort=8001\n"s + c.lines);
+    SettingsStore store(storeDir.path());
+    LoadSettings(storedRecords(ctx), store, ctx.tracer);
+
+    std::vector<std::string> links;
+    for (const DigiSettings& l : ctx.settings.Links)
+        links.push_back(l.Interface + " " + l.IPAddress + ":" + l.IPPort + " " + l.SerialDevice + "@" + l.SerialBaud +
+                        " " + std::to_string(l.KissTxDelay) + "/" + std::to_string(l.KissPersist) + "/" +
+                        std::to_string(l.KissSlotTime));
+    EXPECT_EQ(links, c.expected);
+    EXPECT_EQ(ctx.settings.Interface, "KISS-TCP") << "link 0 keeps its own keys";
+    EXPECT_EQ(ctx.settings.IPPort, "8001");
+    if (*c.told == '\0') {
+        EXPECT_TRUE(store.notices().empty());
+    } else {
+        ASSERT_EQ(store.notices().size(), 1u);
+        EXPECT_NE(store.notices()[0].text.find(c.told), std::string::npos) << store.notices()[0].text;
+        EXPECT_EQ(store.notices()[0].refused, c.refused);
+        if (c.refused) {
+            EXPECT_EQ(store.notices()[0].used, "no engine") << "the link is not made";
+        }
+    }
+    // What a further link's connection reads: its own engine keys, the station's others.
+    for (const DigiSettings& l : ctx.settings.Links) {
+        const DigiSettings merged = settingsOfLink(ctx.settings, l);
+        EXPECT_EQ(merged.IPPort, l.IPPort);
+        EXPECT_EQ(merged.Interface, l.Interface);
+        EXPECT_EQ(merged.Callsign, ctx.settings.Callsign);
+        EXPECT_TRUE(merged.Links.empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LinkSections,
+    ::testing::Values(
+        LinkCase{"NoneWithoutSections", "", {}},
+        LinkCase{"DefaultsBesideOneKey", "[Link 1]\nInterface=AGW\n", {"AGW 127.0.0.1:8000 @9600 -1/-1/-1"}},
+        LinkCase{"EveryKeyOwnSection",
+                 "[Link 1]\nInterface=kiss-serial\nSerialDevice=/dev/ttyUSB1\nSerialBaud=19200\nKissTxDelay=30\n"
+                 "KissPersist=63\nKissSlotTime=10\nIPAddress=10.0.0.9\nIPPort=8100\n",
+                 {"KISS-Serial 10.0.0.9:8100 /dev/ttyUSB1@19200 30/63/10"}},
+        LinkCase{"NumberLeftOutKeepsItsPlace", "[Link 2]\nIPPort=8002\n",
+                 {" : @ -1/-1/-1", "AGW 127.0.0.1:8002 @9600 -1/-1/-1"}},
+        LinkCase{"ThreeFurther", "[Link 1]\nIPPort=8002\n[Link 2]\nIPPort=8003\n[Link 3]\nInterface=KISS-TCP\n",
+                 {"AGW 127.0.0.1:8002 @9600 -1/-1/-1", "AGW 127.0.0.1:8003 @9600 -1/-1/-1",
+                  "KISS-TCP 127.0.0.1:8000 @9600 -1/-1/-1"}},
+        LinkCase{"BeyondFourIsNotALink", "[Link 4]\nInterface=AGW\n", {}},
+        LinkCase{"OtherKeysDoNotMakeALink", "[Link 1]\nCallsign=N0CALL-5\n", {}},
+        // Both ends of every range, and a step beyond each.
+        LinkCase{"LowestEnds", "[Link 1]\nIPPort=1\nSerialBaud=50\nKissTxDelay=-1\nKissPersist=-1\nKissSlotTime=-1\n",
+                 {"AGW 127.0.0.1:1 @50 -1/-1/-1"}},
+        LinkCase{"HighestEnds",
+                 "[Link 1]\nIPPort=65535\nSerialBaud=4000000\nKissTxDelay=255\nKissPersist=255\nKissSlotTime=255\n",
+                 {"AGW 127.0.0.1:65535 @4000000 255/255/255"}},
+        LinkCase{"PortBelow", "[Link 1]\nIPPort=0\n", {"AGW 127.0.0.1:1 @9600 -1/-1/-1"},
+                 "[Link 1] IPPort=0 is out of range"},
+        LinkCase{"PortAbove", "[Link 1]\nIPPort=65536\n", {"AGW 127.0.0.1:65535 @9600 -1/-1/-1"},
+                 "[Link 1] IPPort=65536 is out of range"},
+        LinkCase{"BaudBelow", "[Link 1]\nSerialBaud=49\n", {"AGW 127.0.0.1:8000 @50 -1/-1/-1"},
+                 "[Link 1] SerialBaud=49 is out of range"},
+        LinkCase{"BaudAbove", "[Link 1]\nSerialBaud=4000001\n", {"AGW 127.0.0.1:8000 @4000000 -1/-1/-1"},
+                 "[Link 1] SerialBaud=4000001 is out of range"},
+        LinkCase{"TxDelayBelow", "[Link 3]\nKissTxDelay=-2\n",
+                 {" : @ -1/-1/-1", " : @ -1/-1/-1", "AGW 127.0.0.1:8000 @9600 -1/-1/-1"},
+                 "[Link 3] KissTxDelay=-2 is out of range"},
+        LinkCase{"PersistAbove", "[Link 1]\nKissPersist=256\n", {"AGW 127.0.0.1:8000 @9600 -1/255/-1"},
+                 "[Link 1] KissPersist=256 is out of range"},
+        LinkCase{"UnknownInterfaceRefused", "[Link 2]\nInterface=KISS-USB\n",
+                 {" : @ -1/-1/-1", " 127.0.0.1:8000 @9600 -1/-1/-1"},
+                 "[Link 2] Interface=KISS-USB cannot be used: it must be", true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 void expectSaveRefused(const RecordsFixture& fixture, bool saved)
 {
     EXPECT_FALSE(saved);

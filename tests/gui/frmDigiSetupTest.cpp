@@ -143,7 +143,7 @@ private slots:
         frmDigiSetup& d = t.open();
         QCOMPARE(d.windowTitle(), QStringLiteral("Digipeater Setup"));
         auto* tabs = t.find<QTabWidget>("tbsOptions");
-        QCOMPARE(tabs->count(), 5);
+        QCOMPARE(tabs->count(), 6);
         QCOMPARE(tabs->tabText(2), QStringLiteral("Basic Digi"));
         QCOMPARE(tabs->tabToolTip(3), QStringLiteral("Set Options for Group 4"));
         QCOMPARE(tabs->currentWidget()->objectName(), QStringLiteral("picOptions0"));
@@ -476,6 +476,31 @@ private slots:
         QCOMPARE(t.ctx.settings.Buffer, 500);
     }
 
+    void linksTabListsEachLinkWithItsPorts()
+    {
+        Setup t;
+        DigiSettings& s = t.ctx.settings;
+        s.Interface = "AGW";
+        s.IPAddress = "127.0.0.1";
+        s.IPPort = "8000";
+        s.Links.resize(2); // [Link 1] left out: link 2 keeps its number and ports
+        s.Links[1].Interface = "KISS-Serial";
+        s.Links[1].SerialDevice = "/dev/ttyUSB1";
+        s.Links[1].SerialBaud = "9600";
+        t.open();
+        auto* links = t.find<QTreeWidget>("trvLinks");
+        QCOMPARE(links->topLevelItemCount(), 2);
+        const QStringList first{QStringLiteral("0"), QStringLiteral("AGW"), QStringLiteral("127.0.0.1:8000"),
+                                QStringLiteral("1 to 8")};
+        const QStringList second{QStringLiteral("2"), QStringLiteral("KISS-Serial"),
+                                 QStringLiteral("the KISS TNC on /dev/ttyUSB1 at 9600 baud"), QStringLiteral("17 to 24")};
+        for (int column = 0; column < 4; ++column) {
+            QCOMPARE(links->topLevelItem(0)->text(column), first[column]);
+            QCOMPARE(links->topLevelItem(1)->text(column), second[column]);
+        }
+        QVERIFY(links->toolTip().contains(QStringLiteral("read at the start")));
+    }
+
     void ctrlTabSelectsTheNextTab()
     {
         Setup t;
@@ -483,7 +508,7 @@ private slots:
         auto* tabs = t.find<QTabWidget>("tbsOptions");
         QTest::keyClick(t.edit("txtCallsign"), Qt::Key_Tab, Qt::ControlModifier);
         QCOMPARE(tabs->currentIndex(), 1);
-        for (int expected : {2, 3, 4, 0, 1}) {
+        for (int expected : {2, 3, 4, 5, 0, 1}) {
             QTest::keyClick(t.dialog.get(), Qt::Key_Tab, Qt::ControlModifier);
             QCOMPARE(tabs->currentIndex(), expected);
             for (int i = 0; i < tabs->count(); ++i)

@@ -432,6 +432,52 @@ TEST_F(StationTest, EngineThatComesAndGoesIsReportedAgainAtOnce)
     EXPECT_EQ(occurrences(errorLogText(), " closed the connection; "), 2u);
 }
 
+// A second radio on its own engine: its ports are 9.., it repeats while link 0 is away, and it drains on the stop.
+TEST_F(StationTest, FurtherLinkRepeatsOnItsOwnPortsWhileLinkZeroIsAway)
+{
+    FakeEngine second;
+    DigiSettings& link = ctx.settings.Links.emplace_back();
+    link.Interface = "AGW";
+    link.IPAddress = "127.0.0.1";
+    link.IPPort = std::to_string(second.port());
+    ctx.settings.EnableWide = true;
+    ctx.portEnabled[8] = true; // station port 9: the second engine's first
+    make(retryingTiming(true));
+    std::vector<std::string> linkLines;
+    QObject::connect(station.get(), &Station::linkChanged, station.get(),
+                     [&](int n, const std::string& text) { linkLines.push_back(std::to_string(n) + " " + text); });
+    station->start();
+    ASSERT_TRUE(setUpSent(1));
+    ASSERT_TRUE(pumpUntil([&] { return second.kinds(1).find('k') != std::string::npos; }));
+    EXPECT_NE(linkLines.back().find("1 Link 1: Connected to 127.0.0.1 On port " + link.IPPort), std::string::npos)
+        << linkLines.back();
+
+    const auto repeatedOn = [](const FakeEngine& e, const std::string& text) {
+        return std::ranges::count_if(e.frames, [&](const EngineFrame& f) {
+            return f.kind == 'K' && f.data.find(text) != std::string::npos;
+        });
+    };
+    engine.stop(); // link 0's engine goes away; the second radio goes on
+    ASSERT_TRUE(pumpUntil([&] { return !station->connectionForTests().bConnected(); }));
+    EXPECT_TRUE(station->utilTimerForTests().isActive()) << "the remote shutdown check goes on";
+    EXPECT_TRUE(station->txTimerForTests().isActive());
+    second.send(rawUiFrame("QQ2CD", "APRS", ">cross", 0, {"WIDE2-2"}));
+    ASSERT_TRUE(pumpUntil([&] { return repeatedOn(second, ">cross") == 1; }));
+    EXPECT_EQ(repeatedOn(engine, ">cross"), 0);
+    ASSERT_FALSE(view.reports.empty());
+    EXPECT_EQ(view.reports.back().port, 9);
+    EXPECT_NE(view.reports.back().in1.find("Port=9"), std::string::npos) << view.reports.back().in1;
+    const auto sent = std::ranges::find_if(second.frames, [](const EngineFrame& f) {
+        return f.kind == 'K' && f.data.find(">cross") != std::string::npos;
+    });
+    EXPECT_EQ(sent->port, 0) << "the engine's own port number";
+
+    second.closeClient();
+    ASSERT_TRUE(pumpUntil([&] { return linkLines.back().starts_with("1 Link 1: ") && second.connections == 2; }));
+    station->Unload();
+    ASSERT_TRUE(pumpUntil([&] { return !unloads.empty(); })) << "each link stopped";
+}
+
 // The calling sequence names the traced procedures only, each once.
 TEST_F(StationTest, CallingSequencesListTracedProceduresOnly)
 {
