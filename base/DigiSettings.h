@@ -74,6 +74,10 @@ struct DigiSettings {
     int16_t TelemetryInterval = 0; // minutes between APRS telemetry reports; 0: none
     // The data folder.
     int16_t KeepLogDays = 0; // days of daily frame logs kept, today's included; 0: all
+    // The status page (web/): served while HttpPort is other than 0, read-only.
+    std::string HttpAddress;  // where it listens; loopback unless set
+    std::string HttpPort;     // kept as typed, as IPPort is; "0": no page
+    std::string HttpPassword; // HTTP basic authentication, needed off loopback. Never logged or shown.
     // Bits per second on air of each port, as PortEnabled numbers them, for the airtime estimate; 0: not set.
     std::array<int32_t, TableSize> PortBaud{};
 };

@@ -723,7 +723,9 @@ namespace {
 
 bool holdsSecret(const IniFile& ini)
 {
-    return !ini.value(SecretKey.section, SecretKey.key).value_or("").empty();
+    return std::ranges::any_of(SecretKeys, [&](const NamedKey& secret) {
+        return !ini.value(secret.section, secret.key).value_or("").empty();
+    });
 }
 
 // Why a write failed, in words that say what to do about it.

@@ -161,6 +161,9 @@ inline constexpr SettingKey SettingKeys[] = {
     // Days of daily frame logs kept; 0: all.
     {"Digi", "KeepLogDays", SettingNumber{&DigiSettings::KeepLogDays, {0, limits::Int16Max, 0}}, Saved::WhenSet,
      SetBy::FileOnly},
+    {"Digi", "HttpAddress", SettingText{&DigiSettings::HttpAddress, "127.0.0.1"}, Saved::WhenSet, SetBy::FileOnly},
+    {"Digi", "HttpPort", NumberText{&DigiSettings::HttpPort, {0, 65535, 0}}, Saved::WhenSet, SetBy::FileOnly},
+    {"Digi", "HttpPassword", SettingText{&DigiSettings::HttpPassword}, Saved::WhenSet, SetBy::FileOnly},
 };
 
 // Where a key is in its table; a name not there does not compile.
@@ -220,12 +223,12 @@ struct IndexedKey {
     const char* prefix;
 };
 inline constexpr IndexedKey RuleKey{"Rules", "Rule"};
-// A file that holds a value of this key is written readable by its owner only.
+// A file that holds a value of one of these keys is written readable by its owner only.
 struct NamedKey {
     const char* section;
     const char* key;
 };
-inline constexpr NamedKey SecretKey{"Digi", "RemoteCommandKey"};
+inline constexpr NamedKey SecretKeys[] = {{"Digi", "RemoteCommandKey"}, {"Digi", "HttpPassword"}};
 inline constexpr IndexedKey PortEnabledKey{"Digi", "PortEnabled"};
 constexpr int StoredPorts = 33; // PortEnabled 0..32; the others are memory only
 // "PortBaud 0": the bit rate of the port PortEnabled 0 switches, when not 1200; written once set.

@@ -32,6 +32,7 @@ DIGI = {
     "Enabled": "True", "EnableWide": "True", "EnableTrace": "True", "OwnCallInWide": "True", "Dupe": "30",
     "IgnoreIgate": "True", "IPAddress": "127.0.0.1", "PortEnabled 0": "True",
     "DigiTxInterval": "10", "DigiTxPath": "WIDE2-2", "DigiTxPort": "0", "Log": "True",
+    "HttpPort": "8073",  # the status page, on this machine only: http://127.0.0.1:8073/
 }
 RULES = ["-QQ3XY*", "+*"]
 DIGI_FROM = [("QQ1AB-1", True)]

@@ -16,8 +16,10 @@
 #include "shell/StartupChecks.h"
 #include "shell/Station.h"
 #include "shell/TerminationSignals.h"
+#include "shell/WebPlace.h"
 #include "shell/Version.h"
 #include "stats/StatsTable.h"
+#include "web/WebServer.h"
 
 #include <QApplication>
 #include <QDir>
@@ -28,6 +30,7 @@
 #include <csignal>
 #include <iostream>
 #include <memory>
+#include <optional>
 
 using namespace kestrin;
 
@@ -138,6 +141,19 @@ int main(int argc, char* argv[])
             std::cerr << "Stopped; settings saved to " << storeFile << std::endl;
         QCoreApplication::exit(stopStatus(saved, station.unsentAtStop()));
     });
+
+    // The status page, while HttpPort is set: the station runs on without it when it cannot listen.
+    std::optional<WebServer> web;
+    if (webPlace(ctx.settings).port != 0) {
+        web.emplace(ctx, station);
+        if (const std::string problem = web->start(); !problem.empty())
+            tellAtStart(ctx, messages,
+                        {"The status page cannot listen on " + ctx.settings.HttpAddress + ":" + ctx.settings.HttpPort +
+                             ": " + problem + ". Set another HttpPort= in " + storeFile + ", then start Kestrin again.",
+                         UserMessages::Icon::Exclamation});
+        else
+            std::cerr << "Status page on http://" << ctx.settings.HttpAddress << ":" << web->port() << "/" << std::endl;
+    }
 
     station.start();
     return app->exec();

@@ -2,6 +2,7 @@
 #include "shell/StartupChecks.h"
 
 #include "network/AprsBeacon.h"
+#include "shell/WebPlace.h"
 #include "stats/Telemetry.h"
 
 #include "base/Text.h"
@@ -121,6 +122,9 @@ std::vector<std::string> unusableSettings(const DigiSettings& s, const SettingsS
                                       SetupDigi + "Basic Digi: Remote command key."
                                 : "RemoteCommandKey" + inDigiOf(store) + " " + problem +
                                       ". Set another on both stations, then start Kestrin again.");
+    if (const WebPlace place = webPlace(s); !place.problem.empty())
+        lines.push_back("HttpAddress=" + s.HttpAddress + inDigiOf(store) + " " + place.problem + ". " + place.remedy +
+                        (windows ? "" : ", then start Kestrin again."));
     return lines;
 }
 
@@ -203,12 +207,15 @@ std::vector<std::string> startupWarnings(const Context& ctx, const SettingsStore
         if (const std::string why = beaconProblem(n, s); !why.empty())
             lines.push_back("Beacon " + std::to_string(n) + "=" + s.Beacons[static_cast<size_t>(n)] + inDigiOf(store) +
                             " is refused: " + why + ". It is not sent; the other beacons are.");
-    // The key proves remote commands; anyone who can read it can shut the station down.
+    // The key proves remote commands; anyone who can read it can shut the station down. The
+    // web page's password opens the station's traffic to whoever holds it.
     const QFileInfo file(store.fileOf("Kestrin"));
-    if (!s.RemoteCommandKey.empty() && file.exists() &&
-        (file.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther)))
-        lines.push_back(local(file.filePath()) +
-                        " holds the remote command key and other users of this machine can read it, and Kestrin "
+    const char* secret = !s.RemoteCommandKey.empty() ? "the remote command key"
+                         : !s.HttpPassword.empty()   ? "the web page's password"
+                                                     : nullptr;
+    if (secret && file.exists() && (file.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther)))
+        lines.push_back(local(file.filePath()) + " holds " + secret +
+                        " and other users of this machine can read it, and Kestrin "
                         "could not change that. As the file's owner: chmod 600 " +
                         local(file.filePath()) + ".");
     return lines;

@@ -47,10 +47,7 @@ std::string statsTable(const ChannelStatistics& statistics, const QDateTime& now
         const QString name = QDateTime::fromSecsSinceEpoch(hourStart, now.timeZone()).toString(QStringLiteral("HH:mm"));
         text += row(name.toStdString(), hour, HourSeconds);
     };
-    // Whole hours: the current one and the 23 before it.
-    const int64_t firstHour = nowUtc - nowUtc % HourSeconds - 23 * HourSeconds;
-    const int64_t span = nowUtc - nowUtc % ChannelStatistics::BucketSeconds - firstHour + ChannelStatistics::BucketSeconds;
-    for (const ChannelStatistics::Slot& slot : statistics.series(nowUtc, span)) {
+    for (const ChannelStatistics::Slot& slot : statistics.series(nowUtc, tableSpan(nowUtc))) {
         const int64_t start = slot.start - slot.start % HourSeconds;
         if (start != hourStart) {
             flush();
@@ -65,6 +62,12 @@ std::string statsTable(const ChannelStatistics& statistics, const QDateTime& now
     for (const auto& [reason, n] : all.reasons)
         text += ", " + reason + " " + std::to_string(n);
     return text + "\n";
+}
+
+int64_t tableSpan(int64_t nowUtc)
+{
+    const int64_t firstHour = nowUtc - nowUtc % HourSeconds - 23 * HourSeconds;
+    return nowUtc - nowUtc % ChannelStatistics::BucketSeconds - firstHour + ChannelStatistics::BucketSeconds;
 }
 
 std::string hourSummary(const ChannelStatistics& statistics, const QDateTime& now)

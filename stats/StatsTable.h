@@ -14,6 +14,9 @@ namespace kestrin {
 // The last 24 hours hour by hour, local time, oldest first, then a line of
 // the totals: heard, repeated and each reason a frame was not repeated.
 std::string statsTable(const ChannelStatistics& statistics, const QDateTime& now);
+// The span that table covers, back from the end of the ten minutes now is in: whole hours,
+// the current one and the 23 before it. Other views of the day use it to show the same counts.
+int64_t tableSpan(int64_t nowUtc);
 
 // The last hour on one line, as a headless station prints it every hour.
 std::string hourSummary(const ChannelStatistics& statistics, const QDateTime& now);

@@ -3,7 +3,8 @@ set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 PACKAGES=(cmake ninja-build g++ qt6-base-dev libqt6svg6 libgtest-dev libgmock-dev direwolf python3 clang qt6-serialport-dev qt6-charts-dev socat
-          dpkg-dev file lintian systemd man-db aprx)
+          dpkg-dev file lintian systemd man-db aprx
+          qt6-httpserver-dev qt6-websockets-dev libjs-dygraphs python3-prometheus-client chromium)
 
 sudo_if_needed() {
     if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi

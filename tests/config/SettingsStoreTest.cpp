@@ -1008,11 +1008,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 } // namespace
 
-// A file holding the remote command key is readable by its owner only; any other keeps its mode.
+// A file holding the remote command key or the page's password is readable by its owner only; any other keeps its mode.
 struct ModeCase {
     const char* name;
     std::string key;
     QFileDevice::Permissions after;
+    std::string password = {}; // the status page's
 };
 
 class SavedMode : public Store, public ::testing::WithParamInterface<ModeCase> {};
@@ -1025,6 +1026,7 @@ TEST_P(SavedMode, FollowsTheKey)
     ASSERT_TRUE(QFile::setPermissions(kestrinIni(), Shared));
     load();
     ctx.settings.RemoteCommandKey = GetParam().key;
+    ctx.settings.HttpPassword = GetParam().password;
     ASSERT_TRUE(save());
     const auto mode = QFile::permissions(kestrinIni()) & (Shared | QFileDevice::WriteGroup | QFileDevice::WriteOther);
     EXPECT_EQ(mode, GetParam().after);
@@ -1032,6 +1034,8 @@ TEST_P(SavedMode, FollowsTheKey)
 
 INSTANTIATE_TEST_SUITE_P(Table, SavedMode,
                          ::testing::Values(ModeCase{"WithKey", "k3y", QFileDevice::ReadOwner | QFileDevice::WriteOwner},
+                                           ModeCase{"WithPagePassword", "", QFileDevice::ReadOwner | QFileDevice::WriteOwner,
+                                                    "hill top"},
                                            ModeCase{"WithoutKey", "",
                                                     QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                                         QFileDevice::ReadGroup | QFileDevice::ReadOther}),

@@ -34,7 +34,8 @@ actual="$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | grep -v '/varnock\.
 $(diff <(echo "$expected") <(echo "$actual") || true)"
 
 depends="$(dpkg-deb -f "$deb" Depends)"
-[[ "$depends" == *libqt6core6* && "$depends" == *libqt6network6* && "$depends" == *libqt6charts6* ]] ||
+[[ "$depends" == *libqt6core6* && "$depends" == *libqt6network6* && "$depends" == *libqt6charts6* &&
+   "$depends" == *libqt6httpserver6* && "$depends" == *libjs-dygraphs* ]] ||
     fail "Depends: $depends"
 [ "$(dpkg-deb -f "$deb" Recommends)" = direwolf ] || fail "Recommends: $(dpkg-deb -f "$deb" Recommends)"
 

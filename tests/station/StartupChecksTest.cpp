@@ -396,6 +396,22 @@ INSTANTIATE_TEST_SUITE_P(
                    Station + "RemoteCommandKey=\xD0\xBF\xD0\xB0\xD1\x80\xD0\xBE\xD0\xBB\xD1\x8C\n", true,
                    {{"RemoteCommandKey in [Digi] of %1 holds a character outside printable ASCII", Icon::Critical,
                      CallsignNotSet}}},
+        // The status page off loopback shows the station's traffic to whoever reaches it: not without a password.
+        ChecksCase{"HeadlessPageOffLoopbackWithoutPasswordStops", MessagesFor::Headless,
+                   Station + "HttpAddress=0.0.0.0\nHttpPort=8080\n", true,
+                   {{"HttpAddress=0.0.0.0 in [Digi] of %1 lets other machines read the status page, and HttpPassword "
+                     "is not set. Set HttpPassword= for them to give, or HttpAddress=127.0.0.1 for this machine only, "
+                     "then start Kestrin again.",
+                     Icon::Critical, CallsignNotSet}}},
+        ChecksCase{"HeadlessPageOffLoopbackWithPassword", MessagesFor::Headless,
+                   Station + "HttpAddress=0.0.0.0\nHttpPort=8080\nHttpPassword=s3cret\n", true, {}},
+        ChecksCase{"HeadlessPageOnLoopbackWithoutPassword", MessagesFor::Headless, Station + "HttpPort=8080\n", true,
+                   {}},
+        ChecksCase{"HeadlessPageOffIgnoresTheAddress", MessagesFor::Headless, Station + "HttpAddress=0.0.0.0\n", true,
+                   {}},
+        ChecksCase{"HeadlessPageAddressNotAnAddress", MessagesFor::Headless,
+                   Station + "HttpAddress=hilltop\nHttpPort=8080\n", true,
+                   {{"HttpAddress=hilltop in [Digi] of %1 is not an IP address.", Icon::Critical, CallsignNotSet}}},
         ChecksCase{"HeadlessPlaceholderBeforeTheCalls", MessagesFor::Headless, Placeholder + "SubAlias=QQ0DIGI-1\n",
                    true, {{"The callsign is still N0CALL.", Icon::Exclamation, CallsignNotSet}}},
         ChecksCase{"WindowsUnfitCallBeforeTheWarnings", MessagesFor::Windows,
@@ -497,10 +513,12 @@ TEST(StartupChecks, FoldersAreCreatedOrRefusedWithTheReason)
 
 } // namespace
 
-// The key lets anyone who reads it stop the station: at start the file becomes readable by its owner only.
+// The key lets anyone who reads it stop the station, the page's password lets them read it: at start
+// the file holding either becomes readable by its owner only.
+constexpr const char* Key = "RemoteCommandKey=s3cret\n";
 struct KeyFileCase {
     const char* name;
-    bool key;
+    const char* secret; // its line, or none
     QFileDevice::Permissions mode;
     QFileDevice::Permissions after;
 };
@@ -515,7 +533,7 @@ TEST_P(KeyFileMode, IsOwnerOnlyFromTheStart)
 {
     constexpr auto OwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
     const KeyFileCase& c = GetParam();
-    writeFile(store.fileOf("Kestrin"), Station + (c.key ? "RemoteCommandKey=s3cret\n" : ""));
+    writeFile(store.fileOf("Kestrin"), Station + c.secret);
     ASSERT_TRUE(QFile::setPermissions(store.fileOf("Kestrin"), OwnerOnly | c.mode));
     LoadSettings(storedRecords(ctx), store, ctx.tracer);
     constexpr auto OwnerGroupOther = QFileDevice::Permissions(0x7077);
@@ -527,8 +545,10 @@ TEST_P(KeyFileMode, IsOwnerOnlyFromTheStart)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, KeyFileMode,
-                         ::testing::Values(KeyFileCase{"OwnerOnly", true, {}, {}},
-                                           KeyFileCase{"GroupReads", true, QFileDevice::ReadGroup, {}},
-                                           KeyFileCase{"OthersRead", true, QFileDevice::ReadOther, {}},
-                                           KeyFileCase{"NoKey", false, QFileDevice::ReadOther, QFileDevice::ReadOther}),
+                         ::testing::Values(KeyFileCase{"OwnerOnly", Key, {}, {}},
+                                           KeyFileCase{"GroupReads", Key, QFileDevice::ReadGroup, {}},
+                                           KeyFileCase{"OthersRead", Key, QFileDevice::ReadOther, {}},
+                                           KeyFileCase{"OthersReadPagePassword", "HttpPassword=s3cret\n",
+                                                       QFileDevice::ReadOther, {}},
+                                           KeyFileCase{"NoKey", "", QFileDevice::ReadOther, QFileDevice::ReadOther}),
                          [](const auto& info) { return std::string(info.param.name); });

@@ -12,8 +12,11 @@ namespace {
 
 constexpr size_t HeaderSize = 36;
 
-std::string addressField(const std::string& address, bool last)
+std::string addressField(std::string address, bool last)
 {
+    const bool repeated = address.ends_with('*'); // a via digipeater that has repeated the frame
+    if (repeated)
+        address.pop_back();
     std::string call = address;
     int ssid = 0;
     if (const auto dash = address.find('-'); dash != std::string::npos) {
@@ -24,7 +27,7 @@ std::string addressField(const std::string& address, bool last)
     std::string field;
     for (char c : call)
         field += static_cast<char>(static_cast<unsigned char>(c) << 1);
-    field += static_cast<char>(0x60 | (ssid << 1) | (last ? 1 : 0));
+    field += static_cast<char>((repeated ? 0x80 : 0) | 0x60 | (ssid << 1) | (last ? 1 : 0));
     return field;
 }
 
