@@ -92,12 +92,12 @@ void CallTally::add(const std::string& call, int64_t bucketStart)
     auto found = calls.find(call);
     if (found == calls.end()) {
         if (calls.size() >= MaxCalls) {
-            const auto least = std::ranges::min_element(calls, {}, [](const auto& entry) {
-                return std::pair(entry.second.total, entry.second.last);
-            });
-            calls.erase(least);
+            calls.erase(calls.find(*std::get<2>(*ranks.begin())));
+            ranks.erase(ranks.begin());
         }
         found = calls.emplace(call, Call{}).first;
+    } else {
+        ranks.erase({found->second.total, found->second.last, &found->first});
     }
     Call& c = found->second;
     // Nearly always the newest bucket; a log read back may go to an earlier one.
@@ -109,6 +109,14 @@ void CallTally::add(const std::string& call, int64_t bucketStart)
     ++in->n;
     ++c.total;
     c.last = added;
+    ranks.emplace(c.total, c.last, &found->first);
+}
+
+void CallTally::rankAll()
+{
+    ranks.clear();
+    for (const auto& [call, c] : calls)
+        ranks.emplace(c.total, c.last, &call);
 }
 
 void CallTally::forgetBefore(int64_t bucketStart)
@@ -124,6 +132,7 @@ void CallTally::forgetBefore(int64_t bucketStart)
         });
         at = c.counts.empty() ? calls.erase(at) : std::next(at);
     }
+    rankAll();
 }
 
 CallCounts CallTally::top(int64_t first, int64_t last, size_t count) const

@@ -10,7 +10,9 @@ class QIODevice;
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -53,7 +55,16 @@ public:
     void add(const std::string& call, int64_t bucketStart);
     // Forgets the counts of the buckets before the one given, and the calls left with none.
     void forgetBefore(int64_t bucketStart);
-    void clear() { *this = {}; }
+    CallTally() = default;
+    CallTally(const CallTally&) = delete; // the ranks point into the calls
+    CallTally& operator=(const CallTally&) = delete;
+
+    void clear()
+    {
+        ranks.clear();
+        calls.clear();
+        added = 0;
+    }
     size_t size() const { return calls.size(); }
     // The calls counted in the buckets from first to last, most first, then by call.
     CallCounts top(int64_t first, int64_t last, size_t count) const;
@@ -68,7 +79,11 @@ private:
         int total = 0;
         uint64_t last = 0; // when last counted, in calls added
     };
+    using Rank = std::tuple<int, uint64_t, const std::string*>; // total, last, call: the first makes room
+    void rankAll();
+
     std::map<std::string, Call, std::less<>> calls;
+    std::set<Rank> ranks; // the calls by what they count, so that the one to go is found at once
     uint64_t added = 0;
 };
 
