@@ -399,6 +399,27 @@ protected:
     ChannelStatistics statistics{ctx.settings};
 };
 
+// Two days of a busy channel, 200 new stations every ten minutes: the per-call counts of the
+// statistics end no larger than they were two hours in.
+TEST_F(Crowd, TwoDaysOfNewStationsEndNoLargerThanTwoHoursIn)
+{
+    const auto sizes = [&] { return std::vector<size_t>{statistics.sources().size(), statistics.digis().size()}; };
+    constexpr int StepSeconds = 600;
+    std::vector<size_t> twoHoursIn;
+    int n = 0;
+    for (int step = 1; step <= ChannelStatistics::KeptSeconds / StepSeconds; ++step) {
+        for (int i = 0; i < 200; ++i)
+            hear(n++, "beacon");
+        clock.advance(StepSeconds);
+        if (step == 2 * 3600 / StepSeconds)
+            twoHoursIn = sizes();
+    }
+    const std::vector<size_t> atEnd = sizes();
+    ASSERT_EQ(atEnd.size(), twoHoursIn.size());
+    for (size_t table = 0; table < atEnd.size(); ++table)
+        EXPECT_LE(atEnd[table], twoHoursIn[table]) << "sources, digis: " << table;
+}
+
 TEST_F(Crowd, EveryPerStationTableStaysAtItsCap)
 {
     for (int n = 0; n < Sources; ++n) {
