@@ -18,11 +18,15 @@ void HeldRepeats::hold(Repeat repeat, int delaySeconds)
 {
     repeat.dueMs = clock.now().toMSecsSinceEpoch() + delaySeconds * 1000LL + std::clamp(jitterMs(), 0, MaxJitterMs);
     held.push_back(std::move(repeat));
+    tell();
 }
 
 bool HeldRepeats::cancel(const std::string& key)
 {
-    return std::erase_if(held, [&](const Repeat& r) { return r.key == key; }) > 0;
+    const bool dropped = std::erase_if(held, [&](const Repeat& r) { return r.key == key; }) > 0;
+    if (dropped)
+        tell();
+    return dropped;
 }
 
 std::vector<HeldRepeats::Repeat> HeldRepeats::takeDue()
@@ -36,12 +40,23 @@ std::vector<HeldRepeats::Repeat> HeldRepeats::takeDue()
         return true;
     });
     std::ranges::stable_sort(due, {}, &Repeat::dueMs);
+    tell(); // also after a wake-up that found nothing due yet: the wait is set again
     return due;
 }
 
 std::vector<HeldRepeats::Repeat> HeldRepeats::takeAll()
 {
-    return std::exchange(held, {});
+    std::vector<Repeat> all = std::exchange(held, {});
+    tell();
+    return all;
+}
+
+std::optional<qint64> HeldRepeats::msUntilNextDue() const
+{
+    if (held.empty())
+        return std::nullopt;
+    const qint64 first = std::ranges::min(held, {}, &Repeat::dueMs).dueMs;
+    return std::max<qint64>(first - clock.now().toMSecsSinceEpoch(), 0);
 }
 
 } // namespace kestrin

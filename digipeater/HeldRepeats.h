@@ -4,6 +4,7 @@
 #include "base/Clock.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,8 @@ public:
     // digipeaters hearing the same frame do not transmit together. Tests fix it.
     static constexpr int MaxJitterMs = 2000;
     std::function<int()> jitterMs;
+    // Told after each change, so that a timer waits for the next due repeat and for nothing else.
+    std::function<void()> changed;
 
     void hold(Repeat repeat, int delaySeconds);
     // True when a repeat with the key was held; it is dropped.
@@ -36,8 +39,16 @@ public:
     // Every repeat still held, taken at a stop.
     std::vector<Repeat> takeAll();
     bool empty() const { return held.empty(); }
+    // How long until the first repeat falls due (0 when one is due already); none when nothing is held.
+    std::optional<qint64> msUntilNextDue() const;
 
 private:
+    void tell() const
+    {
+        if (changed)
+            changed();
+    }
+
     const Clock& clock;
     std::vector<Repeat> held; // in the order they were held
 };

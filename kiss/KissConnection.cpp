@@ -155,4 +155,12 @@ void KissConnection::closeDevice(bool abort)
     }
 }
 
+void KissConnection::flushDevice()
+{
+    if (onSerial)
+        serialPort.flush();
+    else
+        StreamLink::flushDevice();
+}
+
 } // namespace kestrin

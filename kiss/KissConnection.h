@@ -45,6 +45,7 @@ private:
     std::string report(Cause cause, const std::string& reason) override;
     std::string engineName() const override;
     void closeDevice(bool abort) override;
+    void flushDevice() override;
 
     bool serial() const;
 

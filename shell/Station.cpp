@@ -78,9 +78,14 @@ Station::Station(Context& ctx, SettingsStore& store, UserMessages& messages, Sta
 {
     tmrTx.setInterval(timing.txIntervalMs);
     tmrUtil.setInterval(timing.utilIntervalMs);
-    heldTimer.setInterval(timing.heldCheckMs);
     summaryTimer.setInterval(timing.summaryIntervalMs);
-    dayTimer.setInterval(timing.dayCheckMs);
+    // Single shots to their own due times: an idle station is not woken for nothing. Precise, as a
+    // coarse timer may wake early, before the repeat or the new day is due.
+    for (QTimer* timer : {&heldTimer, &dayTimer}) {
+        timer->setSingleShot(true);
+        timer->setTimerType(Qt::PreciseTimer);
+    }
+    frameHandler.held.changed = [this] { waitForHeldRepeat(); };
     ctx.logFailures.attach(&postedMessages);
     connect(&frameHandler, &FrameHandler::reported, this, [this](const FrameReport& report) {
         dailyLog.record(report);
@@ -101,7 +106,10 @@ Station::Station(Context& ctx, SettingsStore& store, UserMessages& messages, Sta
     });
     connect(&tmrUtil, &QTimer::timeout, this, &Station::tmrUtil_Timer);
     connect(&heldTimer, &QTimer::timeout, this, [this] { frameHandler.sendDueRepeats(); });
-    connect(&dayTimer, &QTimer::timeout, this, &Station::pruneLogs);
+    connect(&dayTimer, &QTimer::timeout, this, [this] {
+        pruneLogs();
+        waitForMidnight();
+    });
     connect(&summaryTimer, &QTimer::timeout, this,
             [this] { emit summaryDue(hourSummary(channelStatistics, this->ctx.clock.now())); });
 
@@ -167,10 +175,26 @@ void Station::start()
 {
     tmrTx.start();
     tmrUtil.start();
-    heldTimer.start();
     summaryTimer.start();
-    dayTimer.start();
+    waitForMidnight();
     bConnectToAGW();
+}
+
+void Station::waitForHeldRepeat()
+{
+    if (bClosingDown)
+        return;
+    if (const std::optional<qint64> wait = frameHandler.held.msUntilNextDue())
+        heldTimer.start(static_cast<int>(*wait));
+    else
+        heldTimer.stop();
+}
+
+void Station::waitForMidnight()
+{
+    const QDateTime now = ctx.clock.now();
+    const QDateTime midnight(now.date().addDays(1), QTime(0, 0), Qt::LocalTime);
+    dayTimer.start(static_cast<int>(std::max<qint64>(now.msecsTo(midnight), 0)));
 }
 
 void Station::bConnectToAGW()

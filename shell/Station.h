@@ -34,9 +34,7 @@ class UserMessages;
 struct StationOptions : AgwTiming {
     int txIntervalMs = 60000;  // tmrTx
     int utilIntervalMs = 2000; // tmrUtil
-    int heldCheckMs = 100;     // how often held repeats are looked at: the send is this late at most
     int summaryIntervalMs = 3600000; // the channel's one-line summary
-    int dayCheckMs = 60000; // how often the date is looked at: old daily logs go this late after midnight at most
 };
 
 // What the user hears when the settings could not be saved: the file, the
@@ -104,6 +102,7 @@ public:
     // Test seams: the station's own tests look at its timers and drive its connection.
     const QTimer& txTimerForTests() const { return tmrTx; }
     const QTimer& utilTimerForTests() const { return tmrUtil; }
+    const QTimer& heldTimerForTests() const { return heldTimer; }
     AgwConnection& connectionForTests() { return dynamic_cast<AgwConnection&>(*engine.chosen()); }
     Transport* furtherLinkForTests(int link) { return engine.further(link); }
     HeldRepeats& heldForTests() { return frameHandler.held; }
@@ -120,6 +119,8 @@ private:
     void engineReady(const EngineReport& report);
     void engineLost(const std::string& reason);
     void finishUnload(qint64 unsent);
+    void waitForHeldRepeat();
+    void waitForMidnight();
     void setConnectItem(bool enabled, const QString& caption);
     // The status bar's text while no engine is connected, in the words of the engine Interface names.
     std::string notConnectedText(bool atLoad) const;
@@ -154,9 +155,9 @@ private:
     DigiFromEditing digiFromEditing;
     SettingsEditing settingsEditing;
     Transport& transport = engine;
-    QTimer heldTimer; // sends the ViscousDelay repeats whose time is up
+    QTimer heldTimer; // runs only while a ViscousDelay repeat is held, until the first falls due
     QTimer summaryTimer;
-    QTimer dayTimer;
+    QTimer dayTimer; // the next midnight, when old daily logs go
     QDate logsPrunedOn;
 };
 

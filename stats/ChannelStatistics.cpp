@@ -9,6 +9,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <ranges>
 
 namespace kestrin {
 
@@ -30,7 +31,7 @@ bool isPathAlias(std::string_view element)
 }
 
 // The station a frame was heard through: the last used element of its path that names one.
-std::string heardThrough(std::string_view via)
+std::string throughOf(std::string_view via)
 {
     std::string_view through;
     while (!via.empty()) {
@@ -84,21 +85,73 @@ int64_t bucketStart(int64_t utcSeconds)
 
 } // namespace
 
-void CallTally::add(const std::string& call)
+void CallTally::add(const std::string& call, int64_t bucketStart)
 {
     ++added;
-    if (auto found = counts.find(call); found != counts.end()) {
-        ++found->second.n;
-        found->second.last = added;
-        return;
+    const auto bucket = static_cast<int32_t>(bucketStart / ChannelStatistics::BucketSeconds);
+    auto found = calls.find(call);
+    if (found == calls.end()) {
+        if (calls.size() >= MaxCalls) {
+            calls.erase(calls.find(*std::get<2>(*ranks.begin())));
+            ranks.erase(ranks.begin());
+        }
+        found = calls.emplace(call, Call{}).first;
+    } else {
+        ranks.erase({found->second.total, found->second.last, &found->first});
     }
-    if (counts.size() >= MaxCalls) {
-        const auto least = std::min_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
-            return std::pair(a.second.n, a.second.last) < std::pair(b.second.n, b.second.last);
+    Call& c = found->second;
+    // Nearly always the newest bucket; a log read back may go to an earlier one.
+    auto in = std::ranges::find(c.counts | std::views::reverse, bucket, &InBucket::bucket);
+    if (in == c.counts.rend()) {
+        c.counts.push_back({bucket, 0});
+        in = c.counts.rbegin();
+    }
+    ++in->n;
+    ++c.total;
+    c.last = added;
+    ranks.emplace(c.total, c.last, &found->first);
+}
+
+void CallTally::rankAll()
+{
+    ranks.clear();
+    for (const auto& [call, c] : calls)
+        ranks.emplace(c.total, c.last, &call);
+}
+
+void CallTally::forgetBefore(int64_t bucketStart)
+{
+    const auto first = static_cast<int32_t>(bucketStart / ChannelStatistics::BucketSeconds);
+    for (auto at = calls.begin(); at != calls.end();) {
+        Call& c = at->second;
+        std::erase_if(c.counts, [&](const InBucket& b) {
+            if (b.bucket >= first)
+                return false;
+            c.total -= b.n;
+            return true;
         });
-        counts.erase(least);
+        at = c.counts.empty() ? calls.erase(at) : std::next(at);
     }
-    counts.emplace(call, Count{1, added});
+    rankAll();
+}
+
+CallCounts CallTally::top(int64_t first, int64_t last, size_t count) const
+{
+    const auto from = static_cast<int32_t>(first / ChannelStatistics::BucketSeconds);
+    const auto to = static_cast<int32_t>(last / ChannelStatistics::BucketSeconds);
+    CallCounts counts;
+    for (const auto& [call, c] : calls) {
+        int n = 0;
+        for (const InBucket& b : c.counts)
+            if (b.bucket >= from && b.bucket <= to)
+                n += b.n;
+        if (n > 0)
+            counts.emplace_back(call, n);
+    }
+    std::ranges::stable_sort(counts, [](const auto& a, const auto& b) { return a.second > b.second; });
+    if (counts.size() > count)
+        counts.resize(count);
+    return counts;
 }
 
 void Tally::add(const Tally& other)
@@ -142,6 +195,8 @@ ChannelStatistics::Bucket& ChannelStatistics::bucketOf(int64_t utcSeconds, int p
     if (start > newest) {
         newest = start;
         std::erase_if(kept, [&](const auto& entry) { return entry.first.first <= newest - KeptSeconds; });
+        for (CallTally* calls : {&heardFrom, &heardThrough})
+            calls->forgetBefore(newest - KeptSeconds + BucketSeconds);
     }
     return kept[{start, port}];
 }
@@ -161,11 +216,11 @@ void ChannelStatistics::count(const Heard& frame, int64_t utcSeconds, bool count
         t.notRepeated = 1;
         t.reasons[frame.reason] = 1;
     }
-    Bucket& bucket = bucketOf(utcSeconds, frame.port);
-    bucket.tally.add(t);
-    bucket.sources.add(frame.From);
-    if (const std::string through = heardThrough(frame.Via); !through.empty())
-        bucket.digis.add(through);
+    bucketOf(utcSeconds, frame.port).tally.add(t);
+    const int64_t start = bucketStart(utcSeconds);
+    heardFrom.add(frame.From, start);
+    if (const std::string through = throughOf(frame.Via); !through.empty())
+        heardThrough.add(through, start);
     if (counted)
         live.add(t);
 }
@@ -227,6 +282,8 @@ void ChannelStatistics::readLog(QIODevice& log, const QDate& date)
 void ChannelStatistics::rebuild(const QString& dataDir, const QDateTime& now)
 {
     kept.clear();
+    heardFrom.clear();
+    heardThrough.clear();
     newest = bucketStart(now.toSecsSinceEpoch());
     for (const QDate& day : {now.date().addDays(-1), now.date()}) {
         QFile log(QDir(dataDir).filePath(day.toString(QStringLiteral("ddMMyyyy")) + QStringLiteral(".txt")));
@@ -264,28 +321,20 @@ Tally ChannelStatistics::total(int64_t now, int64_t spanSeconds) const
     return sum;
 }
 
-CallCounts ChannelStatistics::top(int64_t now, int64_t spanSeconds, size_t count,
-                                  CallTally Bucket::*calls) const
+CallCounts ChannelStatistics::top(int64_t now, int64_t spanSeconds, size_t count, const CallTally& calls) const
 {
-    std::map<std::string, int> sum;
-    inSpan(now, spanSeconds, [&](int64_t, const Bucket& bucket) {
-        (bucket.*calls).each([&](const std::string& call, int n) { sum[call] += n; });
-    });
-    CallCounts counts(sum.begin(), sum.end());
-    std::ranges::stable_sort(counts, [](const auto& a, const auto& b) { return a.second > b.second; });
-    if (counts.size() > count)
-        counts.resize(count);
-    return counts;
+    const int64_t last = bucketStart(now);
+    return calls.top(last - spanSeconds + BucketSeconds, last, count);
 }
 
 CallCounts ChannelStatistics::topSources(int64_t now, int64_t spanSeconds, size_t count) const
 {
-    return top(now, spanSeconds, count, &Bucket::sources);
+    return top(now, spanSeconds, count, heardFrom);
 }
 
 CallCounts ChannelStatistics::topDigis(int64_t now, int64_t spanSeconds, size_t count) const
 {
-    return top(now, spanSeconds, count, &Bucket::digis);
+    return top(now, spanSeconds, count, heardThrough);
 }
 
 } // namespace kestrin

@@ -10,7 +10,9 @@ class QIODevice;
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -43,30 +45,45 @@ double airtimePercent(double ms, int64_t spanSeconds);
 
 using CallCounts = std::vector<std::pair<std::string, int>>; // most first, then by call
 
-// Frames per call, for at most MaxCalls calls: past that, the call counted
-// least, and of those the one counted longest ago, makes room. The calls a
-// ranking shows are the ones counted most, and they stay.
+// Frames per call in each ten-minute bucket, in one table over the kept hours, for at
+// most MaxCalls calls: past that, the call counted least, and of those the one counted
+// longest ago, makes room. The calls a ranking shows are the ones counted most, and they stay.
 class CallTally {
 public:
-    static constexpr size_t MaxCalls = 64;
+    static constexpr size_t MaxCalls = 1024;
 
-    void add(const std::string& call);
-    size_t size() const { return counts.size(); }
-    template <class Visit>
-    void each(Visit visit) const
+    void add(const std::string& call, int64_t bucketStart);
+    // Forgets the counts of the buckets before the one given, and the calls left with none.
+    void forgetBefore(int64_t bucketStart);
+    CallTally() = default;
+    CallTally(const CallTally&) = delete; // the ranks point into the calls
+    CallTally& operator=(const CallTally&) = delete;
+
+    void clear()
     {
-        for (const auto& [call, count] : counts)
-            visit(call, count.n);
+        ranks.clear();
+        calls.clear();
+        added = 0;
     }
-    bool operator==(const CallTally&) const = default;
+    size_t size() const { return calls.size(); }
+    // The calls counted in the buckets from first to last, most first, then by call.
+    CallCounts top(int64_t first, int64_t last, size_t count) const;
 
 private:
-    struct Count {
-        int n = 0;
-        uint64_t last = 0; // when last counted, in calls added
-        bool operator==(const Count&) const = default;
+    struct InBucket {
+        int32_t bucket; // its start in buckets since the epoch
+        int32_t n;
     };
-    std::map<std::string, Count> counts;
+    struct Call {
+        std::vector<InBucket> counts;
+        int total = 0;
+        uint64_t last = 0; // when last counted, in calls added
+    };
+    using Rank = std::tuple<int, uint64_t, const std::string*>; // total, last, call: the first makes room
+    void rankAll();
+
+    std::map<std::string, Call, std::less<>> calls;
+    std::set<Rank> ranks; // the calls by what they count, so that the one to go is found at once
     uint64_t added = 0;
 };
 
@@ -83,8 +100,6 @@ public:
 
     struct Bucket {
         Tally tally;
-        CallTally sources; // heard from
-        CallTally digis;   // heard through
         bool operator==(const Bucket&) const = default;
     };
     using Key = std::pair<int64_t, int>; // bucket start, port
@@ -115,6 +130,8 @@ public:
     // own last reading and takes the difference.
     const Tally& running() const { return live; }
     const std::map<Key, Bucket>& buckets() const { return kept; }
+    const CallTally& sources() const { return heardFrom; }
+    const CallTally& digis() const { return heardThrough; }
 
 private:
     struct Heard {
@@ -128,13 +145,14 @@ private:
                    const std::string& Data, int port, int64_t utcSeconds, bool counted);
     Bucket& bucketOf(int64_t utcSeconds, int port);
     int baudOf(int port) const;
-    CallCounts top(int64_t now, int64_t spanSeconds, size_t count,
-                   CallTally Bucket::*calls) const;
+    CallCounts top(int64_t now, int64_t spanSeconds, size_t count, const CallTally& calls) const;
     template <class Visit>
     void inSpan(int64_t now, int64_t spanSeconds, Visit visit) const;
 
     const DigiSettings& settings;
     std::map<Key, Bucket> kept;
+    CallTally heardFrom;
+    CallTally heardThrough; // the digipeaters frames were heard through
     Tally live;
     int64_t newest = INT64_MIN; // the latest bucket start: older ones are pruned from it
 };

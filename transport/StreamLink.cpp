@@ -163,8 +163,13 @@ void StreamLink::send(const std::string& bytes)
         return;
     }
     out.write(bytes.data(), static_cast<qint64>(bytes.size()));
-    if (socket)
-        socket->flush(); // a repeat leaves now, not at the next pass of the event loop
+    flushDevice();
+}
+
+void StreamLink::flushDevice()
+{
+    if (auto* const socket = qobject_cast<QAbstractSocket*>(&device()))
+        socket->flush();
 }
 
 void StreamLink::bytesWritten(qint64 bytes)

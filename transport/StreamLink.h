@@ -86,6 +86,9 @@ protected:
     virtual std::string report(Cause cause, const std::string& reason) = 0;
     virtual std::string engineName() const = 0; // as the error log names the peer
     virtual void closeDevice(bool abort);
+    // Hands what was written to the system now: a repeat leaves before any subscriber of its frame
+    // runs, not at the next pass of the event loop.
+    virtual void flushDevice();
 
     bool open() const { return current == Phase::SettingUp || current == Phase::Ready; }
     // Ready: frames may go. False when a handler of ready has ended the link already.

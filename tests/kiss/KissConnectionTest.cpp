@@ -16,6 +16,10 @@
 
 #include <memory>
 
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
 using namespace kestrin;
 using namespace kestrin::test;
 using State = KissConnection::State;
@@ -284,6 +288,40 @@ TEST(KissSerial, MissingDeviceFailsTheAttemptAtOnce)
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].text.rfind("Cannot reach the KISS TNC on /nonexistent/tty: ", 0), 0u)
         << messages.shown[0].text;
+}
+
+// On a serial TNC as on TCP, a frame is on the wire when the send returns: a repeat leaves
+// before the statistics, the heard list or any other subscriber of its frame runs.
+TEST(KissSerial, AFrameLeavesBeforeTheEventLoopRunsAgain)
+{
+    const int tnc = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(tnc, 0);
+    ASSERT_EQ(::grantpt(tnc), 0);
+    ASSERT_EQ(::unlockpt(tnc), 0);
+    RecordsFixture fixture;
+    fixture.ctx.settings.Interface = "KISS-Serial";
+    fixture.ctx.settings.SerialDevice = ::ptsname(tnc);
+    fixture.ctx.settings.SerialBaud = "9600";
+    RecordingMessages messages;
+    KissConnection link(fixture.ctx.errorLog, fixture.clock, fixture.ctx.settings, messages);
+    std::string wire;
+    const auto readWire = [&] {
+        char buffer[512];
+        for (ssize_t n; (n = ::read(tnc, buffer, sizeof buffer)) > 0;)
+            wire.append(buffer, static_cast<size_t>(n));
+    };
+
+    link.start();
+    ASSERT_TRUE(pumpUntil([&] { return link.state() == State::Ready; }))
+        << (messages.shown.empty() ? "" : messages.shown[0].text);
+    readWire();
+    wire.clear();
+    link.SendUIFrame("QQ1AB", "APRS", "WIDE2-1", "repeat", 1, "U");
+    readWire();
+    ASSERT_GT(wire.size(), 7u) << "nothing on the wire yet";
+    EXPECT_EQ(wire.substr(wire.size() - 7), std::string("repeat\xC0"));
+    link.stop();
+    ::close(tnc);
 }
 
 // A TNC on the fake engine's listener, which counts the connections and can close them.

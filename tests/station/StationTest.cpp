@@ -887,6 +887,30 @@ TEST_P(UnsentAtStop, IsToldOnlyHeadless)
 
 INSTANTIATE_TEST_SUITE_P(HeadlessOrWindows, UnsentAtStop, ::testing::Bool());
 
+// An idle station is not woken for held repeats: the timer runs only while one waits, until it leaves
+// or a copy heard from another digipeater drops it.
+TEST_F(StationTest, HeldRepeatTimerRunsOnlyWhileARepeatIsHeld)
+{
+    make().start();
+    ASSERT_TRUE(setUpSent(1));
+    HeldRepeats& held = station->heldForTests();
+    held.jitterMs = [] { return 0; };
+    const QTimer& timer = station->heldTimerForTests();
+    EXPECT_FALSE(timer.isActive());
+
+    held.hold({"due", "QQ2CD", "APRS", "WIDE2-1", "due", 1, 0}, 0);
+    EXPECT_TRUE(timer.isActive());
+    ASSERT_TRUE(pumpUntil([&] { return engine.kinds(1) == "GRKKXkK"; }));
+    EXPECT_TRUE(engine.frames.back().data.ends_with("\x03\xF0" "due"));
+    EXPECT_FALSE(timer.isActive());
+
+    held.hold({"taken", "QQ2CD", "APRS", "WIDE2-1", "taken", 1, 0}, 60);
+    EXPECT_TRUE(timer.isActive());
+    EXPECT_GT(timer.remainingTime(), 59000);
+    ASSERT_TRUE(held.cancel("taken"));
+    EXPECT_FALSE(timer.isActive());
+}
+
 // A ViscousDelay that would end during the stop: the held repeats are told as not sent.
 TEST_F(StationTest, StopWithRepeatsHeldTellsThemNotSent)
 {

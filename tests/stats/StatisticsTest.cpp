@@ -186,6 +186,11 @@ TEST_F(Statistics, RebuiltFromTheDailyLogEqualsThoseKeptLive)
     rebuilt.rebuild(QStringLiteral(KESTRIN_STATS_DATA), clock.now());
 
     EXPECT_EQ(rebuilt.buckets(), live.buckets());
+    for (const int64_t span : {ChannelStatistics::BucketSeconds, ChannelStatistics::KeptSeconds}) {
+        const int64_t now = clock.utcSeconds();
+        EXPECT_EQ(rebuilt.topSources(now, span, CallTally::MaxCalls), live.topSources(now, span, CallTally::MaxCalls));
+        EXPECT_EQ(rebuilt.topDigis(now, span, CallTally::MaxCalls), live.topDigis(now, span, CallTally::MaxCalls));
+    }
     const Tally day = live.total(clock.utcSeconds(), ChannelStatistics::DaySeconds);
     EXPECT_EQ(day.heard, 9);
     EXPECT_EQ(day.repeated, 4);
@@ -238,7 +243,7 @@ TEST_F(Statistics, ALineLongerThanAnyRecordIsPassedOverAndTheRecordsStillCount)
     EXPECT_EQ(rebuilt.buckets(), live.buckets());
 }
 
-// Past its cap a bucket forgets the calls counted least, the oldest of them first,
+// Past its cap the table forgets the calls counted least, the oldest of them first,
 // so a flood of one-frame calls never pushes out the ones heard most.
 TEST_F(Statistics, PerCallCountsAreCappedAndKeepTheCallsHeardMost)
 {
@@ -254,21 +259,24 @@ TEST_F(Statistics, PerCallCountsAreCappedAndKeepTheCallsHeardMost)
         hearFrom("STNA", "QQ2DG*,WIDE2-1");
     hearFrom("STNB", "");
     hearFrom("STNB", "");
-    for (int i = 0; i < 1000; ++i)
+    constexpr int Flood = 2 * CallTally::MaxCalls;
+    for (int i = 0; i < Flood; ++i) {
         hearFrom("QF" + std::to_string(i), "QD" + std::to_string(i) + "*");
+        if (i == Flood / 2)
+            clock.advance(ChannelStatistics::BucketSeconds); // one table across the buckets
+    }
 
-    ASSERT_EQ(counted.buckets().size(), 1u);
-    const ChannelStatistics::Bucket& bucket = counted.buckets().begin()->second;
-    EXPECT_EQ(bucket.sources.size(), CallTally::MaxCalls);
-    EXPECT_EQ(bucket.digis.size(), CallTally::MaxCalls);
+    EXPECT_EQ(counted.buckets().size(), 2u);
+    EXPECT_EQ(counted.sources().size(), CallTally::MaxCalls);
+    EXPECT_EQ(counted.digis().size(), CallTally::MaxCalls);
     EXPECT_EQ(counted.topSources(clock.utcSeconds(), ChannelStatistics::DaySeconds, 2),
               (CallCounts{{"STNA", 5}, {"STNB", 2}}));
     EXPECT_EQ(counted.topDigis(clock.utcSeconds(), ChannelStatistics::DaySeconds, 1), (CallCounts{{"QQ2DG", 5}}));
     // The newest of the one-frame calls are the ones kept.
     const CallCounts kept = counted.topSources(clock.utcSeconds(), ChannelStatistics::DaySeconds, CallTally::MaxCalls);
-    EXPECT_EQ(std::ranges::count(kept, std::pair<std::string, int>("QF999", 1)), 1);
+    EXPECT_EQ(std::ranges::count(kept, std::pair<std::string, int>("QF" + std::to_string(Flood - 1), 1)), 1);
     EXPECT_EQ(std::ranges::count(kept, std::pair<std::string, int>("QF0", 1)), 0);
-    EXPECT_EQ(counted.total(clock.utcSeconds(), ChannelStatistics::DaySeconds).heard, 1007);
+    EXPECT_EQ(counted.total(clock.utcSeconds(), ChannelStatistics::DaySeconds).heard, 7 + Flood);
 }
 
 TEST_F(Statistics, TheBitRateOfThePortSetsTheAirtime)
@@ -293,6 +301,8 @@ TEST_F(Statistics, KeepsFortyEightHoursAndSeriesFillEmptyBuckets)
     clock.advance(3600);
     handler.AGWDecodedPacket("STNZ", "APRS", "WIDE1-1", "later", 5, "U", 1);
     EXPECT_EQ(live.buckets().size(), 1u);
+    EXPECT_EQ(live.sources().size(), 1u) << "the calls of the pruned buckets go with them";
+    EXPECT_EQ(live.topSources(clock.utcSeconds(), ChannelStatistics::KeptSeconds, 5), (CallCounts{{"STNZ", 1}}));
     EXPECT_EQ(live.running().heard, 10); // the running counters are never pruned
 }
 
@@ -389,6 +399,27 @@ protected:
     ChannelStatistics statistics{ctx.settings};
 };
 
+// Two days of a busy channel, 200 new stations every ten minutes: the per-call counts of the
+// statistics end no larger than they were two hours in.
+TEST_F(Crowd, TwoDaysOfNewStationsEndNoLargerThanTwoHoursIn)
+{
+    const auto sizes = [&] { return std::vector<size_t>{statistics.sources().size(), statistics.digis().size()}; };
+    constexpr int StepSeconds = 600;
+    std::vector<size_t> twoHoursIn;
+    int n = 0;
+    for (int step = 1; step <= ChannelStatistics::KeptSeconds / StepSeconds; ++step) {
+        for (int i = 0; i < 200; ++i)
+            hear(n++, "beacon");
+        clock.advance(StepSeconds);
+        if (step == 2 * 3600 / StepSeconds)
+            twoHoursIn = sizes();
+    }
+    const std::vector<size_t> atEnd = sizes();
+    ASSERT_EQ(atEnd.size(), twoHoursIn.size());
+    for (size_t table = 0; table < atEnd.size(); ++table)
+        EXPECT_LE(atEnd[table], twoHoursIn[table]) << "sources, digis: " << table;
+}
+
 TEST_F(Crowd, EveryPerStationTableStaysAtItsCap)
 {
     for (int n = 0; n < Sources; ++n) {
@@ -402,10 +433,8 @@ TEST_F(Crowd, EveryPerStationTableStaysAtItsCap)
     EXPECT_LE(ctx.repeater.rateLimitedSources(), RateLimit::MaxSources);
     EXPECT_NE(findDigiFrom(ctx.digiFrom, "QD" + std::to_string(Sources - 1)), nullptr);
     EXPECT_FALSE(ctx.digiFrom[TableSize - 1].DigiFrom.empty());
-    for (const auto& [key, bucket] : statistics.buckets()) {
-        EXPECT_LE(bucket.sources.size(), CallTally::MaxCalls);
-        EXPECT_LE(bucket.digis.size(), CallTally::MaxCalls);
-    }
+    EXPECT_LE(statistics.sources().size(), CallTally::MaxCalls);
+    EXPECT_LE(statistics.digis().size(), CallTally::MaxCalls);
     EXPECT_LE(statistics.buckets().size(),
               static_cast<size_t>(ChannelStatistics::KeptSeconds / ChannelStatistics::BucketSeconds) + 1);
 
