@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "igate/UpGate.h"
 
+#include "igate/AprsIsCode.h"
+
 #include <algorithm>
 
 namespace kestrin::igate {
@@ -44,22 +46,6 @@ bool repeatedByUs(std::string_view via, const std::vector<std::string>& own)
     return found;
 }
 
-// "SRC>DST,PATH:info" inside a third-party packet; false when it is not of that shape.
-bool unwrap(std::string_view text, HeardFrame& inner)
-{
-    const size_t colon = text.find(':');
-    const size_t gt = text.find('>');
-    if (colon == std::string_view::npos || gt == std::string_view::npos || gt == 0 || gt > colon)
-        return false;
-    const std::string_view header = text.substr(0, colon);
-    const size_t comma = header.find(',', gt);
-    inner.From = header.substr(0, gt);
-    inner.To = header.substr(gt + 1, comma == std::string_view::npos ? std::string_view::npos : comma - gt - 1);
-    inner.Via = comma == std::string_view::npos ? std::string_view{} : header.substr(comma + 1);
-    inner.Data = text.substr(colon + 1);
-    return !inner.To.empty();
-}
-
 UpVerdict refused(std::string why)
 {
     return {{}, std::move(why)};
@@ -95,8 +81,10 @@ UpVerdict gateUp(const HeardFrame& heard, const UpSettings& settings)
             return refused("empty info");
         if (frame.Data.front() != '}')
             break;
-        if (!unwrap(frame.Data.substr(1), frame))
+        const std::optional<IsPacket> packet = parseIsLine(frame.Data.substr(1));
+        if (!packet)
             return refused("a third-party packet that cannot be read");
+        frame = {packet->From, packet->To, packet->Via, packet->Data};
     }
     const std::string_view info = frame.Data.substr(0, frame.Data.find_first_of("\r\n"));
     if (info.empty())
