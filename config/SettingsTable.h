@@ -15,6 +15,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -161,6 +162,22 @@ inline constexpr SettingKey SettingKeys[] = {
     // Days of daily frame logs kept; 0: all.
     {"Digi", "KeepLogDays", SettingNumber{&DigiSettings::KeepLogDays, {0, limits::Int16Max, 0}}, Saved::WhenSet,
      SetBy::FileOnly},
+    // The IGate: set by a hand edit of the file.
+    {"IGate", "Servers", SettingText{&DigiSettings::IGateServers}, Saved::WhenSet, SetBy::FileOnly},
+    {"IGate", "Passcode", SettingText{&DigiSettings::IGatePasscode}, Saved::WhenSet, SetBy::FileOnly},
+    {"IGate", "Filter", SettingText{&DigiSettings::IGateFilter}, Saved::WhenSet, SetBy::FileOnly},
+    {"IGate", "Callsign", SettingText{&DigiSettings::IGateCallsign}, Saved::WhenSet, SetBy::FileOnly},
+    {"IGate", "IGateTx", SettingFlag{&DigiSettings::IGateTx}, Saved::WhenSet, SetBy::FileOnly},
+    {"IGate", "HeardMinutes", SettingNumber{&DigiSettings::IGateHeardMinutes, {1, 1440, 30}}, Saved::WhenSet,
+     SetBy::FileOnly},
+    {"IGate", "MaxHopsTo", SettingNumber{&DigiSettings::IGateMaxHopsTo, {0, 7, 2}}, Saved::WhenSet, SetBy::FileOnly},
+    {"IGate", "TxLimit", SettingText{&DigiSettings::IGateTxLimit, "6/10"}, Saved::WhenSet, SetBy::FileOnly},
+    {"IGate", "TxPath", SettingText{&DigiSettings::IGateTxPath, "WIDE1-1"}, Saved::WhenSet, SetBy::FileOnly},
+    {"IGate", "StatusMinutes", SettingNumber{&DigiSettings::IGateStatusMinutes, {0, 1440, 0}}, Saved::WhenSet,
+     SetBy::FileOnly},
+    {"IGate", "DigiWhenIsDown", SettingFlag{&DigiSettings::IGateDigiWhenIsDown}, Saved::WhenSet, SetBy::FileOnly},
+    {"IGate", "RfToIsFilter", SettingText{&DigiSettings::RfToIsFilter}, Saved::WhenSet, SetBy::FileOnly},
+    {"IGate", "IsToRfFilter", SettingText{&DigiSettings::IsToRfFilter}, Saved::WhenSet, SetBy::FileOnly},
 };
 
 // Where a key is in its table; a name not there does not compile.
@@ -238,17 +255,16 @@ namespace settings_table {
 
 consteval bool keysDiffer()
 {
-    std::vector<std::string_view> keys;
+    // A key is named by its section too: [IGate] has a Callsign and a Filter of its own.
+    std::vector<std::pair<std::string_view, std::string_view>> keys;
     for (const SettingKey& setting : SettingKeys)
-        keys.push_back(setting.key);
+        keys.emplace_back(setting.section, setting.key);
     for (const DigiFromColumn& column : DigiFromColumns)
-        keys.push_back(column.key);
+        keys.emplace_back(DigiFromSection, column.key);
     for (const RegionColumn& column : RegionColumns)
-        keys.push_back(column.key);
-    keys.push_back(RuleKey.prefix);
-    keys.push_back(PortEnabledKey.prefix);
-    keys.push_back(PortBaudKey.prefix);
-    keys.push_back(BeaconKey.prefix);
+        keys.emplace_back(RegionSection, column.key);
+    for (const IndexedKey& indexed : {RuleKey, PortEnabledKey, PortBaudKey, BeaconKey})
+        keys.emplace_back(indexed.section, indexed.prefix);
     std::ranges::sort(keys);
     return std::ranges::adjacent_find(keys) == keys.end();
 }

@@ -6,6 +6,7 @@
 #include "config/IniFile.h"
 #include "config/SettingsStore.h"
 #include "kiss/KissConnection.h"
+#include "shell/Version.h"
 #include "stats/StatsTable.h"
 #include "transport/Interfaces.h"
 
@@ -72,7 +73,8 @@ Station::Station(Context& ctx, SettingsStore& store, UserMessages& messages, Sta
       aprsBeacon(ctx.tracer, ctx.settings, beaconSender), beacons(ctx.tracer, ctx.settings, ctx.clock, beaconSender),
       telemetry(ctx.tracer, ctx.settings, beaconSender, channelStatistics), frameHandler(ctx, engine, digiMessages),
       dailyLog(ctx),
-      digiFromEditing(ctx.digiFrom), settingsEditing(ctx, store)
+      digiFromEditing(ctx.digiFrom), settingsEditing(ctx, store),
+      igateStation(ctx.errorLog, ctx.clock, ctx.settings, messages, messageSender, versionText(), timing)
 {
     tmrTx.setInterval(timing.txIntervalMs);
     tmrUtil.setInterval(timing.utilIntervalMs);
@@ -83,6 +85,7 @@ Station::Station(Context& ctx, SettingsStore& store, UserMessages& messages, Sta
     connect(&frameHandler, &FrameHandler::reported, this, [this](const FrameReport& report) {
         dailyLog.record(report);
         channelStatistics.record(report, this->ctx.clock.utcSeconds());
+        igateStation.frameHeard(report);
     });
 
     connect(&settingsEditing, &SettingsEditing::settingsChanged, this,
@@ -172,6 +175,7 @@ void Station::start()
     summaryTimer.start();
     dayTimer.start();
     bConnectToAGW();
+    igateStation.start();
 }
 
 void Station::bConnectToAGW()
@@ -218,6 +222,7 @@ void Station::Unload()
             ctx.errorLog.HandleError(Failure(Failure::ProtocolError, report));
         }
     });
+    igateStation.stop(); // APRS-IS keeps nothing of ours: its link does not hold the stop up
     transport.stop(); // ends in finishUnload, at once or once the unsent bytes have left
 }
 

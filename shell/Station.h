@@ -10,6 +10,7 @@
 #include "network/DigiMessages.h"
 #include "shell/BeaconSchedule.h"
 #include "shell/EngineLink.h"
+#include "shell/IGateStation.h"
 #include "shell/PostedMessages.h"
 #include "shell/SettingsEditing.h"
 #include "stats/ChannelStatistics.h"
@@ -92,6 +93,8 @@ public:
     const ChannelStatistics& statistics() const { return channelStatistics; }
     // The settings, rules, port switches and regions, and their edits.
     SettingsEditing& settings() { return settingsEditing; }
+    // The IGate to APRS-IS; off unless [IGate] names a server.
+    const IGateStation& igate() const { return igateStation; }
 
     // The File menu's Connect item.
     bool connectItemEnabled() const { return itemEnabled; }
@@ -150,6 +153,7 @@ private:
     DailyLog dailyLog;
     DigiFromEditing digiFromEditing;
     SettingsEditing settingsEditing;
+    IGateStation igateStation;
     Transport& transport = engine;
     QTimer heldTimer; // sends the ViscousDelay repeats whose time is up
     QTimer summaryTimer;

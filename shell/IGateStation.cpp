@@ -1,0 +1,159 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "shell/IGateStation.h"
+
+#include "base/Clock.h"
+#include "digipeater/FrameReport.h"
+#include "errors/EnhancedErrors_Module.h"
+#include "transport/FrameSender.h"
+
+#include <QString>
+
+namespace kestrin {
+
+namespace {
+
+std::vector<std::string> serverList(const std::string& servers)
+{
+    std::vector<std::string> list;
+    for (const QString& server : QString::fromStdString(servers).split(',', Qt::SkipEmptyParts))
+        if (const QString trimmed = server.trimmed(); !trimmed.isEmpty())
+            list.push_back(trimmed.toStdString());
+    return list;
+}
+
+// "per minute/per 5 minutes"; what cannot be read keeps the default.
+std::pair<int, int> txLimit(const std::string& text)
+{
+    const QStringList parts = QString::fromStdString(text).split('/');
+    bool minuteRead = false, fiveRead = false;
+    const int minute = parts.value(0).trimmed().toInt(&minuteRead);
+    const int five = parts.value(1).trimmed().toInt(&fiveRead);
+    if (parts.size() != 2 || !minuteRead || !fiveRead || minute < 0 || five < 0)
+        return {6, 10};
+    return {minute, five};
+}
+
+// The filter of this text, parsed again only when the text changes.
+const PacketFilter* parsedFilter(const std::string& text, std::string& parsedText,
+                                 std::variant<PacketFilter, FilterError>& parsed)
+{
+    if (text != parsedText) {
+        parsedText = text;
+        parsed = PacketFilter::parse(parsedText);
+    }
+    return std::get_if<PacketFilter>(&parsed);
+}
+
+} // namespace
+
+IGateStation::IGateStation(ErrorLog& log, const Clock& clock, const DigiSettings& settings, UserMessages& messages,
+                           FrameSender& rf, std::string version, LinkTiming timing)
+    : log(log), clock(clock), settings(settings), messages(messages), rf(rf), version(std::move(version)),
+      timing(timing)
+{
+}
+
+IGateStation::~IGateStation() = default;
+
+std::string IGateStation::call() const
+{
+    return settings.IGateCallsign.empty() ? settings.SubAlias : settings.IGateCallsign;
+}
+
+void IGateStation::start()
+{
+    if (!enabled() || link)
+        return;
+    link = std::make_unique<igate::AprsIsConnection>(
+        log, clock,
+        igate::AprsIsLogin{serverList(settings.IGateServers), call(), settings.IGatePasscode, version,
+                           settings.IGateFilter},
+        messages, timing);
+    connect(link.get(), &Transport::ready, this, [this] {
+        setState("IGate: " + link->connectedText());
+    });
+    connect(link.get(), &igate::AprsIsConnection::lineReceived, this, &IGateStation::lineFromIs);
+    connect(link.get(), &Transport::lost, this, [this] { setState("IGate: not connected"); });
+    connect(link.get(), &Transport::attemptFailed, this, [this] { setState("IGate: not connected"); });
+    setState("IGate: connecting to APRS-IS");
+    link->start();
+}
+
+void IGateStation::stop()
+{
+    if (link)
+        link->stop();
+}
+
+void IGateStation::setState(std::string text)
+{
+    if (text == state)
+        return;
+    state = std::move(text);
+    emit stateChanged(state);
+}
+
+igate::UpVerdict IGateStation::judgeUp(const igate::HeardFrame& frame)
+{
+    // An expression that cannot be read passes nothing: a mistake is never taken for no filter.
+    const PacketFilter* const upFilter = parsedFilter(settings.RfToIsFilter, filterText, filter);
+    if (!upFilter)
+        return {{}, "RfToIsFilter cannot be read, " + std::get<FilterError>(filter).text()};
+    igate::UpSettings up;
+    up.igateCall = call();
+    for (const std::string& own : {up.igateCall, settings.Callsign, settings.SubAlias})
+        if (!own.empty())
+            up.ownCalls.push_back(own);
+    up.transmits = settings.IGateTx;
+    up.filter = upFilter;
+    return igate::gateUp(frame, up);
+}
+
+void IGateStation::frameHeard(const FrameReport& report)
+{
+    if (!link || report.command || report.heldRepeat || report.commandSent)
+        return;
+    const Packet& p = report.packet;
+    const qint64 now = clock.utcSeconds();
+    down.heardOnRf(p.From, igate::hopsTaken(p.Via), now);
+    if (report.repeated)
+        down.sentOnRf(p.From, p.Received, now);
+    const igate::UpVerdict verdict = judgeUp({p.From, p.To, p.Via, p.Received});
+    if (!verdict.gated()) {
+        ++tally.dropped[verdict.why];
+        return;
+    }
+    if (link->sendLine(verdict.line))
+        ++tally.gatedUp;
+    else
+        ++tally.notUp;
+}
+
+
+void IGateStation::lineFromIs(const std::string& line)
+{
+    const std::optional<igate::IsPacket> packet = igate::parseIsLine(line);
+    if (!packet || !settings.IGateTx)
+        return;
+    igate::DownSettings s;
+    s.igateCall = call();
+    s.txPath = settings.IGateTxPath;
+    s.heardMinutes = settings.IGateHeardMinutes;
+    s.maxHopsTo = settings.IGateMaxHopsTo;
+    std::tie(s.perMinute, s.perFiveMinutes) = txLimit(settings.IGateTxLimit);
+    // Unreadable, IsToRfFilter passes nothing more than the messages.
+    static const PacketFilter none;
+    const PacketFilter* const passes = parsedFilter(settings.IsToRfFilter, downFilterText, downFilter);
+    s.filter = passes && !passes->empty() ? passes : &none;
+    const igate::DownVerdict verdict = down.judge(*packet, s, clock.utcSeconds());
+    if (!verdict.sent()) {
+        ++tally.droppedDown[verdict.why];
+        return;
+    }
+    continueOnFailure(log, [&] {
+        rf.SendUIFrame(call(), verdict.To, verdict.Via, verdict.Data, settings.DigiTxPort + 1, "U");
+        ++tally.gatedDown;
+    });
+}
+
+} // namespace kestrin
