@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "igate/AprsIsCode.h"
 
+#include <algorithm>
 #include <cctype>
 
 namespace kestrin::igate {
@@ -52,6 +53,10 @@ std::optional<IsPacket> parseIsLine(std::string_view line)
     if (colon == std::string_view::npos || gt == std::string_view::npos || gt == 0 || gt > colon)
         return std::nullopt;
     const std::string_view header = line.substr(0, colon);
+    // Calls and path hold no blank and no control byte: a CR or LF here would
+    // split the line that carries the packet on.
+    if (std::any_of(header.begin(), header.end(), [](char c) { return static_cast<unsigned char>(c) <= ' ' || c == 127; }))
+        return std::nullopt;
     const std::size_t comma = header.find(',', gt);
     IsPacket packet;
     packet.From = header.substr(0, gt);

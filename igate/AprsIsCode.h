@@ -22,7 +22,8 @@ std::optional<LogResp> parseLogResp(std::string_view line);
 struct IsPacket {
     std::string_view From, To, Via, Data;
 };
-// Empty for a server comment ("#"), and for a line that is no packet.
+// Empty for a server comment ("#"), and for a line that is no packet: one
+// without "SRC>DST" before its first colon, or with a blank or control byte there.
 std::optional<IsPacket> parseIsLine(std::string_view line);
 
 // Splits a byte stream into lines at LF, a CR before it dropped. A line longer

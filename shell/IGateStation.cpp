@@ -55,7 +55,7 @@ IGateStation::IGateStation(ErrorLog& log, const Clock& clock, const DigiSettings
 
 IGateStation::~IGateStation() = default;
 
-std::string IGateStation::call() const
+std::string igateCall(const DigiSettings& settings)
 {
     return settings.IGateCallsign.empty() ? settings.SubAlias : settings.IGateCallsign;
 }
@@ -66,7 +66,7 @@ void IGateStation::start()
         return;
     link = std::make_unique<igate::AprsIsConnection>(
         log, clock,
-        igate::AprsIsLogin{serverList(settings.IGateServers), call(), settings.IGatePasscode, version,
+        igate::AprsIsLogin{serverList(settings.IGateServers), igateCall(settings), settings.IGatePasscode, version,
                            settings.IGateFilter},
         messages, timing);
     connect(link.get(), &Transport::ready, this, [this] {
@@ -93,14 +93,14 @@ void IGateStation::setState(std::string text)
     emit stateChanged(state);
 }
 
-igate::UpVerdict IGateStation::judgeUp(const igate::HeardFrame& frame)
+igate::UpVerdict UpJudge::judge(const igate::HeardFrame& frame)
 {
     // An expression that cannot be read passes nothing: a mistake is never taken for no filter.
     const PacketFilter* const upFilter = parsedFilter(settings.RfToIsFilter, filterText, filter);
     if (!upFilter)
         return {{}, "RfToIsFilter cannot be read, " + std::get<FilterError>(filter).text()};
     igate::UpSettings up;
-    up.igateCall = call();
+    up.igateCall = igateCall(settings);
     for (const std::string& own : {up.igateCall, settings.Callsign, settings.SubAlias})
         if (!own.empty())
             up.ownCalls.push_back(own);
@@ -118,7 +118,7 @@ void IGateStation::frameHeard(const FrameReport& report)
     down.heardOnRf(p.From, igate::hopsTaken(p.Via), now);
     if (report.repeated)
         down.sentOnRf(p.From, p.Received, now);
-    const igate::UpVerdict verdict = judgeUp({p.From, p.To, p.Via, p.Received});
+    const igate::UpVerdict verdict = up.judge({p.From, p.To, p.Via, p.Received});
     if (!verdict.gated()) {
         ++tally.dropped[verdict.why];
         return;
@@ -136,7 +136,7 @@ void IGateStation::lineFromIs(const std::string& line)
     if (!packet || !settings.IGateTx)
         return;
     igate::DownSettings s;
-    s.igateCall = call();
+    s.igateCall = igateCall(settings);
     s.txPath = settings.IGateTxPath;
     s.heardMinutes = settings.IGateHeardMinutes;
     s.maxHopsTo = settings.IGateMaxHopsTo;
@@ -151,7 +151,7 @@ void IGateStation::lineFromIs(const std::string& line)
         return;
     }
     continueOnFailure(log, [&] {
-        rf.SendUIFrame(call(), verdict.To, verdict.Via, verdict.Data, settings.DigiTxPort + 1, "U");
+        rf.SendUIFrame(igateCall(settings), verdict.To, verdict.Via, verdict.Data, settings.DigiTxPort + 1, "U");
         ++tally.gatedDown;
     });
 }

@@ -22,6 +22,22 @@ class FrameSender;
 class UserMessages;
 struct FrameReport;
 
+// The verdict for a heard frame with the [IGate] settings as they are now;
+// RfToIsFilter is parsed again only when its text changes.
+class UpJudge {
+public:
+    explicit UpJudge(const DigiSettings& settings) : settings(settings) {}
+    igate::UpVerdict judge(const igate::HeardFrame& frame);
+
+private:
+    const DigiSettings& settings;
+    std::string filterText;
+    std::variant<PacketFilter, FilterError> filter = PacketFilter{};
+};
+
+// The callsign the IGate logs in with and names after the q-construct.
+std::string igateCall(const DigiSettings& settings);
+
 // The IGate as the station runs it: off until [IGate] Servers names a server;
 // then each frame report is judged for APRS-IS and the line sent while the link
 // is up. What is heard while it is down is not kept for later.
@@ -39,10 +55,6 @@ public:
     void stop();
     void frameHeard(const FrameReport& report);
 
-    // The callsign the IGate logs in with and names after the q-construct.
-    std::string call() const;
-    // The verdict for one heard frame, with the IGate's settings as they are now.
-    igate::UpVerdict judgeUp(const igate::HeardFrame& frame);
 
     struct Counts {
         long gatedUp = 0;
@@ -69,8 +81,7 @@ private:
     const std::string version;
     const LinkTiming timing;
     std::unique_ptr<igate::AprsIsConnection> link;
-    std::string filterText;
-    std::variant<PacketFilter, FilterError> filter = PacketFilter{};
+    UpJudge up{settings};
     std::string downFilterText;
     std::variant<PacketFilter, FilterError> downFilter = PacketFilter{};
     igate::DownGate down;

@@ -85,6 +85,9 @@ INSTANTIATE_TEST_SUITE_P(
         UpCase{"ThirdPartyFromUs", "QQ2GW", "APRS", "", "}QQ9IG>APRS:>x", "", "the inner packet is from this station"},
         UpCase{"ThirdPartyEmpty", "QQ2GW", "APRS", "", "}QQ3XY>APRS:", "", "empty info"},
         UpCase{"ThirdPartyUnreadable", "QQ2GW", "APRS", "", "}garbage", "", "a third-party packet that cannot be read"},
+        // A CR in the inner header would end the line on APRS-IS, and begin another of the sender's choosing.
+        UpCase{"ThirdPartyHeaderWithCr", "QQ2GW", "APRS", "", "}QQ3XY>APRS,W\rQQ9IG>APRS:>forged", "",
+               "a third-party packet that cannot be read"},
         UpCase{"ThirdPartyNoDestination", "QQ2GW", "APRS", "", "}QQ3XY>:x", "", "a third-party packet that cannot be read"},
         UpCase{"FilterPasses", "QQ1AB", "APRS", "", ">x", "QQ1AB>APRS,qAR,QQ9IG-10:>x", {}, true, "b/QQ1*"},
         UpCase{"FilterLeavesOut", "QQ7ZZ", "APRS", "", ">x", "", "left out by RfToIsFilter: no term matched (b/QQ1*)", true,
