@@ -22,6 +22,8 @@ void HeadlessView::follow(const Station& station)
                      [this](const FrameReport& report) { show(report); });
     QObject::connect(&station, &Station::panelChanged, &following,
                      [this](int panel, const std::string& text) { setPanel(panel, text); });
+    QObject::connect(&station.igate(), &IGateStation::stateChanged, &following,
+                     [this](const std::string& text) { print("[status] ", text); });
     QObject::connect(&station, &Station::summaryDue, &following,
                      [this](const std::string& line) { print("[stats] ", line); });
 }

@@ -174,8 +174,8 @@ void Station::start()
     heldTimer.start();
     summaryTimer.start();
     dayTimer.start();
+    igateStation.start(); // before the engine's attempt, whose failure the windows tell in a box that waits
     bConnectToAGW();
-    igateStation.start();
 }
 
 void Station::bConnectToAGW()
