@@ -46,6 +46,18 @@ int hopsTaken(std::string_view via)
     return hops;
 }
 
+int DownGate::heardOnRfWithin(int minutes, qint64 now) const
+{
+    return static_cast<int>(std::count_if(heard.begin(), heard.end(), [&](const auto& station) {
+        return station.second.rf != 0 && now - station.second.rf <= minutes * 60;
+    }));
+}
+
+std::string statusText(long messagesGated, int localStations)
+{
+    return "<IGATE,MSG_CNT=" + std::to_string(messagesGated) + ",LOC_CNT=" + std::to_string(localStations);
+}
+
 DownGate::Heard& DownGate::entry(std::string_view call, qint64 now)
 {
     auto [it, added] = heard.try_emplace(std::string(call));

@@ -44,6 +44,8 @@ public:
     void heardOnRf(std::string_view call, int hops, qint64 now);
     // A frame that went on the air, from this IGate or repeated by the digipeater: its copy within a minute stays off.
     void sentOnRf(std::string_view from, std::string_view data, qint64 now);
+    // The stations heard on the air within the last `minutes`, for the status beacon's LOC_CNT.
+    int heardOnRfWithin(int minutes, qint64 now) const;
     // A line from APRS-IS: its verdict; the sender counts as heard on APRS-IS afterwards.
     DownVerdict judge(const IsPacket& packet, const DownSettings& settings, qint64 now);
 
@@ -62,6 +64,9 @@ private:
     std::deque<qint64> sends;                   // this IGate's transmissions, for TxLimit
     std::map<std::string, bool> courtesyDue;    // senders of messages gated down, before their next position
 };
+
+// The IGate's status beacon text, as the peers send it.
+std::string statusText(long messagesGated, int localStations);
 
 // The hops a frame has come, as its path shows: the used elements, and what a WIDEn-N has counted down.
 int hopsTaken(std::string_view via);

@@ -70,19 +70,73 @@ void IGateStation::start()
                            settings.IGateFilter},
         messages, timing);
     connect(link.get(), &Transport::ready, this, [this] {
+        reachable(true);
         setState("IGate: " + link->connectedText());
     });
     connect(link.get(), &igate::AprsIsConnection::lineReceived, this, &IGateStation::lineFromIs);
-    connect(link.get(), &Transport::lost, this, [this] { setState("IGate: not connected"); });
-    connect(link.get(), &Transport::attemptFailed, this, [this] { setState("IGate: not connected"); });
+    connect(link.get(), &Transport::lost, this, [this] { reachable(false); });
+    connect(link.get(), &Transport::attemptFailed, this, [this] { reachable(false); });
+    if (settings.IGateStatusMinutes > 0) {
+        statusTimer.setInterval(settings.IGateStatusMinutes * 60000);
+        connect(&statusTimer, &QTimer::timeout, this, &IGateStation::sendStatus);
+        statusTimer.start();
+    }
     setState("IGate: connecting to APRS-IS");
     link->start();
 }
 
 void IGateStation::stop()
 {
+    statusTimer.stop();
     if (link)
         link->stop();
+}
+
+void IGateStation::reachable(bool up)
+{
+    if (away == !up)
+        return;
+    away = !up;
+    // Only a change of the station's digipeating makes a row of its own.
+    const bool digipeating = settings.IGateDigiWhenIsDown && fallback && fallback(away);
+    if (away)
+        setState(digipeating ? "IGate: APRS-IS unreachable, fill-in digipeating on" : "IGate: not connected");
+    else if (digipeating)
+        setState("IGate: APRS-IS back, fill-in digipeating off");
+}
+
+bool FillInFallback::set(bool on)
+{
+    if (on == active || (on && settings.Enabled))
+        return false; // a digipeater already digipeats
+    active = on;
+    if (on) {
+        directOnly = settings.DirectOnly;
+        maxHops = settings.MaxHops;
+        settings.DirectOnly = true;
+        settings.MaxHops = 1;
+    } else {
+        settings.DirectOnly = directOnly;
+        settings.MaxHops = maxHops;
+    }
+    settings.Enabled = on;
+    log.AppendNotice(on ? "IGate: APRS-IS unreachable, fill-in digipeating on (DigiWhenIsDown)"
+                        : "IGate: APRS-IS back, fill-in digipeating off (DigiWhenIsDown)");
+    return true;
+}
+
+void IGateStation::ownFrame(const std::string& From, const std::string& To, const std::string& Data)
+{
+    if (link)
+        link->sendLine(From + '>' + To + ",TCPIP*:" + Data.substr(0, Data.find_first_of("\r\n")));
+}
+
+void IGateStation::sendStatus()
+{
+    if (link)
+        link->sendLine(igateCall(settings) + ">APZKES,TCPIP*:" +
+                       igate::statusText(tally.gatedDown,
+                                         down.heardOnRfWithin(settings.IGateHeardMinutes, clock.utcSeconds())));
 }
 
 void IGateStation::setState(std::string text)

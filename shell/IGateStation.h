@@ -6,8 +6,12 @@
 #include "igate/AprsIsConnection.h"
 #include "igate/DownGate.h"
 #include "igate/UpGate.h"
+#include "transport/FrameSender.h"
 
 #include <QObject>
+#include <QTimer>
+
+#include <functional>
 
 #include <map>
 #include <memory>
@@ -54,6 +58,13 @@ public:
     void start();
     void stop();
     void frameHeard(const FrameReport& report);
+    // A frame of this station's own that went on the air: to APRS-IS too, while it is reached.
+    void ownFrame(const std::string& From, const std::string& To, const std::string& Data);
+    // The status beacon, due every StatusMinutes.
+    void sendStatus();
+    // DigiWhenIsDown: told true when APRS-IS becomes unreachable, false once it is back;
+    // answers whether the station's digipeating changed.
+    std::function<bool(bool)> fallback;
 
 
     struct Counts {
@@ -72,6 +83,7 @@ signals:
 private:
     void setState(std::string text);
     void lineFromIs(const std::string& line);
+    void reachable(bool up);
 
     ErrorLog& log;
     const Clock& clock;
@@ -87,6 +99,41 @@ private:
     igate::DownGate down;
     Counts tally;
     std::string state;
+    bool away = false; // APRS-IS is unreachable: a failed attempt or a loss, and no login since
+    QTimer statusTimer;
+};
+
+// DigiWhenIsDown: a receive-only site digipeats as a fill-in (DirectOnly,
+// MaxHops=1) while APRS-IS is unreachable. The settings are changed in memory
+// only, and put back before any save, so that the file never holds the fallback.
+class FillInFallback {
+public:
+    FillInFallback(DigiSettings& settings, ErrorLog& log) : settings(settings), log(log) {}
+    // True when the station's digipeating changed.
+    bool set(bool on);
+
+private:
+    DigiSettings& settings;
+    ErrorLog& log;
+    bool active = false;
+    bool directOnly = false;
+    int16_t maxHops = 0;
+};
+
+// The station's own position report: on the air, and to APRS-IS as well.
+class AlsoToIGate final : public FrameSender {
+public:
+    AlsoToIGate(FrameSender& air, IGateStation& igate) : air(air), igate(igate) {}
+    void SendUIFrame(const std::string& From, const std::string& To, const std::string& Via, const std::string& Data,
+                     int Port, const std::string& FrameKind) override
+    {
+        air.SendUIFrame(From, To, Via, Data, Port, FrameKind);
+        igate.ownFrame(From, To, Data);
+    }
+
+private:
+    FrameSender& air;
+    IGateStation& igate;
 };
 
 } // namespace kestrin

@@ -68,14 +68,17 @@ Station::Station(Context& ctx, SettingsStore& store, UserMessages& messages, Sta
       engine(ctx.settings, linkKinds(ctx, linkMessages, timing)), channelStatistics(ctx.settings),
       messageSender(engine, channelStatistics, ChannelStatistics::Sent::Message, ctx.clock),
       beaconSender(engine, channelStatistics, ChannelStatistics::Sent::Beacon, ctx.clock),
+      positionSender(beaconSender, igateStation),
       digiMessages(ctx.tracer, ctx.settings, ctx.digiFrom, ctx.clock, messageSender, engine,
                    QDir(store.folder()).filePath(QStringLiteral("UsedProofs.txt"))),
-      aprsBeacon(ctx.tracer, ctx.settings, beaconSender), beacons(ctx.tracer, ctx.settings, ctx.clock, beaconSender),
+      aprsBeacon(ctx.tracer, ctx.settings, positionSender), beacons(ctx.tracer, ctx.settings, ctx.clock, beaconSender),
       telemetry(ctx.tracer, ctx.settings, beaconSender, channelStatistics), frameHandler(ctx, engine, digiMessages),
       dailyLog(ctx),
       digiFromEditing(ctx.digiFrom), settingsEditing(ctx, store),
-      igateStation(ctx.errorLog, ctx.clock, ctx.settings, messages, messageSender, versionText(), timing)
+      igateStation(ctx.errorLog, ctx.clock, ctx.settings, messages, messageSender, versionText(), timing),
+      fillIn(ctx.settings, ctx.errorLog)
 {
+    igateStation.fallback = [this](bool on) { return fillIn.set(on); };
     tmrTx.setInterval(timing.txIntervalMs);
     tmrUtil.setInterval(timing.utilIntervalMs);
     heldTimer.setInterval(timing.heldCheckMs);
@@ -223,6 +226,7 @@ void Station::Unload()
         }
     });
     igateStation.stop(); // APRS-IS keeps nothing of ours: its link does not hold the stop up
+    fillIn.set(false);   // the settings saved are the operator's
     transport.stop(); // ends in finishUnload, at once or once the unsent bytes have left
 }
 

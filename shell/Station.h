@@ -145,6 +145,7 @@ private:
     ChannelStatistics channelStatistics;
     CountingSender messageSender; // the station's own frames go through these to be counted
     CountingSender beaconSender;
+    AlsoToIGate positionSender; // the position report goes to APRS-IS too
     DigiMessages digiMessages;
     AprsBeacon aprsBeacon;
     BeaconSchedule beacons;
@@ -154,6 +155,7 @@ private:
     DigiFromEditing digiFromEditing;
     SettingsEditing settingsEditing;
     IGateStation igateStation;
+    FillInFallback fillIn;
     Transport& transport = engine;
     QTimer heldTimer; // sends the ViscousDelay repeats whose time is up
     QTimer summaryTimer;

@@ -154,6 +154,15 @@ TEST_F(DownSequence, CourtesyPositionOnceAfterAMessage)
     EXPECT_FALSE(judgeLine(gate, position, s, Now + 100).sent());
 }
 
+TEST_F(DownSequence, StatusCountsStationsHeardOnTheAirLately)
+{
+    gate.heardOnRf("QQ1AB", 0, Now - 30 * 60);
+    gate.heardOnRf("QQ1CD", 2, Now - 60);
+    gate.heardOnRf("QQ1EF", 0, Now - 30 * 60 - 1);
+    judgeLine(gate, "QQ2XY>APRS,TCPIP*,qAC,T2X:>on APRS-IS only", s, Now);
+    EXPECT_EQ(statusText(3, gate.heardOnRfWithin(30, Now)), "<IGATE,MSG_CNT=3,LOC_CNT=2");
+}
+
 TEST(HopsTaken, CountsUsedElementsAndWideCountdown)
 {
     EXPECT_EQ(hopsTaken(""), 0);

@@ -93,4 +93,61 @@ TEST_F(IGateAtStation, MessagesForStationsHeardHereGoOnTheAir)
     EXPECT_EQ(igate.counts().droppedDown.at("addressee not heard on RF in the last 30 min"), 1);
 }
 
+TEST_F(IGateAtStation, StatusBeaconAndOwnPositionGoToAprsIs)
+{
+    settings.IGateServers = server.address();
+    IGateStation igate(ctx.errorLog, clock, settings, messages, rf, "0.1.0");
+    igate.start();
+    ASSERT_TRUE(pumpUntil([&] { return igate.stateText().starts_with("IGate: Connected"); }));
+    igate.frameHeard(heard("", ">x"));
+    AlsoToIGate position(rf, igate);
+    position.SendUIFrame("QQ9IG-10", "APRS", "WIDE2-1", "!5130.00N/00010.00W#\r", 1, "U");
+    igate.sendStatus();
+    ASSERT_TRUE(pumpUntil([&] { return server.lines.size() >= 4; }));
+    EXPECT_EQ(server.lines[2], "QQ9IG-10>APRS,TCPIP*:!5130.00N/00010.00W#");
+    EXPECT_EQ(server.lines[3], "QQ9IG-10>APZKES,TCPIP*:<IGATE,MSG_CNT=0,LOC_CNT=1");
+    EXPECT_EQ(rf.frames.size(), 1u); // the position on the air as well
+}
+
+// DigiWhenIsDown on a receive-only site: fill-in digipeating while APRS-IS is away, and the operator's settings back after.
+TEST_F(IGateAtStation, FillInDigipeatingWhileAprsIsIsUnreachable)
+{
+    settings.IGateDigiWhenIsDown = true;
+    settings.MaxHops = 4;
+    settings.IGateServers = "127.0.0.1:1," + server.address();
+    FillInFallback fillIn(settings, ctx.errorLog);
+    IGateStation igate(ctx.errorLog, clock, settings, messages, rf, "0.1.0",
+                       [] { LinkTiming t; t.reconnectDelayMs = 20; return t; }());
+    igate.fallback = [&](bool on) { return fillIn.set(on); };
+    std::vector<std::string> rows;
+    QObject::connect(&igate, &IGateStation::stateChanged, [&](const std::string& row) { rows.push_back(row); });
+    igate.start();
+    ASSERT_TRUE(pumpUntil([&] { return igate.stateText().starts_with("IGate: Connected"); }));
+    EXPECT_EQ(rows, (std::vector<std::string>{"IGate: connecting to APRS-IS",
+                                              "IGate: APRS-IS unreachable, fill-in digipeating on",
+                                              "IGate: APRS-IS back, fill-in digipeating off",
+                                              "IGate: Connected to APRS-IS at " + server.address()}));
+    EXPECT_FALSE(settings.Enabled);
+    EXPECT_FALSE(settings.DirectOnly);
+    EXPECT_EQ(settings.MaxHops, 4);
+    const std::string log = errorLogText();
+    EXPECT_NE(log.find("fill-in digipeating on"), std::string::npos);
+    EXPECT_NE(log.find("fill-in digipeating off"), std::string::npos);
+    // While it was on, the station digipeated as a fill-in.
+    EXPECT_TRUE(fillIn.set(true));
+    EXPECT_TRUE(settings.Enabled && settings.DirectOnly && settings.MaxHops == 1);
+}
+
+TEST(FillIn, ADigipeaterIsLeftAsItIs)
+{
+    RecordsFixture f;
+    DigiSettings s;
+    s.Enabled = true;
+    FillInFallback fillIn(s, f.ctx.errorLog);
+    EXPECT_FALSE(fillIn.set(true));
+    EXPECT_FALSE(s.DirectOnly);
+    EXPECT_FALSE(fillIn.set(false));
+    EXPECT_TRUE(s.Enabled);
+}
+
 } // namespace
