@@ -162,22 +162,20 @@ inline constexpr SettingKey SettingKeys[] = {
     // Days of daily frame logs kept; 0: all.
     {"Digi", "KeepLogDays", SettingNumber{&DigiSettings::KeepLogDays, {0, limits::Int16Max, 0}}, Saved::WhenSet,
      SetBy::FileOnly},
-    // The IGate: set by a hand edit of the file.
-    {"IGate", "Servers", SettingText{&DigiSettings::IGateServers}, Saved::WhenSet, SetBy::FileOnly},
-    {"IGate", "Passcode", SettingText{&DigiSettings::IGatePasscode}, Saved::WhenSet, SetBy::FileOnly},
-    {"IGate", "Filter", SettingText{&DigiSettings::IGateFilter}, Saved::WhenSet, SetBy::FileOnly},
-    {"IGate", "Callsign", SettingText{&DigiSettings::IGateCallsign}, Saved::WhenSet, SetBy::FileOnly},
-    {"IGate", "IGateTx", SettingFlag{&DigiSettings::IGateTx}, Saved::WhenSet, SetBy::FileOnly},
-    {"IGate", "HeardMinutes", SettingNumber{&DigiSettings::IGateHeardMinutes, {1, 1440, 30}}, Saved::WhenSet,
-     SetBy::FileOnly},
-    {"IGate", "MaxHopsTo", SettingNumber{&DigiSettings::IGateMaxHopsTo, {0, 7, 2}}, Saved::WhenSet, SetBy::FileOnly},
-    {"IGate", "TxLimit", SettingText{&DigiSettings::IGateTxLimit, "6/10"}, Saved::WhenSet, SetBy::FileOnly},
-    {"IGate", "TxPath", SettingText{&DigiSettings::IGateTxPath, "WIDE1-1"}, Saved::WhenSet, SetBy::FileOnly},
-    {"IGate", "StatusMinutes", SettingNumber{&DigiSettings::IGateStatusMinutes, {0, 1440, 0}}, Saved::WhenSet,
-     SetBy::FileOnly},
-    {"IGate", "DigiWhenIsDown", SettingFlag{&DigiSettings::IGateDigiWhenIsDown}, Saved::WhenSet, SetBy::FileOnly},
-    {"IGate", "RfToIsFilter", SettingText{&DigiSettings::RfToIsFilter}, Saved::WhenSet, SetBy::FileOnly},
-    {"IGate", "IsToRfFilter", SettingText{&DigiSettings::IsToRfFilter}, Saved::WhenSet, SetBy::FileOnly},
+    // The IGate, on the Setup dialog's IGate tab.
+    {"IGate", "Servers", SettingText{&DigiSettings::IGateServers}, Saved::WhenSet},
+    {"IGate", "Passcode", SettingText{&DigiSettings::IGatePasscode}, Saved::WhenSet},
+    {"IGate", "Filter", SettingText{&DigiSettings::IGateFilter}, Saved::WhenSet},
+    {"IGate", "Callsign", SettingText{&DigiSettings::IGateCallsign}, Saved::WhenSet},
+    {"IGate", "IGateTx", SettingFlag{&DigiSettings::IGateTx}, Saved::WhenSet},
+    {"IGate", "HeardMinutes", SettingNumber{&DigiSettings::IGateHeardMinutes, {1, 1440, 30}}, Saved::WhenSet},
+    {"IGate", "MaxHopsTo", SettingNumber{&DigiSettings::IGateMaxHopsTo, {0, 7, 2}}, Saved::WhenSet},
+    {"IGate", "TxLimit", SettingText{&DigiSettings::IGateTxLimit, "6/10"}, Saved::WhenSet},
+    {"IGate", "TxPath", SettingText{&DigiSettings::IGateTxPath, "WIDE1-1"}, Saved::WhenSet},
+    {"IGate", "StatusMinutes", SettingNumber{&DigiSettings::IGateStatusMinutes, {0, 1440, 0}}, Saved::WhenSet},
+    {"IGate", "DigiWhenIsDown", SettingFlag{&DigiSettings::IGateDigiWhenIsDown}, Saved::WhenSet},
+    {"IGate", "RfToIsFilter", SettingText{&DigiSettings::RfToIsFilter}, Saved::WhenSet},
+    {"IGate", "IsToRfFilter", SettingText{&DigiSettings::IsToRfFilter}, Saved::WhenSet},
 };
 
 // Where a key is in its table; a name not there does not compile.
