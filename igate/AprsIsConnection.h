@@ -25,6 +25,7 @@ struct AprsIsLogin {
     std::string passcode; // empty: computed from the call
     std::string version;
     std::string filter; // sent at login
+    bool operator==(const AprsIsLogin&) const = default;
 };
 
 struct AprsIsTiming {

@@ -51,6 +51,7 @@ IGateStation::IGateStation(ErrorLog& log, const Clock& clock, const DigiSettings
     : log(log), clock(clock), settings(settings), messages(messages), rf(rf), version(std::move(version)),
       timing(timing)
 {
+    connect(&statusTimer, &QTimer::timeout, this, &IGateStation::sendStatus);
 }
 
 IGateStation::~IGateStation() = default;
@@ -60,15 +61,20 @@ std::string igateCall(const DigiSettings& settings)
     return settings.IGateCallsign.empty() ? settings.SubAlias : settings.IGateCallsign;
 }
 
+igate::AprsIsLogin IGateStation::loginOf() const
+{
+    return {serverList(settings.IGateServers), igateCall(settings), settings.IGatePasscode, version,
+            settings.IGateFilter};
+}
+
 void IGateStation::start()
 {
+    wanted = true;
     if (!enabled() || link)
         return;
-    link = std::make_unique<igate::AprsIsConnection>(
-        log, clock,
-        igate::AprsIsLogin{serverList(settings.IGateServers), igateCall(settings), settings.IGatePasscode, version,
-                           settings.IGateFilter},
-        messages, timing);
+    loginInUse = loginOf();
+    statusMinutesInUse = settings.IGateStatusMinutes;
+    link = std::make_unique<igate::AprsIsConnection>(log, clock, loginInUse, messages, timing);
     connect(link.get(), &Transport::ready, this, [this] {
         reachable(true);
         setState("IGate: " + link->connectedText());
@@ -78,15 +84,32 @@ void IGateStation::start()
     connect(link.get(), &Transport::attemptFailed, this, [this] { reachable(false); });
     if (settings.IGateStatusMinutes > 0) {
         statusTimer.setInterval(settings.IGateStatusMinutes * 60000);
-        connect(&statusTimer, &QTimer::timeout, this, &IGateStation::sendStatus);
         statusTimer.start();
     }
     setState("IGate: connecting to APRS-IS");
     link->start();
 }
 
+void IGateStation::settingsChanged()
+{
+    if (!wanted || (link && enabled() && loginOf() == loginInUse && settings.IGateStatusMinutes == statusMinutesInUse))
+        return;
+    statusTimer.stop();
+    if (link) {
+        link->disconnectEngine();
+        link.reset();
+    }
+    if (enabled()) {
+        start();
+        return;
+    }
+    reachable(true); // a fill-in digipeater goes back to what it was
+    setState("IGate: off");
+}
+
 void IGateStation::stop()
 {
+    wanted = false;
     statusTimer.stop();
     if (link)
         link->stop();

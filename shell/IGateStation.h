@@ -57,6 +57,8 @@ public:
     bool enabled() const { return !settings.IGateServers.empty(); }
     void start();
     void stop();
+    // The Setup dialog's Ok: a changed login or status interval takes a fresh connection.
+    void settingsChanged();
     void frameHeard(const FrameReport& report);
     // A frame of this station's own that went on the air: to APRS-IS too, while it is reached.
     void ownFrame(const std::string& From, const std::string& To, const std::string& Data);
@@ -82,6 +84,7 @@ signals:
 
 private:
     void setState(std::string text);
+    igate::AprsIsLogin loginOf() const;
     void lineFromIs(const std::string& line);
     void reachable(bool up);
 
@@ -99,6 +102,9 @@ private:
     igate::DownGate down;
     Counts tally;
     std::string state;
+    bool wanted = false; // started, not yet stopped
+    igate::AprsIsLogin loginInUse;
+    int statusMinutesInUse = 0;
     bool away = false; // APRS-IS is unreachable: a failed attempt or a loss, and no login since
     QTimer statusTimer;
 };

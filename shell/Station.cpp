@@ -93,6 +93,7 @@ Station::Station(Context& ctx, SettingsStore& store, UserMessages& messages, Sta
 
     connect(&settingsEditing, &SettingsEditing::settingsChanged, this,
             [this] { keepKeyOutOfCoreFiles(this->ctx.settings); });
+    connect(&settingsEditing, &SettingsEditing::settingsChanged, &igateStation, &IGateStation::settingsChanged);
 
     connect(&tmrTx, &QTimer::timeout, this,
             [this] { continueOnFailure(this->ctx.errorLog, [this] { digiMessages.tmrTx_Timer(); }); });

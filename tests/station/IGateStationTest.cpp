@@ -93,6 +93,25 @@ TEST_F(IGateAtStation, MessagesForStationsHeardHereGoOnTheAir)
     EXPECT_EQ(igate.counts().droppedDown.at("addressee not heard on RF in the last 30 min"), 1);
 }
 
+TEST_F(IGateAtStation, ANewLoginOnOkTakesAFreshConnectionAndNoServerEndsIt)
+{
+    settings.IGateServers = server.address();
+    IGateStation igate(ctx.errorLog, clock, settings, messages, rf, "0.1.0");
+    igate.start();
+    ASSERT_TRUE(pumpUntil([&] { return igate.stateText().starts_with("IGate: Connected"); }));
+    settings.RfToIsFilter = "b/QQ*"; // read at each frame: the link stays
+    igate.settingsChanged();
+    AprsIsStandIn other;
+    settings.IGateServers = other.address();
+    igate.settingsChanged();
+    ASSERT_TRUE(pumpUntil([&] { return igate.stateText() == "IGate: Connected to APRS-IS at " + other.address(); }));
+    EXPECT_EQ(server.accepted, 1);
+    EXPECT_EQ(other.accepted, 1);
+    settings.IGateServers.clear();
+    igate.settingsChanged();
+    EXPECT_EQ(igate.stateText(), "IGate: off");
+}
+
 TEST_F(IGateAtStation, StatusBeaconAndOwnPositionGoToAprsIs)
 {
     settings.IGateServers = server.address();
