@@ -78,6 +78,21 @@ struct DigiSettings {
     std::string HttpAddress;  // where it listens; loopback unless set
     std::string HttpPort;     // kept as typed, as IPPort is; "0": no page
     std::string HttpPassword; // HTTP basic authentication, needed off loopback. Never logged or shown.
+    // The IGate ([IGate]): off while Servers names no server.
+    std::string IGateServers;      // "host:port,host:port", tried in turn
+    std::string IGatePasscode;     // empty: computed from the callsign
+    std::string IGateFilter;       // sent at login: what APRS-IS sends us
+    std::string IGateCallsign;     // empty: SubAlias
+    bool IGateTx = false;          // messages from APRS-IS go on the air
+    int16_t IGateHeardMinutes = 30;
+    int16_t IGateMaxHopsTo = 2;
+    std::string IGateTxLimit;      // "per minute/per 5 minutes"
+    std::string IGateTxPath;
+    int16_t IGateStatusMinutes = 0; // 0: no status beacon
+    bool IGateDigiWhenIsDown = false;
+    std::string RfToIsFilter;      // limits what goes up; empty: everything gateable
+    std::string IsToRfFilter;      // passes other packets down, under the same limit
+
     // Bits per second on air of each port, as PortEnabled numbers them, for the airtime estimate; 0: not set.
     std::array<int32_t, TableSize> PortBaud{};
 };

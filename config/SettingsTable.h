@@ -15,6 +15,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -164,6 +165,20 @@ inline constexpr SettingKey SettingKeys[] = {
     {"Digi", "HttpAddress", SettingText{&DigiSettings::HttpAddress, "127.0.0.1"}, Saved::WhenSet, SetBy::FileOnly},
     {"Digi", "HttpPort", NumberText{&DigiSettings::HttpPort, {0, 65535, 0}}, Saved::WhenSet, SetBy::FileOnly},
     {"Digi", "HttpPassword", SettingText{&DigiSettings::HttpPassword}, Saved::WhenSet, SetBy::FileOnly},
+    // The IGate, on the Setup dialog's IGate tab.
+    {"IGate", "Servers", SettingText{&DigiSettings::IGateServers}, Saved::WhenSet},
+    {"IGate", "Passcode", SettingText{&DigiSettings::IGatePasscode}, Saved::WhenSet},
+    {"IGate", "Filter", SettingText{&DigiSettings::IGateFilter}, Saved::WhenSet},
+    {"IGate", "Callsign", SettingText{&DigiSettings::IGateCallsign}, Saved::WhenSet},
+    {"IGate", "IGateTx", SettingFlag{&DigiSettings::IGateTx}, Saved::WhenSet},
+    {"IGate", "HeardMinutes", SettingNumber{&DigiSettings::IGateHeardMinutes, {1, 1440, 30}}, Saved::WhenSet},
+    {"IGate", "MaxHopsTo", SettingNumber{&DigiSettings::IGateMaxHopsTo, {0, 7, 2}}, Saved::WhenSet},
+    {"IGate", "TxLimit", SettingText{&DigiSettings::IGateTxLimit, "6/10"}, Saved::WhenSet},
+    {"IGate", "TxPath", SettingText{&DigiSettings::IGateTxPath, "WIDE1-1"}, Saved::WhenSet},
+    {"IGate", "StatusMinutes", SettingNumber{&DigiSettings::IGateStatusMinutes, {0, 1440, 0}}, Saved::WhenSet},
+    {"IGate", "DigiWhenIsDown", SettingFlag{&DigiSettings::IGateDigiWhenIsDown}, Saved::WhenSet},
+    {"IGate", "RfToIsFilter", SettingText{&DigiSettings::RfToIsFilter}, Saved::WhenSet},
+    {"IGate", "IsToRfFilter", SettingText{&DigiSettings::IsToRfFilter}, Saved::WhenSet},
 };
 
 // Where a key is in its table; a name not there does not compile.
@@ -241,17 +256,16 @@ namespace settings_table {
 
 consteval bool keysDiffer()
 {
-    std::vector<std::string_view> keys;
+    // A key is named by its section too: [IGate] has a Callsign and a Filter of its own.
+    std::vector<std::pair<std::string_view, std::string_view>> keys;
     for (const SettingKey& setting : SettingKeys)
-        keys.push_back(setting.key);
+        keys.emplace_back(setting.section, setting.key);
     for (const DigiFromColumn& column : DigiFromColumns)
-        keys.push_back(column.key);
+        keys.emplace_back(DigiFromSection, column.key);
     for (const RegionColumn& column : RegionColumns)
-        keys.push_back(column.key);
-    keys.push_back(RuleKey.prefix);
-    keys.push_back(PortEnabledKey.prefix);
-    keys.push_back(PortBaudKey.prefix);
-    keys.push_back(BeaconKey.prefix);
+        keys.emplace_back(RegionSection, column.key);
+    for (const IndexedKey& indexed : {RuleKey, PortEnabledKey, PortBaudKey, BeaconKey})
+        keys.emplace_back(indexed.section, indexed.prefix);
     std::ranges::sort(keys);
     return std::ranges::adjacent_find(keys) == keys.end();
 }

@@ -389,6 +389,11 @@ SetupOutcome checkSetup(const SetupEntries& e)
         return refuse(refusal(std::string(unfit->label) + " " + unfit->call + " does not fit an AX.25 address: " +
                                   unfit->reason + ". " + AddressRule + ".",
                               unfit->field));
+    if (const std::optional<IGateProblem> problem = checkIGate(e.igate, a)) {
+        SetupRefusal refused = refusal(problem->text, problem->field);
+        refused.column = problem->column;
+        return refuse(std::move(refused));
+    }
     outcome.result = std::move(a);
     return outcome;
 }

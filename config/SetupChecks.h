@@ -2,6 +2,7 @@
 #pragma once
 
 #include "base/UserMessages.h"
+#include "config/IGateSetup.h"
 #include "base/DigiSettings.h"
 #include "transport/Interfaces.h"
 
@@ -37,6 +38,7 @@ struct SetupEntries {
     bool directOnly = false, regionalDigi = false;
     std::string viscousDelay = "0", preempt = "Off";
     std::string filter;
+    IGateEntries igate;
 };
 
 struct SetupMessage {

@@ -6,6 +6,7 @@
 #include "config/RuleEditing.h"
 #include "engine/Rules.h"
 #include "errors/EnhancedErrors_Module.h"
+#include "gui/IGateTab.h"
 #include "gui/Metrics.h"
 #include "gui/frmMap.h"
 #include "gui/frmRuleEdit.h"
@@ -105,6 +106,9 @@ frmDigiSetup::frmDigiSetup(SettingsEditing& settings, SettingsStore& store, Erro
             tbsOptions->setTabToolTip(i, QStringLiteral("Set Options for Group %1").arg(i + 1));
         }
     }
+    igateTab = new IGateTab;
+    igateTab->setObjectName(QStringLiteral("picOptions5"));
+    tbsOptions->addTab(igateTab, QStringLiteral("IGate"));
     // Only the shown panel takes input, as only it can be seen.
     auto enableShownPanel = [this](int shown) {
         for (int i = 0; i < tbsOptions->count(); ++i)
@@ -483,6 +487,7 @@ void frmDigiSetup::offerFirstStartValues()
 void frmDigiSetup::fillFromSettings(const DigiSettings& s, const PortEnabled& ports)
 {
     FillRulesList();
+    igateTab->fill(igateEntriesOf(s));
     txtIpAddress->setText(latin1Text(s.IPAddress));
     txtHostPort->setText(latin1Text(s.IPPort));
     cboInterface->setCurrentIndex(std::max(0, cboInterface->findText(latin1Text(s.Interface))));
@@ -636,6 +641,7 @@ SetupEntries frmDigiSetup::entries() const
     e.preempt = latin1Bytes(cboPreempt->currentText());
     e.regionalDigi = chkRegionEnable->isChecked();
     e.filter = bytes(txtFilter);
+    e.igate = igateTab->entries();
     return e;
 }
 
@@ -646,7 +652,7 @@ void frmDigiSetup::cmdOk_Click()
         messages.show(warning.title, warning.text, warning.icon);
     if (const auto* refused = std::get_if<SetupRefusal>(&outcome.result)) {
         // A refusal at a column of the expression is shown beside it, the cursor there.
-        if (refused->column > 0) {
+        if (refused->column > 0 && refused->field == "txtFilter") {
             lblFilterError->setText(latin1Text(refused->message.text));
             showField(refused->field);
             txtFilter->setCursorPosition(static_cast<int>(refused->column) - 1);

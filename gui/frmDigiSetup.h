@@ -20,6 +20,7 @@ class QTreeWidget;
 namespace kestrin {
 
 class ErrorLog;
+class IGateTab;
 class SettingsEditing;
 class SettingsStore;
 class UserMessages;
@@ -73,6 +74,7 @@ private:
     UserMessages& messages;
 
     QTabWidget* tbsOptions = nullptr;
+    IGateTab* igateTab = nullptr;
     QCheckBox* chkEnableDigi = nullptr;
     QLineEdit* txtCallsign = nullptr;
     QCheckBox* chkLog = nullptr;

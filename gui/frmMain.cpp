@@ -61,6 +61,16 @@ frmMain::frmMain(Context& ctx, SettingsStore& store, UserMessages& messages, Sta
         panels[i]->setAccessibleDescription(panelRoles[i]);
         StatusBar1->addWidget(panels[i], i == 0 ? 2 : 1);
     }
+    // The IGate's state, shown once it has one: the settings are read after the window is built.
+    auto* igatePanel = new QLabel(StatusBar1);
+    igatePanel->setObjectName(QStringLiteral("PanelIGate"));
+    igatePanel->setAccessibleDescription(QStringLiteral("IGate"));
+    StatusBar1->addWidget(igatePanel, 1);
+    igatePanel->hide();
+    connect(&owned.igate(), &IGateStation::stateChanged, igatePanel, [igatePanel](const std::string& text) {
+        igatePanel->setText(rowText(text));
+        igatePanel->setVisible(!text.empty());
+    });
 
     connect(&owned.frames(), &FrameHandler::reported, this, &frmMain::showFrame);
     connect(&owned, &Station::panelChanged, this, &frmMain::setPanel);

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/Explain.h"
 
+#include "shell/IGateStation.h"
+
 #include "transport/FrameSender.h"
 #include "transport/MonitorTrace.h"
 #include "base/Clock.h"
@@ -203,6 +205,7 @@ int runExplain(const QString& file, const QString& storeFolder, std::ostream& ou
     DigiMessages messages(ctx.tracer, ctx.settings, ctx.digiFrom, ctx.clock, recorder, recorder);
     messages.explainCommands([&recorder](const std::string& why) { recorder.step(why); });
     FrameHandler handler(ctx, recorder, messages);
+    UpJudge igate(ctx.settings);
     // The longest hold: a copy the dry run finds within it may come after the repeat on air.
     handler.held.jitterMs = [] { return HeldRepeats::MaxJitterMs; };
 
@@ -232,6 +235,11 @@ int runExplain(const QString& file, const QString& storeFolder, std::ostream& ou
             out << "  nothing sent, nothing shown\n";
         for (const std::string& step : recorder.steps)
             out << "    - " << printable(step) << '\n';
+        if (!ctx.settings.IGateServers.empty()) {
+            const igate::UpVerdict up = igate.judge({frame.From, frame.To, frame.Via, frame.Data});
+            out << "  IGate: " << (up.gated() ? "gated as " + printable(up.line) : "not gated, " + printable(up.why))
+                << '\n';
+        }
     }
 
     QFile log(ctx.errorLog.path());

@@ -6,6 +6,7 @@
 #include "config/IniFile.h"
 #include "config/SettingsStore.h"
 #include "kiss/KissConnection.h"
+#include "shell/Version.h"
 #include "stats/StatsTable.h"
 #include "transport/Interfaces.h"
 
@@ -69,13 +70,17 @@ Station::Station(Context& ctx, SettingsStore& store, UserMessages& messages, Sta
       engine(ctx.settings, linkKinds(ctx, linkMessages, timing)), channelStatistics(ctx.settings),
       messageSender(engine, channelStatistics, ChannelStatistics::Sent::Message, ctx.clock),
       beaconSender(engine, channelStatistics, ChannelStatistics::Sent::Beacon, ctx.clock),
+      positionSender(beaconSender, igateStation),
       digiMessages(ctx.tracer, ctx.settings, ctx.digiFrom, ctx.clock, messageSender, engine,
                    QDir(store.folder()).filePath(QStringLiteral("UsedProofs.txt"))),
-      aprsBeacon(ctx.tracer, ctx.settings, beaconSender), beacons(ctx.tracer, ctx.settings, ctx.clock, beaconSender),
+      aprsBeacon(ctx.tracer, ctx.settings, positionSender), beacons(ctx.tracer, ctx.settings, ctx.clock, beaconSender),
       telemetry(ctx.tracer, ctx.settings, beaconSender, channelStatistics), frameHandler(ctx, engine, digiMessages),
       dailyLog(ctx),
-      digiFromEditing(ctx.digiFrom), settingsEditing(ctx, store)
+      digiFromEditing(ctx.digiFrom), settingsEditing(ctx, store),
+      igateStation(ctx.errorLog, ctx.clock, ctx.settings, messages, messageSender, versionText(), timing),
+      fillIn(ctx.settings, ctx.errorLog)
 {
+    igateStation.fallback = [this](bool on) { return fillIn.set(on); };
     tmrTx.setInterval(timing.txIntervalMs);
     tmrUtil.setInterval(timing.utilIntervalMs);
     summaryTimer.setInterval(timing.summaryIntervalMs);
@@ -90,10 +95,12 @@ Station::Station(Context& ctx, SettingsStore& store, UserMessages& messages, Sta
     connect(&frameHandler, &FrameHandler::reported, this, [this](const FrameReport& report) {
         dailyLog.record(report);
         channelStatistics.record(report, this->ctx.clock.utcSeconds());
+        igateStation.frameHeard(report);
     });
 
     connect(&settingsEditing, &SettingsEditing::settingsChanged, this,
             [this] { keepKeyOutOfCoreFiles(this->ctx.settings); });
+    connect(&settingsEditing, &SettingsEditing::settingsChanged, &igateStation, &IGateStation::settingsChanged);
 
     connect(&tmrTx, &QTimer::timeout, this,
             [this] { continueOnFailure(this->ctx.errorLog, [this] { digiMessages.tmrTx_Timer(); }); });
@@ -177,6 +184,7 @@ void Station::start()
     tmrUtil.start();
     summaryTimer.start();
     waitForMidnight();
+    igateStation.start(); // before the engine's attempt, whose failure the windows tell in a box that waits
     bConnectToAGW();
 }
 
@@ -241,6 +249,8 @@ void Station::Unload()
             ctx.errorLog.HandleError(Failure(Failure::ProtocolError, report));
         }
     });
+    igateStation.stop(); // APRS-IS keeps nothing of ours: its link does not hold the stop up
+    fillIn.set(false);   // the settings saved are the operator's
     transport.stop(); // ends in finishUnload, at once or once the unsent bytes have left
 }
 

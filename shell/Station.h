@@ -9,6 +9,7 @@
 #include "network/AprsBeacon.h"
 #include "network/DigiMessages.h"
 #include "shell/BeaconSchedule.h"
+#include "shell/IGateStation.h"
 #include "shell/Links.h"
 #include "shell/PostedMessages.h"
 #include "shell/SettingsEditing.h"
@@ -90,6 +91,8 @@ public:
     const ChannelStatistics& statistics() const { return channelStatistics; }
     // The settings, rules, port switches and regions, and their edits.
     SettingsEditing& settings() { return settingsEditing; }
+    // The IGate to APRS-IS; off unless [IGate] names a server.
+    const IGateStation& igate() const { return igateStation; }
 
     // The File menu's Connect item.
     bool connectItemEnabled() const { return itemEnabled; }
@@ -146,6 +149,7 @@ private:
     ChannelStatistics channelStatistics;
     CountingSender messageSender; // the station's own frames go through these to be counted
     CountingSender beaconSender;
+    AlsoToIGate positionSender; // the position report goes to APRS-IS too
     DigiMessages digiMessages;
     AprsBeacon aprsBeacon;
     BeaconSchedule beacons;
@@ -154,6 +158,8 @@ private:
     DailyLog dailyLog;
     DigiFromEditing digiFromEditing;
     SettingsEditing settingsEditing;
+    IGateStation igateStation;
+    FillInFallback fillIn;
     Transport& transport = engine;
     QTimer heldTimer; // runs only while a ViscousDelay repeat is held, until the first falls due
     QTimer summaryTimer;

@@ -52,6 +52,11 @@ const char* const ShortDupe = "Setting Dupe to less than 9 Seconds might cause p
 const char* const LongDupe = "A Dupe setting between 9 and 60 seconds is better";
 const char* const HostPortRange = "Host Port must be a whole number from 1 to 65535";
 
+const char* const IGateServersForm = "IGate servers: write each as host:port, with a port of 1 to 65535, and a "
+                                    "comma between them, for example rotate.aprs2.net:14580";
+const char* const IGateTxLimitForm =
+    "TxLimit: frames per minute and per 5 minutes, such as 6/10; the second no smaller than the first";
+
 struct OkCase {
     const char* name;
     std::function<void(SetupEntries&)> change;
@@ -198,6 +203,32 @@ INSTANTIATE_TEST_SUITE_P(
     Options, OkChecks,
     ::testing::Values(
         OkCase{"HopsSeven", [](SetupEntries& e) { e.maxHops = "7"; }, nullptr},
+        // The IGate tab.
+        OkCase{"IGateServers", [](SetupEntries& e) { e.igate.servers = "127.0.0.1:14580, euro.aprs2.net:14580"; },
+               nullptr},
+        OkCase{"IGateServerWithoutPort", [](SetupEntries& e) { e.igate.servers = "127.0.0.1:14580,euro.aprs2.net"; },
+               IGateServersForm, "txtIGateServers"},
+        OkCase{"IGateServerPortZero", [](SetupEntries& e) { e.igate.servers = "127.0.0.1:0"; }, IGateServersForm,
+               "txtIGateServers"},
+        OkCase{"IGateEmptyServerInList", [](SetupEntries& e) { e.igate.servers = "127.0.0.1:14580,"; },
+               IGateServersForm, "txtIGateServers"},
+        OkCase{"IGatePasscodeWord", [](SetupEntries& e) { e.igate.passcode = "secret"; },
+               "IGate passcode: a number of 0 to 32767, or -1 to only receive; leave it empty to have it computed "
+               "from the callsign",
+               "txtIGatePasscode"},
+        OkCase{"HeardMinutesZero", [](SetupEntries& e) { e.igate.heardMinutes = "0"; }, "HeardMinutes: a number of 1 to 1440",
+               "txtHeardMinutes"},
+        OkCase{"MaxHopsToEight", [](SetupEntries& e) { e.igate.maxHopsTo = "8"; }, "MaxHopsTo: a number of 0 to 7",
+               "txtMaxHopsTo"},
+        OkCase{"TxLimitOneNumber", [](SetupEntries& e) { e.igate.txLimit = "6"; }, IGateTxLimitForm, "txtTxLimit"},
+        OkCase{"TxLimitFiveBelowMinute", [](SetupEntries& e) { e.igate.txLimit = "6/5"; }, IGateTxLimitForm,
+               "txtTxLimit"},
+        OkCase{"RfToIsFilterUnreadable", [](SetupEntries& e) { e.igate.rfToIsFilter = "b/QQ* &"; },
+               "RfToIsFilter: column 8: the expression ends where a term, \"(\" or \"!\" should follow",
+               "txtRfToIsFilter"},
+        OkCase{"IsToRfFilterUnreadable", [](SetupEntries& e) { e.igate.isToRfFilter = " t/w &"; },
+               "IsToRfFilter: column 6: the expression ends where a term, \"(\" or \"!\" should follow",
+               "txtIsToRfFilter"},
         OkCase{"SerialWithoutDevice",
                [](SetupEntries& e) {
                    e.interface = "KISS-Serial";

@@ -4,7 +4,8 @@
     check_explain.py --kestrin build/bin/kestrin
 
 morning.txt must explain exactly as morning.expected says, with exit 0, and
-filtered.txt (with the filter of filter-store/) as filtered.expected says;
+filtered.txt (with the filter of filter-store/) as filtered.expected says, gated.txt
+(with the IGate of igate-store/) as gated.expected says;
 unreadable.txt must exit 64, naming its first unreadable line.
 """
 
@@ -28,7 +29,7 @@ def main():
     kestrin = os.path.abspath(parser.parse_args().kestrin)
     problems = []
 
-    for name, store in (("morning", "store"), ("filtered", "filter-store")):
+    for name, store in (("morning", "store"), ("filtered", "filter-store"), ("gated", "igate-store")):
         run = explain(kestrin, name + ".txt", store)
         with open(os.path.join(HERE, name + ".expected"), encoding="utf-8") as f:
             expected = f.read()

@@ -143,7 +143,9 @@ private slots:
         frmDigiSetup& d = t.open();
         QCOMPARE(d.windowTitle(), QStringLiteral("Digipeater Setup"));
         auto* tabs = t.find<QTabWidget>("tbsOptions");
-        QCOMPARE(tabs->count(), 6);
+        QCOMPARE(tabs->count(), 7);
+        QCOMPARE(tabs->tabText(5), QStringLiteral("Links"));
+        QCOMPARE(tabs->tabText(6), QStringLiteral("IGate"));
         QCOMPARE(tabs->tabText(2), QStringLiteral("Basic Digi"));
         QCOMPARE(tabs->tabToolTip(3), QStringLiteral("Set Options for Group 4"));
         QCOMPARE(tabs->currentWidget()->objectName(), QStringLiteral("picOptions0"));
@@ -163,6 +165,33 @@ private slots:
             return l->text() == QStringLiteral("Buffer Size") && l->buddy() == t.edit("txtBuff");
         });
         QVERIFY(labelled);
+    }
+
+    void igateTabShowsAndApplies()
+    {
+        Setup t;
+        t.ctx.settings.IGateServers = "rotate.aprs2.net:14580";
+        t.ctx.settings.IGateTx = true;
+        t.open();
+        QCOMPARE(t.edit("txtIGateServers")->text(), QStringLiteral("rotate.aprs2.net:14580"));
+        QVERIFY(t.find<QCheckBox>("chkIGateTx")->isChecked());
+        QCOMPARE(t.edit("txtTxLimit")->text(), QStringLiteral("6/10"));
+        t.type("txtIGateServers", "rotate.aprs2.net");
+        t.click("cmdOk");
+        QVERIFY(t.dialog->isVisible());
+        QCOMPARE(t.find<QTabWidget>("tbsOptions")->currentIndex(), 6); // the refused field, on its tab
+        QCOMPARE(t.ctx.settings.IGateServers, "rotate.aprs2.net:14580");
+        t.messages.shown.clear();
+        t.type("txtIGateServers", "127.0.0.1:14580, euro.aprs2.net:14580");
+        t.type("txtRfToIsFilter", "b/QQ*");
+        t.type("txtHeardMinutes", "45");
+        t.click("chkDigiWhenIsDown");
+        t.click("cmdOk");
+        QCOMPARE(t.dialog->result(), int(QDialog::Accepted));
+        QCOMPARE(t.ctx.settings.IGateServers, "127.0.0.1:14580, euro.aprs2.net:14580");
+        QCOMPARE(t.ctx.settings.RfToIsFilter, "b/QQ*");
+        QCOMPARE(t.ctx.settings.IGateHeardMinutes, 45);
+        QVERIFY(t.ctx.settings.IGateDigiWhenIsDown);
     }
 
     void optionsShowAndApply()
@@ -508,7 +537,7 @@ private slots:
         auto* tabs = t.find<QTabWidget>("tbsOptions");
         QTest::keyClick(t.edit("txtCallsign"), Qt::Key_Tab, Qt::ControlModifier);
         QCOMPARE(tabs->currentIndex(), 1);
-        for (int expected : {2, 3, 4, 5, 0, 1}) {
+        for (int expected : {2, 3, 4, 5, 6, 0, 1}) {
             QTest::keyClick(t.dialog.get(), Qt::Key_Tab, Qt::ControlModifier);
             QCOMPARE(tabs->currentIndex(), expected);
             for (int i = 0; i < tabs->count(); ++i)
