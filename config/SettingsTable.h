@@ -243,7 +243,8 @@ struct NamedKey {
     const char* section;
     const char* key;
 };
-inline constexpr NamedKey SecretKeys[] = {{"Digi", "RemoteCommandKey"}, {"Digi", "HttpPassword"}};
+inline constexpr NamedKey SecretKeys[] = {{"Digi", "RemoteCommandKey"}, {"Digi", "HttpPassword"},
+                                          {"IGate", "Passcode"}};
 inline constexpr IndexedKey PortEnabledKey{"Digi", "PortEnabled"};
 constexpr int StoredPorts = 33; // PortEnabled 0..32; the others are memory only
 // "PortBaud 0": the bit rate of the port PortEnabled 0 switches, when not 1200; written once set.

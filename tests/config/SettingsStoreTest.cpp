@@ -1008,12 +1008,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 } // namespace
 
-// A file holding the remote command key or the page's password is readable by its owner only; any other keeps its mode.
+// A file holding the remote command key, the page's password or the APRS-IS passcode is readable by its owner
+// only; any other keeps its mode.
 struct ModeCase {
     const char* name;
     std::string key;
     QFileDevice::Permissions after;
     std::string password = {}; // the status page's
+    std::string passcode = {}; // the APRS-IS login's
 };
 
 class SavedMode : public Store, public ::testing::WithParamInterface<ModeCase> {};
@@ -1027,6 +1029,7 @@ TEST_P(SavedMode, FollowsTheKey)
     load();
     ctx.settings.RemoteCommandKey = GetParam().key;
     ctx.settings.HttpPassword = GetParam().password;
+    ctx.settings.IGatePasscode = GetParam().passcode;
     ASSERT_TRUE(save());
     const auto mode = QFile::permissions(kestrinIni()) & (Shared | QFileDevice::WriteGroup | QFileDevice::WriteOther);
     EXPECT_EQ(mode, GetParam().after);
@@ -1036,6 +1039,8 @@ INSTANTIATE_TEST_SUITE_P(Table, SavedMode,
                          ::testing::Values(ModeCase{"WithKey", "k3y", QFileDevice::ReadOwner | QFileDevice::WriteOwner},
                                            ModeCase{"WithPagePassword", "", QFileDevice::ReadOwner | QFileDevice::WriteOwner,
                                                     "hill top"},
+                                           ModeCase{"WithAprsIsPasscode", "",
+                                                    QFileDevice::ReadOwner | QFileDevice::WriteOwner, "", "13023"},
                                            ModeCase{"WithoutKey", "",
                                                     QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                                         QFileDevice::ReadGroup | QFileDevice::ReadOther}),
