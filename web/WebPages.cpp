@@ -100,6 +100,19 @@ QByteArray metricsText(const StationState& state, int64_t residentBytes)
     m.sample("kestrin_held_repeats_total", static_cast<double>(state.heldRepeats));
     m.family("kestrin_digipeater_enabled", "gauge", "1 while the digipeater repeats.");
     m.sample("kestrin_digipeater_enabled", state.settings.Enabled ? 1 : 0);
+    if (state.igate) {
+        const IGateStation::Counts& c = state.igate->counts();
+        m.family("kestrin_igate_gated_total", "counter", "Packets gated since the start: up to APRS-IS, down to the air.");
+        m.sample("kestrin_igate_gated_total", static_cast<double>(c.gatedUp), "direction=\"up\"");
+        m.sample("kestrin_igate_gated_total", static_cast<double>(c.gatedDown), "direction=\"down\"");
+        m.family("kestrin_igate_dropped_total", "counter", "Packets not gated, by direction and reason.");
+        for (const auto& [reason, n] : c.dropped)
+            m.sample("kestrin_igate_dropped_total", static_cast<double>(n),
+                     "direction=\"up\",reason=\"" + labelValue(reason) + "\"");
+        for (const auto& [reason, n] : c.droppedDown)
+            m.sample("kestrin_igate_dropped_total", static_cast<double>(n),
+                     "direction=\"down\",reason=\"" + labelValue(reason) + "\"");
+    }
     m.family("process_start_time_seconds", "gauge", "Start time of the process since the epoch, in seconds.");
     m.sample("process_start_time_seconds", static_cast<double>(state.startUtc));
     m.family("process_resident_memory_bytes", "gauge", "Resident memory size in bytes.");
@@ -149,7 +162,14 @@ QByteArray statusJson(const StationState& state)
         {"topSources", callCounts(state.statistics.topSources(state.nowUtc, span, TopCount))},
         {"topDigis", callCounts(state.statistics.topDigis(state.nowUtc, span, TopCount))},
         {"lastFrame", static_cast<qint64>(state.frames.lastSeq())}};
-    return QJsonDocument(status).toJson(QJsonDocument::Compact);
+    if (!state.igate)
+        return QJsonDocument(status).toJson(QJsonDocument::Compact);
+    QJsonObject withIGate = status;
+    const IGateStation::Counts& c = state.igate->counts();
+    withIGate.insert(QStringLiteral("igate"), QJsonObject{{"state", qs(state.igate->stateText())},
+                                                          {"gatedUp", static_cast<qint64>(c.gatedUp)},
+                                                          {"gatedDown", static_cast<qint64>(c.gatedDown)}});
+    return QJsonDocument(withIGate).toJson(QJsonDocument::Compact);
 }
 
 QByteArray framesJson(const FrameRing& frames, uint64_t since)

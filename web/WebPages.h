@@ -3,6 +3,7 @@
 
 #include "base/DigiSettings.h"
 #include "base/DigiFromTable.h"
+#include "shell/IGateStation.h"
 #include "stats/ChannelStatistics.h"
 #include "web/FrameRing.h"
 
@@ -31,6 +32,7 @@ struct StationState {
     int64_t startUtc = 0;
     int64_t nowUtc = 0;
     uint64_t heldRepeats = 0; // repeats ViscousDelay held, sent since the start
+    const IGateStation* igate = nullptr; // while [IGate] names a server
 };
 
 // The Prometheus text format, version 0.0.4.

@@ -190,7 +190,7 @@ bool WebServer::authorized(const QHttpServerRequest& request) const
 StationState WebServer::state() const
 {
     return {ctx.settings, ctx.digiFrom, station.statistics(), ring, link, startUtc, ctx.clock.utcSeconds(),
-            heldRepeats};
+            heldRepeats, ctx.settings.IGateServers.empty() ? nullptr : &station.igate()};
 }
 
 bool WebServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket)

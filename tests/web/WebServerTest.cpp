@@ -125,6 +125,7 @@ TEST_F(WebServerTest, StatusAndMetricsTellTheStationsOwnCounts)
     EXPECT_EQ(status["digiStations"].toArray()[0].toObject()["call"].toString(), QStringLiteral("QQ3EF"));
     EXPECT_EQ(status["topSources"].toArray()[0].toObject()["frames"].toInt(), 5);
     EXPECT_EQ(status["sinceStart"].toObject()["heard"].toInt(), 5);
+    EXPECT_FALSE(status.contains(QStringLiteral("igate"))); // no server named
 
     engine.closeClient();
     ASSERT_TRUE(pumpUntil([&] { return !station->bConnected(); }));
@@ -156,6 +157,20 @@ TEST_F(WebServerTest, StatusAndMetricsTellTheStationsOwnCounts)
     check.closeWriteChannel();
     ASSERT_TRUE(check.waitForFinished());
     EXPECT_EQ(check.exitCode(), 0) << check.readAll().toStdString() << metrics.body;
+}
+
+// With a server named, the IGate's state and counts are on the page and in /metrics.
+TEST_F(WebServerTest, TheIGateIsToldOnceItNamesAServer)
+{
+    ctx.settings.IGateServers = "127.0.0.1:1";
+    serve();
+    const QJsonObject igate = json("/api/status")["igate"].toObject();
+    EXPECT_TRUE(igate.contains(QStringLiteral("state")));
+    EXPECT_EQ(igate["gatedUp"].toInt(), 0);
+    EXPECT_EQ(igate["gatedDown"].toInt(), 0);
+    const Reply metrics = get("/metrics");
+    EXPECT_NE(metrics.body.find("\nkestrin_igate_gated_total{direction=\"up\"} 0\n"), std::string::npos) << metrics.body;
+    EXPECT_NE(metrics.body.find("\nkestrin_igate_gated_total{direction=\"down\"} 0\n"), std::string::npos);
 }
 
 TEST_F(WebServerTest, AnOpenPageHearsEachFrameAsItIsReported)

@@ -48,6 +48,8 @@ function showStatus(s) {
        (link.state ? " (" + link.state + ")" : ""), link.up ? "up" : "down");
   item("Outages", String(link.outages));
   item("Held repeats sent", String(s.heldRepeats));
+  if (s.igate)
+    item("IGate", s.igate.state + " · gated " + s.igate.gatedUp + " up, " + s.igate.gatedDown + " down");
   fillTable("digis", s.digiStations, [d => d.call, d => d.accepted ? "yes" : "no", d => d.frames, d => d.last]);
   fillTable("sources", s.topSources, [t => t.call, t => t.frames]);
 }
