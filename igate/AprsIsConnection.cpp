@@ -127,26 +127,9 @@ void AprsIsConnection::linkEnds()
 
 std::string AprsIsConnection::report(Cause cause, const std::string& reason)
 {
-    std::string text;
-    switch (cause) {
-    case Cause::NoAnswer:
-    case Cause::Unreachable:
-        text = cannotReach(reason);
-        break;
-    case Cause::Closed:
-        text = "The link to the " + engineName() + " ended: the server closed the connection";
-        break;
-    case Cause::Failed:
-        text = "The link to the " + engineName() + " ended: " + reason;
-        break;
-    case Cause::NotReading:
-        text = "The " + engineName() + " stopped reading: " + reason + " bytes were waiting to be sent; link dropped";
-        break;
-    case Cause::StopFailed:
+    const std::string text = plainReport(cause, reason, "the server");
+    if (text.empty())
         return {};
-    }
-    if (cause != Cause::NoAnswer && cause != Cause::Unreachable)
-        text += "; connecting again every " + retryText();
     if (beginOutage(text))
         messages.show("Kestrin", text + ".", UserMessages::Icon::Exclamation);
     return "Not Connected to APRS-IS";

@@ -108,26 +108,9 @@ void KissConnection::setUp()
 
 std::string KissConnection::report(Cause cause, const std::string& reason)
 {
-    std::string text;
-    switch (cause) {
-    case Cause::NoAnswer:
-    case Cause::Unreachable:
-        text = cannotReach(reason);
-        break;
-    case Cause::Closed:
-        text = "The link to the " + engineName() + " ended: the TNC closed the connection";
-        break;
-    case Cause::Failed:
-        text = "The link to the " + engineName() + " ended: " + reason;
-        break;
-    case Cause::NotReading:
-        text = "The " + engineName() + " stopped reading: " + reason + " bytes were waiting to be sent; link dropped";
-        break;
-    case Cause::StopFailed:
+    const std::string text = plainReport(cause, reason, "the TNC");
+    if (text.empty())
         return {};
-    }
-    if (cause != Cause::NoAnswer && cause != Cause::Unreachable)
-        text += "; connecting again every " + retryText();
     if (beginOutage(text))
         messages.show("Kestrin", text + ".", UserMessages::Icon::Critical);
     return "Not Connected to KISS TNC";

@@ -288,6 +288,26 @@ std::string StreamLink::cannotReach(const std::string& reason) const
     return "Cannot reach the " + engineName() + ": " + reason + "; trying again every " + retryText();
 }
 
+std::string StreamLink::plainReport(Cause cause, const std::string& reason, const std::string& closer) const
+{
+    switch (cause) {
+    case Cause::NoAnswer:
+    case Cause::Unreachable:
+        return cannotReach(reason);
+    case Cause::Closed:
+        return "The link to the " + engineName() + " ended: " + closer + " closed the connection; connecting again every " +
+               retryText();
+    case Cause::Failed:
+        return "The link to the " + engineName() + " ended: " + reason + "; connecting again every " + retryText();
+    case Cause::NotReading:
+        return "The " + engineName() + " stopped reading: " + reason +
+               " bytes were waiting to be sent; link dropped; connecting again every " + retryText();
+    case Cause::StopFailed:
+        break;
+    }
+    return {};
+}
+
 std::string StreamLink::retryText() const
 {
     return std::to_string(linkTiming.reconnectDelayMs / 1000) + " s";

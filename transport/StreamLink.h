@@ -115,6 +115,9 @@ protected:
     bool beginOutage(const std::string& report) { return outage.begin(report); }
     std::string cannotReach(const std::string& reason) const;
     std::string retryText() const;
+    // The words of a link that has none of its own for a cause: what ended it and when it is tried
+    // again, `closer` naming who closed it ("the TNC"); empty for a failed stop, which tells nothing.
+    std::string plainReport(Cause cause, const std::string& reason, const std::string& closer) const;
 
     ErrorLog& log;
     const LinkTiming linkTiming;
