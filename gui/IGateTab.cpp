@@ -49,6 +49,7 @@ IGateTab::IGateTab(QWidget* parent)
       txtRfToIsFilter(edit("txtRfToIsFilter", QStringLiteral("Only frames that pass go up; empty: all"))),
       txtIsToRfFilter(edit("txtIsToRfFilter", QStringLiteral("Other packets that go on the air, such as t/w")))
 {
+    txtIGatePasscode->setEchoMode(QLineEdit::Password); // a login, shown as the remote command key is
     auto* form = new QFormLayout(this);
     form->addRow(QStringLiteral("APRS-IS servers"), txtIGateServers);
     form->addRow(QStringLiteral("Passcode"), txtIGatePasscode);
