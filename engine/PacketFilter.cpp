@@ -86,8 +86,11 @@ public:
                 included.push_back(std::string(text.substr(n.begin, n.end - n.begin)));
                 f.root = f.root ? join(PacketFilter::Node::Or, *f.root, node) : node;
             }
-            if (kind == Or)
+            if (kind == Or) {
                 next();
+                if (kind == End) // a "|" joins two terms: one left last is an expression cut short
+                    refuse(at, "the expression ends where a term, \"(\" or \"!\" should follow");
+            }
             if (kind == End)
                 break;
             if (kind == Close)

@@ -232,6 +232,32 @@ std::string logFolderProblem(const QString& dataDir, MessagesFor reader)
                           : std::string(" (With Log=True the daily frame logs go there.)"));
 }
 
+namespace {
+
+// The first filter in use that cannot be read, told as its line: [Digi] Filter, and the IGate's
+// while it names a server.
+std::string unreadableFilter(const DigiSettings& s, const SettingsStore& store)
+{
+    struct InUse {
+        const char* key;
+        const char* section;
+        const std::string* text;
+    };
+    std::vector<InUse> filters{{"Filter", "Digi", &s.Filter}};
+    if (!s.IGateServers.empty())
+        filters.insert(filters.end(), {{"RfToIsFilter", "IGate", &s.RfToIsFilter}, {"IsToRfFilter", "IGate", &s.IsToRfFilter}});
+    for (const InUse& f : filters) {
+        const auto parsed = PacketFilter::parse(*f.text);
+        if (const auto* error = std::get_if<FilterError>(&parsed))
+            return std::string(f.key) + "=" + *f.text + " in [" + f.section + "] of " + local(store.fileOf("Kestrin")) +
+                   " cannot be read: " + error->text() +
+                   ". Correct it, or remove the line for no filter, and start Kestrin again.";
+    }
+    return {};
+}
+
+} // namespace
+
 std::vector<StartupFinding> startupChecks(const Context& ctx, const SettingsStore& store, MessagesFor reader)
 {
     using Icon = UserMessages::Icon;
@@ -250,10 +276,9 @@ std::vector<StartupFinding> startupChecks(const Context& ctx, const SettingsStor
     // A filter that cannot be read passes nothing; headless the station does not start with it.
     const auto filter = PacketFilter::parse(ctx.settings.Filter);
     const FilterError* filterError = std::get_if<FilterError>(&filter);
-    if (headless && filterError)
-        return {{"Filter=" + ctx.settings.Filter + inDigiOf(store) + " cannot be read: " + filterError->text() +
-                     ". Correct it, or remove the line for no filter, and start Kestrin again.",
-                 Icon::Critical, FolderUnusable}};
+    if (headless)
+        if (const std::string unreadable = unreadableFilter(ctx.settings, store); !unreadable.empty())
+            return {{unreadable, Icon::Critical, FolderUnusable}};
     const std::string logFolder = ctx.settings.Log ? logFolderProblem(ctx.dataDir, reader) : std::string();
     // Not logged: the error log lies in that folder, and its failed write would be told again.
     if (headless && !logFolder.empty())

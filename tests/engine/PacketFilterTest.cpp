@@ -49,7 +49,7 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"x/1", 1, "\"x\" is not a term"}, ParseCase{"t", 2, "must be followed by"},
         ParseCase{"t/pz", 4, "\"z\" is not a type"}, ParseCase{"r/91/0/10", 3, "latitude must be from -90"},
         ParseCase{"r/51/x/10", 6, "must be a number"}, ParseCase{"r/51/0", 1, "a latitude, a longitude and km"},
-        ParseCase{"m/-1", 3, "from 0"}, ParseCase{"t/p &", 6, "ends where a term"},
+        ParseCase{"m/-1", 3, "from 0"}, ParseCase{"t/p &", 6, "ends where a term"}, ParseCase{"t/p |", 6, "ends where a term"},
         ParseCase{"t/p & & t/s", 7, "expected a term"}, ParseCase{"( t/p", 6, "is never closed"},
         ParseCase{"t/p )", 5, "without its"}, ParseCase{"t/p & -b/X", 7, "stands alone"},
         ParseCase{"-b/X & t/p", 6, "cannot follow an excluding term"}, ParseCase{"( -b/X )", 3, "stands alone"},
