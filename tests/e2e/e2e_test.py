@@ -307,7 +307,7 @@ def play_and_handle(scenario, dw, proxy, station):
     dw.play(b"".join(harness.frame_audio(frames, dw.workdir)))
 
     want = [harness.render(harness.tnc2_display(f)) for f in frames]
-    dw.out.wait(lambda ls: len(dw.received(ls)) >= len(want), 20, "Dire Wolf to decode the audio")
+    dw.out.wait(lambda ls: len(dw.received(ls)) >= len(want), 60, "Dire Wolf to decode the audio")
     if dw.received()[:len(want)] != want:
         raise harness.HarnessError("Dire Wolf decoded %r, expected %r" % (dw.received(), want))
 

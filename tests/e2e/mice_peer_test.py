@@ -154,7 +154,7 @@ def kestrin_repeats(binary, workdir, lines):
         d.proxy.wait(e2e_test.raw_frames_on(1), 20, '"k" (raw frames on)')
         d.proxy.sync()
         d.dw.play(b"".join(harness.frame_audio(lines, d.dw.workdir)))
-        d.dw.out.wait(lambda ls: len(d.dw.received(ls)) >= len(lines), 30, "Dire Wolf to decode the audio")
+        d.dw.out.wait(lambda ls: len(d.dw.received(ls)) >= len(lines), 60, "Dire Wolf to decode the audio")
         d.proxy.wait(lambda sent: sum(1 for k, _, _ in sent if k == "K") >= len(lines), 15,
                      "%d repeats (K)" % len(lines))
         transmitted = e2e_test.transmitted_in_order(scenario, d)

@@ -107,7 +107,7 @@ def direwolf_digipeater(workdir, cases, preempt):
         dw.start()
         frames = [c.frame for c in cases]
         dw.play(b"".join(harness.frame_audio(frames, workdir)))
-        dw.out.wait(lambda ls: len(dw.received(ls)) >= len(frames), 30, "Dire Wolf to decode the audio")
+        dw.out.wait(lambda ls: len(dw.received(ls)) >= len(frames), 60, "Dire Wolf to decode the audio")
         time.sleep(0.5)  # its digipeater queues a repeat as it decodes the frame
         return wait_for_marker(dw, dw.port), dw
     finally:

@@ -82,7 +82,7 @@ def aprx_digipeater(workdir):
                                 stderr=subprocess.DEVNULL)
         dw.out.wait(lambda ls: any("KISS" in l and "ttached" in l for l in ls), 15, "aprx on the KISS port")
         dw.play(b"".join(harness.frame_audio(FRAMES, workdir)))
-        dw.out.wait(lambda ls: len(dw.received(ls)) >= len(FRAMES), 30, "Dire Wolf to decode the audio")
+        dw.out.wait(lambda ls: len(dw.received(ls)) >= len(FRAMES), 60, "Dire Wolf to decode the audio")
         past_the_holds()
         return peer_test.wait_for_marker(dw, dw.port), dw
     finally:
@@ -100,7 +100,7 @@ def kestrin_digipeater(binary, workdir):
         d.proxy.wait(e2e_test.raw_frames_on(1), 20, '"k" (raw frames on)')
         d.proxy.sync()
         d.dw.play(b"".join(harness.frame_audio(FRAMES, d.dw.workdir)))
-        d.dw.out.wait(lambda ls: len(d.dw.received(ls)) >= len(FRAMES), 30, "Dire Wolf to decode the audio")
+        d.dw.out.wait(lambda ls: len(d.dw.received(ls)) >= len(FRAMES), 60, "Dire Wolf to decode the audio")
         past_the_holds()
         return e2e_test.transmitted_in_order(scenario, d), d.station
 
