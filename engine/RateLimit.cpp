@@ -6,22 +6,22 @@
 
 namespace kestrin {
 
-double RateLimit::refilled(const Bucket& bucket, int perMinute, const QDateTime& now)
+double RateLimit::refilled(const Bucket& bucket, int perMinute, qint64 nowMs)
 {
     // A clock set back refills nothing.
-    const qint64 elapsed = std::max<qint64>(0, bucket.updated.msecsTo(now));
+    const qint64 elapsed = std::max<qint64>(0, nowMs - bucket.updatedMs);
     return std::min<double>(perMinute, bucket.tokens + static_cast<double>(elapsed) * perMinute / 60000.0);
 }
 
-bool RateLimit::makeRoom(int perMinute, const QDateTime& now)
+bool RateLimit::makeRoom(int perMinute, qint64 nowMs)
 {
-    std::erase_if(buckets, [&](const auto& item) { return refilled(item.second, perMinute, now) >= perMinute; });
+    std::erase_if(buckets, [&](const auto& item) { return refilled(item.second, perMinute, nowMs) >= perMinute; });
     if (buckets.size() < MaxSources)
         return true;
     const auto fullest = std::max_element(buckets.begin(), buckets.end(), [&](const auto& a, const auto& b) {
-        return refilled(a.second, perMinute, now) < refilled(b.second, perMinute, now);
+        return refilled(a.second, perMinute, nowMs) < refilled(b.second, perMinute, nowMs);
     });
-    if (refilled(fullest->second, perMinute, now) < 1)
+    if (refilled(fullest->second, perMinute, nowMs) < 1)
         return false;
     buckets.erase(fullest);
     return true;
@@ -29,17 +29,18 @@ bool RateLimit::makeRoom(int perMinute, const QDateTime& now)
 
 bool RateLimit::bTake(const std::string& source, int perMinute, const QDateTime& now, int& left)
 {
+    const qint64 nowMs = now.toMSecsSinceEpoch();
     auto found = buckets.find(source);
     if (found == buckets.end()) {
-        if (buckets.size() >= MaxSources && !makeRoom(perMinute, now)) {
+        if (buckets.size() >= MaxSources && !makeRoom(perMinute, nowMs)) {
             left = 0;
             return false;
         }
-        found = buckets.emplace(source, Bucket{static_cast<double>(perMinute), now}).first;
+        found = buckets.emplace(source, Bucket{static_cast<double>(perMinute), nowMs}).first;
     }
     Bucket& bucket = found->second;
-    bucket.tokens = refilled(bucket, perMinute, now);
-    bucket.updated = now;
+    bucket.tokens = refilled(bucket, perMinute, nowMs);
+    bucket.updatedMs = nowMs;
     const bool allowed = bucket.tokens >= 1;
     if (allowed)
         bucket.tokens -= 1;

@@ -25,12 +25,14 @@ public:
     std::size_t size() const { return buckets.size(); }
 
 private:
+    // Times are milliseconds since the epoch: a scan of the table compares a thousand of them, and a
+    // local QDateTime would consult the time zone for each.
     struct Bucket {
         double tokens = 0;
-        QDateTime updated;
+        qint64 updatedMs = 0;
     };
-    static double refilled(const Bucket& bucket, int perMinute, const QDateTime& now);
-    bool makeRoom(int perMinute, const QDateTime& now); // false: every bucket is spent
+    static double refilled(const Bucket& bucket, int perMinute, qint64 nowMs);
+    bool makeRoom(int perMinute, qint64 nowMs); // false: every bucket is spent
 
     std::unordered_map<std::string, Bucket> buckets;
 };
