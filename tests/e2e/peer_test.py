@@ -77,7 +77,9 @@ PREEMPT_CASES = [
 
 
 def info_of(line):
-    return line.split(":", 1)[1]
+    """The information field of a monitor line; None for a line that holds no frame."""
+    parts = line.split(":", 1)
+    return parts[1] if len(parts) == 2 else None
 
 
 def by_info(transmitted):
@@ -85,8 +87,9 @@ def by_info(transmitted):
     infos = {info_of(c.frame) for c in CASES + PREEMPT_CASES}
     result = {}
     for line in transmitted:
-        if info_of(line) in infos:
-            result.setdefault(info_of(line), []).append(line)
+        info = info_of(line)
+        if info in infos:
+            result.setdefault(info, []).append(line)
     return result
 
 
