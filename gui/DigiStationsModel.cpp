@@ -4,7 +4,7 @@
 #include "base/DigiSettings.h"
 #include "digipeater/DigiFromEditing.h"
 #include "network/Coordinates.h"
-#include "shell/RowText.h"
+#include "shell/Latin1Text.h"
 
 #include <cmath>
 #include <limits>

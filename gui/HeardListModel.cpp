@@ -2,7 +2,7 @@
 #include "gui/HeardListModel.h"
 
 #include "engine/HeardList.h"
-#include "shell/RowText.h"
+#include "shell/Latin1Text.h"
 
 #include <QDateTime>
 

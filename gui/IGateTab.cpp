@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/IGateTab.h"
 
-#include "shell/RowText.h"
+#include "shell/Latin1Text.h"
 
 #include <QCheckBox>
 #include <QFormLayout>
@@ -24,11 +24,6 @@ QCheckBox* check(const char* name, const QString& caption)
     auto* box = new QCheckBox(caption);
     box->setObjectName(QString::fromLatin1(name));
     return box;
-}
-
-std::string bytesOf(const QLineEdit* line)
-{
-    return latin1Bytes(line->text());
 }
 
 } // namespace
@@ -82,19 +77,19 @@ void IGateTab::fill(const IGateEntries& e)
 IGateEntries IGateTab::entries() const
 {
     IGateEntries e;
-    e.servers = bytesOf(txtIGateServers);
-    e.passcode = bytesOf(txtIGatePasscode);
-    e.callsign = bytesOf(txtIGateCallsign);
-    e.filter = bytesOf(txtIGateFilter);
+    e.servers = latin1Bytes(txtIGateServers->text());
+    e.passcode = latin1Bytes(txtIGatePasscode->text());
+    e.callsign = latin1Bytes(txtIGateCallsign->text());
+    e.filter = latin1Bytes(txtIGateFilter->text());
     e.tx = chkIGateTx->isChecked();
-    e.heardMinutes = bytesOf(txtHeardMinutes);
-    e.maxHopsTo = bytesOf(txtMaxHopsTo);
-    e.txLimit = bytesOf(txtTxLimit);
-    e.txPath = bytesOf(txtTxPath);
-    e.statusMinutes = bytesOf(txtStatusMinutes);
+    e.heardMinutes = latin1Bytes(txtHeardMinutes->text());
+    e.maxHopsTo = latin1Bytes(txtMaxHopsTo->text());
+    e.txLimit = latin1Bytes(txtTxLimit->text());
+    e.txPath = latin1Bytes(txtTxPath->text());
+    e.statusMinutes = latin1Bytes(txtStatusMinutes->text());
     e.digiWhenIsDown = chkDigiWhenIsDown->isChecked();
-    e.rfToIsFilter = bytesOf(txtRfToIsFilter);
-    e.isToRfFilter = bytesOf(txtIsToRfFilter);
+    e.rfToIsFilter = latin1Bytes(txtRfToIsFilter->text());
+    e.isToRfFilter = latin1Bytes(txtIsToRfFilter->text());
     return e;
 }
 

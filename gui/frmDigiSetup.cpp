@@ -11,8 +11,8 @@
 #include "gui/frmMap.h"
 #include "gui/frmRuleEdit.h"
 #include "regions/RegionEditing.h"
+#include "shell/Latin1Text.h"
 #include "shell/Links.h"
-#include "shell/RowText.h"
 #include "shell/SettingsEditing.h"
 #include "shell/Station.h"
 #include "transport/Interfaces.h"
@@ -44,11 +44,6 @@ namespace {
 
 constexpr int DialogWidth = 8070, DialogHeight = 5220; // 1/1440 inch
 constexpr int PanelWidth = 7245, PanelHeight = 3780;
-
-std::string bytes(const QLineEdit* edit)
-{
-    return latin1Bytes(edit->text());
-}
 
 QLineEdit* lineEdit(const char* name)
 {
@@ -598,49 +593,49 @@ SetupEntries frmDigiSetup::entries() const
     SetupEntries e;
     for (int i = 0; i < lstRules->count(); ++i)
         e.rules.push_back(latin1Bytes(lstRules->item(i)->text()));
-    e.callsign = bytes(txtCallsign);
-    e.latitude = bytes(txtLatitude);
-    e.longitude = bytes(txtLongitude);
-    e.txInterval = bytes(txtTxInterval);
-    e.txPort = bytes(txtTxPort);
-    e.path = bytes(txtPath);
-    e.buffer = bytes(txtBuff);
+    e.callsign = latin1Bytes(txtCallsign->text());
+    e.latitude = latin1Bytes(txtLatitude->text());
+    e.longitude = latin1Bytes(txtLongitude->text());
+    e.txInterval = latin1Bytes(txtTxInterval->text());
+    e.txPort = latin1Bytes(txtTxPort->text());
+    e.path = latin1Bytes(txtPath->text());
+    e.buffer = latin1Bytes(txtBuff->text());
     e.log = chkLog->isChecked();
     e.enableDigi = chkEnableDigi->isChecked();
     e.ignoreIgate = chkIgnoreIgate->isChecked();
-    e.alias = bytes(txtAlias);
-    e.subAlias = bytes(txtSubAlias);
-    e.remoteCommandFrom = bytes(txtRemoteCommandFrom);
+    e.alias = latin1Bytes(txtAlias->text());
+    e.subAlias = latin1Bytes(txtSubAlias->text());
+    e.remoteCommandFrom = latin1Bytes(txtRemoteCommandFrom->text());
     // UTF-8, not Latin-1: a letter Latin-1 lacks would become "?", and the check would pass it.
     e.remoteCommandKey = txtRemoteCommandKey->text().toStdString();
     e.trace = chkTrace->isChecked();
     e.wide = chkWide->isChecked();
     e.alwaysDigiMobiles = chkAlwaysDigiMobiles->isChecked();
-    e.dupe = bytes(txtDupe);
+    e.dupe = latin1Bytes(txtDupe->text());
     for (int i = 0; i < SetupPorts; ++i)
         e.ports[i] = trvAGWPorts->topLevelItem(i)->checkState(0) == Qt::Checked;
-    e.ipAddress = bytes(txtIpAddress);
-    e.hostPort = bytes(txtHostPort);
+    e.ipAddress = latin1Bytes(txtIpAddress->text());
+    e.hostPort = latin1Bytes(txtHostPort->text());
     e.interface = cboInterface->currentText().toStdString();
-    e.serialDevice = bytes(txtSerialDevice);
-    e.serialBaud = bytes(txtSerialBaud);
-    e.kissTxDelay = bytes(txtKissTxDelay);
-    e.kissPersist = bytes(txtKissPersist);
-    e.kissSlotTime = bytes(txtKissSlotTime);
+    e.serialDevice = latin1Bytes(txtSerialDevice->text());
+    e.serialBaud = latin1Bytes(txtSerialBaud->text());
+    e.kissTxDelay = latin1Bytes(txtKissTxDelay->text());
+    e.kissPersist = latin1Bytes(txtKissPersist->text());
+    e.kissSlotTime = latin1Bytes(txtKissSlotTime->text());
     e.ownCallInWide = chkOwnCallInWide->isChecked();
-    e.maxHops = bytes(txtMaxHops);
-    e.maxPerSourcePerMinute = bytes(txtMaxPerSourcePerMinute);
-    e.maxRepeatsPerMinute = bytes(txtMaxRepeatsPerMinute);
+    e.maxHops = latin1Bytes(txtMaxHops->text());
+    e.maxPerSourcePerMinute = latin1Bytes(txtMaxPerSourcePerMinute->text());
+    e.maxRepeatsPerMinute = latin1Bytes(txtMaxRepeatsPerMinute->text());
     e.newDigisAllowed = chkNewDigisAllowed->isChecked();
-    e.beaconInterval = bytes(txtBeaconInterval);
-    e.beaconSymbol = bytes(txtBeaconSymbol);
-    e.beaconComment = bytes(txtBeaconComment);
-    e.beaconPath = bytes(txtBeaconPath);
+    e.beaconInterval = latin1Bytes(txtBeaconInterval->text());
+    e.beaconSymbol = latin1Bytes(txtBeaconSymbol->text());
+    e.beaconComment = latin1Bytes(txtBeaconComment->text());
+    e.beaconPath = latin1Bytes(txtBeaconPath->text());
     e.directOnly = chkDirectOnly->isChecked();
-    e.viscousDelay = bytes(txtViscousDelay);
+    e.viscousDelay = latin1Bytes(txtViscousDelay->text());
     e.preempt = latin1Bytes(cboPreempt->currentText());
     e.regionalDigi = chkRegionEnable->isChecked();
-    e.filter = bytes(txtFilter);
+    e.filter = latin1Bytes(txtFilter->text());
     e.igate = igateTab->entries();
     return e;
 }

@@ -6,7 +6,7 @@
 #include "digipeater/FrameHandler.h"
 #include "gui/DigiStationsModel.h"
 #include "gui/Metrics.h"
-#include "shell/RowText.h"
+#include "shell/Latin1Text.h"
 
 #include <QCloseEvent>
 #include <QHeaderView>

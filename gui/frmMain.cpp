@@ -4,7 +4,7 @@
 #include "digipeater/Context.h"
 #include "gui/Metrics.h"
 #include "gui/SplitterHost.h"
-#include "shell/RowText.h"
+#include "shell/Latin1Text.h"
 
 #include <QCloseEvent>
 #include <QLabel>

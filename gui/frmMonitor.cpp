@@ -2,7 +2,7 @@
 #include "gui/frmMonitor.h"
 
 #include "gui/Metrics.h"
-#include "shell/RowText.h"
+#include "shell/Latin1Text.h"
 
 #include <QCloseEvent>
 #include <QListWidget>

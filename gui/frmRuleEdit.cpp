@@ -2,8 +2,8 @@
 #include "gui/frmRuleEdit.h"
 
 #include "gui/Metrics.h"
+#include "shell/Latin1Text.h"
 #include "shell/SettingsEditing.h"
-#include "shell/RowText.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>

@@ -14,7 +14,7 @@
 #include "engine/DecisionTrace.h"
 #include "network/DigiMessages.h"
 #include "shell/CommandLine.h"
-#include "shell/RowText.h"
+#include "shell/Latin1Text.h"
 #include "shell/StartupChecks.h"
 
 #include <QFile>

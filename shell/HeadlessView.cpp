@@ -3,7 +3,7 @@
 
 #include "base/Text.h"
 #include "network/DigiMessages.h"
-#include "shell/RowText.h"
+#include "shell/Latin1Text.h"
 #include "shell/Station.h"
 
 #include <QAbstractEventDispatcher>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "shell/RowText.h"
+#include "shell/Latin1Text.h"
 
 #include <QByteArray>
 
