@@ -17,6 +17,9 @@ namespace kestrin {
 class Clock;
 class ErrorLog;
 class UserMessages;
+namespace test {
+class AgwProbe;
+}
 
 // Timer durations and limits, injected so tests can run the set-up in milliseconds.
 struct AgwTiming : LinkTiming {
@@ -50,9 +53,9 @@ public:
     std::string connectedText() const override;
     State state() const;
 
-    void tmrAGWConnect_Timer() { connectTimedOut(); }
-
 private:
+    friend class test::AgwProbe; // the tests drive the socket and the attempt's timer
+
     QIODevice& device() override { return tcpWinsock; }
     void openDevice() override;
     void startAsked() override;
@@ -88,11 +91,7 @@ private:
     // When an engine message was last shown since the last connection.
     QDateTime lastEngineReport;
 
-public:
     QTcpSocket tcpWinsock;
-    QTimer& tmrAGWConnect = connectTimer;
-
-private:
     QTimer answerTimer; // the wait for a port-information or version answer
     Watchdog watchdog;
 };

@@ -30,6 +30,9 @@ namespace kestrin {
 struct Context;
 class SettingsStore;
 class UserMessages;
+namespace test {
+class StationProbe;
+}
 
 // Timer durations, injected so tests can run the set-up in milliseconds.
 struct StationOptions : AgwTiming {
@@ -102,14 +105,6 @@ public:
                           const std::string& Data, int Length, const std::string& FrameType, int Port,
                           const std::string& PID = FrameHandler::AprsPid);
 
-    // Test seams: the station's own tests look at its timers and drive its connection.
-    const QTimer& txTimerForTests() const { return tmrTx; }
-    const QTimer& utilTimerForTests() const { return tmrUtil; }
-    const QTimer& heldTimerForTests() const { return heldTimer; }
-    AgwConnection& connectionForTests() { return dynamic_cast<AgwConnection&>(*engine.chosen()); }
-    Transport* furtherLinkForTests(int link) { return engine.further(link); }
-    HeldRepeats& heldForTests() { return frameHandler.held; }
-
 signals:
     void connectItemChanged(bool enabled, const QString& caption);
     void connecting(const std::string& engine); // at each connection attempt: "127.0.0.1:8000", "the KISS TNC on /dev/ttyUSB0"
@@ -119,6 +114,8 @@ signals:
     void linkChanged(int link, const std::string& text); // a further link's state: "Link 1: ..."
 
 private:
+    friend class test::StationProbe; // the station's tests look at its timers and drive its connection
+
     void engineReady(const EngineReport& report);
     void engineLost(const std::string& reason);
     void finishUnload(qint64 unsent);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The connection's transitions, one row each: a state reached against the
 // fake engine, one event, the state it leads to and what it emits and sends.
+#include "support/AgwProbe.h"
 #include "support/FakeEngine.h"
 #include "support/RecordingMessages.h"
 #include "support/RecordsFixture.h"
@@ -169,7 +170,7 @@ protected:
             link->start();
             break;
         case Event::ConnectTimeout:
-            link->tmrAGWConnect_Timer();
+            AgwProbe::tmrAGWConnect_Timer(*link);
             break;
         case Event::PortsAnswer:
             engine.send(agwFrame('G', engine.portInfo));

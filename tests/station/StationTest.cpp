@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "station/StationProbe.h"
+#include "support/AgwProbe.h"
 #include "support/FakeEngine.h"
 #include "support/Fakes.h"
 #include "support/FileSizeLimit.h"
@@ -198,14 +200,14 @@ TEST_P(Unreachable, FirstFailedAttemptIsToldOnceAndLogged)
         engine.stop();
     make(timing).start();
     if (!c.refused)
-        station->connectionForTests().tmrAGWConnect_Timer(); // the attempt's time is up before the engine has answered
+        AgwProbe::tmrAGWConnect_Timer(StationProbe::connection(*station)); // the attempt's time is up before the engine has answered
     ASSERT_TRUE(pumpUntil([&] { return !messages.shown.empty(); }));
 
     std::string text = c.text;
     if (const size_t at = text.find('@'); at != std::string::npos)
         text.replace(at, 1, ctx.settings.IPPort);
     if (!c.headless && c.refused)
-        text = station->connectionForTests().tcpWinsock.errorString().toStdString() + ErrorAdvice;
+        text = StationProbe::tcpWinsock(*station).errorString().toStdString() + ErrorAdvice;
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].title, c.title);
     EXPECT_EQ(messages.shown[0].text, text);
@@ -213,7 +215,7 @@ TEST_P(Unreachable, FirstFailedAttemptIsToldOnceAndLogged)
 
     EXPECT_EQ(items, (std::vector<MenuItem>{{true, "Disconnect"}})); // the retries can be stopped
     EXPECT_FALSE(station->bConnected());
-    EXPECT_FALSE(station->connectionForTests().tmrAGWConnect.isActive());
+    EXPECT_FALSE(AgwProbe::tmrAGWConnect(StationProbe::connection(*station)).isActive());
     EXPECT_EQ(view.panels[1], "Not Connected to the AGWPE");
     EXPECT_EQ(occurrences(errorLogText(), "< Cannot reach the AGW engine at 127.0.0.1 port " + ctx.settings.IPPort + ": "),
               1u)
@@ -317,8 +319,8 @@ TEST_F(StationTest, CloseInsideAFrameIsHandledAndTheNextConnectionStartsClean)
     make().start();
     ASSERT_TRUE(pumpUntil([&] { return engine.connections == 1 && !station->bConnected(); }));
 
-    EXPECT_FALSE(station->txTimerForTests().isActive());
-    EXPECT_FALSE(station->utilTimerForTests().isActive());
+    EXPECT_FALSE(StationProbe::tmrTx(*station).isActive());
+    EXPECT_FALSE(StationProbe::tmrUtil(*station).isActive());
     EXPECT_EQ(station->connectItemCaption(), "Disconnect"); // it is retried
     EXPECT_TRUE(station->connectItemEnabled());
     EXPECT_EQ(view.panels[1], "Not Connected to AGW");
@@ -333,8 +335,8 @@ TEST_F(StationTest, CloseInsideAFrameIsHandledAndTheNextConnectionStartsClean)
     EXPECT_EQ(engine.kinds(2), "GRKKXk");
     EXPECT_EQ(ctx.portDescriptions[0], "Port1 first radio");
     EXPECT_EQ(view.panels[3], "AGW Version 2005.127");
-    EXPECT_TRUE(station->txTimerForTests().isActive());
-    EXPECT_TRUE(station->utilTimerForTests().isActive());
+    EXPECT_TRUE(StationProbe::tmrTx(*station).isActive());
+    EXPECT_TRUE(StationProbe::tmrUtil(*station).isActive());
 }
 
 TEST_F(StationTest, MenuDisconnectUnregistersAndLeavesTheTimersRunning)
@@ -346,8 +348,8 @@ TEST_F(StationTest, MenuDisconnectUnregistersAndLeavesTheTimersRunning)
 
     EXPECT_EQ(engine.kinds(1), "GRKKXkx");
     EXPECT_FALSE(station->bConnected());
-    EXPECT_TRUE(station->txTimerForTests().isActive());
-    EXPECT_TRUE(station->utilTimerForTests().isActive());
+    EXPECT_TRUE(StationProbe::tmrTx(*station).isActive());
+    EXPECT_TRUE(StationProbe::tmrUtil(*station).isActive());
     EXPECT_EQ(station->connectItemCaption(), "Connect");
     EXPECT_EQ(view.panels[1], "Not Connected to AGW");
     EXPECT_EQ(view.panels[3], "");
@@ -458,9 +460,9 @@ TEST_F(StationTest, FurtherLinkRepeatsOnItsOwnPortsWhileLinkZeroIsAway)
         });
     };
     engine.stop(); // link 0's engine goes away; the second radio goes on
-    ASSERT_TRUE(pumpUntil([&] { return !station->connectionForTests().bConnected(); }));
-    EXPECT_TRUE(station->utilTimerForTests().isActive()) << "the remote shutdown check goes on";
-    EXPECT_TRUE(station->txTimerForTests().isActive());
+    ASSERT_TRUE(pumpUntil([&] { return !StationProbe::connection(*station).bConnected(); }));
+    EXPECT_TRUE(StationProbe::tmrUtil(*station).isActive()) << "the remote shutdown check goes on";
+    EXPECT_TRUE(StationProbe::tmrTx(*station).isActive());
     second.send(rawUiFrame("QQ2CD", "APRS", ">cross", 0, {"WIDE2-2"}));
     ASSERT_TRUE(pumpUntil([&] { return repeatedOn(second, ">cross") == 1; }));
     EXPECT_EQ(repeatedOn(engine, ">cross"), 0);
@@ -635,13 +637,13 @@ TEST_F(StationTest, UnloadUnregistersClosesAndSavesOnce)
     EXPECT_EQ(engine.frames.back().callFrom, "QQ1AB");
     EXPECT_NE(storedText().find("Callsign=QQ1AB"), std::string::npos);
     EXPECT_EQ(unloads, std::vector<bool>{true});
-    EXPECT_FALSE(station->txTimerForTests().isActive());
-    EXPECT_FALSE(station->utilTimerForTests().isActive());
+    EXPECT_FALSE(StationProbe::tmrTx(*station).isActive());
+    EXPECT_FALSE(StationProbe::tmrUtil(*station).isActive());
 
     station->Unload();
     station->FileMenuConnect_Click(); // a stopped station stays stopped
     EXPECT_EQ(unloads, std::vector<bool>{true});
-    EXPECT_EQ(station->connectionForTests().tcpWinsock.state(), QAbstractSocket::UnconnectedState);
+    EXPECT_EQ(StationProbe::tcpWinsock(*station).state(), QAbstractSocket::UnconnectedState);
 }
 
 TEST_F(StationTest, RemoteShutdownUnloadsAtTheNextShutdownCheck)
@@ -778,7 +780,7 @@ TEST_F(StationTest, EngineThatStopsReadingIsDroppedOnceAndRepeatsFlowAfterTheRec
         engine.send(batch);
         return !messages.shown.empty();
     }, 60000));
-    EXPECT_LE(station->connectionForTests().tcpWinsock.bytesToWrite(), timing.sendLimitBytes);
+    EXPECT_LE(StationProbe::tcpWinsock(*station).bytesToWrite(), timing.sendLimitBytes);
     engine.setReading(true);
     ASSERT_TRUE(setUpSent(2));
 
@@ -840,8 +842,8 @@ TEST_F(StationTest, StopWaitsForTheBacklogThenReportsWhatWasNotSent)
     // More than the system buffers hold, topped up until the backlog is just under the send
     // limit: the stop's unregister takes it over, and is still queued.
     const qint64 underLimit = timing.sendLimitBytes - 1;
-    while (station->connectionForTests().tcpWinsock.bytesToWrite() < underLimit)
-        station->connectionForTests().send(std::string(underLimit - station->connectionForTests().tcpWinsock.bytesToWrite(), 'b'));
+    while (StationProbe::tcpWinsock(*station).bytesToWrite() < underLimit)
+        StationProbe::connection(*station).send(std::string(underLimit - StationProbe::tcpWinsock(*station).bytesToWrite(), 'b'));
 
     station->Unload();
     EXPECT_TRUE(unloads.empty()); // the wait is asynchronous
@@ -853,7 +855,7 @@ TEST_F(StationTest, StopWaitsForTheBacklogThenReportsWhatWasNotSent)
     EXPECT_NE(errorLogText().find("Stopped with " + std::to_string(station->unsentAtStop()) + " bytes not sent"),
               std::string::npos);
     EXPECT_NE(storedText().find("Callsign=QQ1AB"), std::string::npos);
-    EXPECT_EQ(station->connectionForTests().tcpWinsock.state(), QAbstractSocket::UnconnectedState);
+    EXPECT_EQ(StationProbe::tcpWinsock(*station).state(), QAbstractSocket::UnconnectedState);
 }
 
 class UnsentAtStop : public StationTest, public ::testing::WithParamInterface<bool> {};
@@ -869,7 +871,7 @@ TEST_P(UnsentAtStop, IsToldOnlyHeadless)
     make(timing).start();
     ASSERT_TRUE(setUpSent(1));
     engine.setReading(false);
-    station->connectionForTests().send(std::string(32 * 1024 * 1024, 'b'));
+    StationProbe::connection(*station).send(std::string(32 * 1024 * 1024, 'b'));
     station->Unload();
     ASSERT_TRUE(pumpUntil([&] { return !unloads.empty(); }));
 
@@ -893,9 +895,9 @@ TEST_F(StationTest, HeldRepeatTimerRunsOnlyWhileARepeatIsHeld)
 {
     make().start();
     ASSERT_TRUE(setUpSent(1));
-    HeldRepeats& held = station->heldForTests();
+    HeldRepeats& held = StationProbe::held(*station);
     held.jitterMs = [] { return 0; };
-    const QTimer& timer = station->heldTimerForTests();
+    const QTimer& timer = StationProbe::heldTimer(*station);
     EXPECT_FALSE(timer.isActive());
 
     held.hold({"due", "QQ2CD", "APRS", "WIDE2-1", "due", 1, 0}, 0);
@@ -919,7 +921,7 @@ TEST_F(StationTest, StopWithRepeatsHeldTellsThemNotSent)
     make(timing).start();
     ASSERT_TRUE(setUpSent(1));
     for (const char* data : {"first", "second"})
-        station->heldForTests().hold({data, "QQ2CD", "APRS", "WIDE2-1", data, 1, 0}, 1);
+        StationProbe::held(*station).hold({data, "QQ2CD", "APRS", "WIDE2-1", data, 1, 0}, 1);
     station->Unload();
     ASSERT_TRUE(pumpUntil([&] { return !unloads.empty(); }));
 
@@ -927,7 +929,7 @@ TEST_F(StationTest, StopWithRepeatsHeldTellsThemNotSent)
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].text, report);
     EXPECT_NE(errorLogText().find(report), std::string::npos);
-    EXPECT_TRUE(station->heldForTests().empty());
+    EXPECT_TRUE(StationProbe::held(*station).empty());
     ASSERT_TRUE(engineSawClose());
     EXPECT_EQ(engine.kinds(1), "GRKKXkx"); // nothing but the unregister after the set-up
 }
@@ -943,13 +945,13 @@ TEST_F(StationTest, StopWithAnEngineThatReadsSendsEverythingAndTheUnregisterLast
     engine.setReading(false);
     // Frames until the system's buffers are full, so the stop has a backlog to wait for.
     int backlog = 0;
-    while (station->connectionForTests().tcpWinsock.bytesToWrite() == 0)
-        station->connectionForTests().SendUIFrame("QQ1AB", "APRS", "WIDE2-2", ">backlog " + std::to_string(backlog++), 1, "U");
+    while (StationProbe::tcpWinsock(*station).bytesToWrite() == 0)
+        StationProbe::connection(*station).SendUIFrame("QQ1AB", "APRS", "WIDE2-2", ">backlog " + std::to_string(backlog++), 1, "U");
     station->Unload();
     EXPECT_TRUE(unloads.empty());
     // A frame heard while the stop waits is not handled: no row, no repeat after the unregister.
     bool read = false;
-    QObject::connect(&station->connectionForTests().tcpWinsock, &QTcpSocket::readyRead, station.get(),
+    QObject::connect(&StationProbe::tcpWinsock(*station), &QTcpSocket::readyRead, station.get(),
                      [&] { read = true; });
     engine.send(rawUiFrame("QQ2CD", "APRS", "during the stop", 0, {"WIDE2-2"}));
     ASSERT_TRUE(pumpUntil([&] { return read; }));
