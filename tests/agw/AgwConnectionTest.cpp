@@ -3,8 +3,7 @@
 // fake engine, one event, the state it leads to and what it emits and sends.
 #include "support/AgwProbe.h"
 #include "support/FakeEngine.h"
-#include "support/RecordingMessages.h"
-#include "support/RecordsFixture.h"
+#include "support/LinkTransition.h"
 
 #include "agw/AgwConnection.h"
 
@@ -21,7 +20,6 @@ using State = AgwConnection::State;
 
 namespace {
 
-constexpr int Unreached = 600000;
 // A silence long beside the probe's answer wait: a wait for the answer that lasts
 // another silence ends after the test's deadline, half a silence after the probe.
 constexpr int LongSilenceMs = 400;
@@ -47,146 +45,93 @@ enum class Event {
     Stop,
 };
 
-struct TransitionCase {
-    const char* name;
-    State from;
-    Event event;
-    State to;
-    std::string emitted;  // a attempting, o opened, r ready, f attemptFailed, l lost, s stopped
-    std::string sent{};   // the kinds the engine gets during the event
-    std::string reason{}; // of lost
-};
+using TransitionCase = LinkCase<State, Event, std::string>; // sent: the kinds the engine gets during the event
 
-void PrintTo(const TransitionCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
-class Transition : public ::testing::TestWithParam<TransitionCase>, public RecordsFixture {
+class Transition : public LinkTransition<AgwConnection, FakeEngine, Event, std::string> {
 protected:
     Transition()
     {
         ctx.settings.Callsign = "QQ1AB";
         ctx.settings.IPAddress = "127.0.0.1";
-        ctx.settings.IPPort = std::to_string(engine.port());
+        ctx.settings.IPPort = std::to_string(peer.port());
     }
 
-    AgwTiming timingFor(Event event) const
+    static AgwTiming timingFor(Event event)
     {
         AgwTiming t;
-        t.connectTimeoutMs = t.answerWaitMs = t.reconnectDelayMs = Unreached;
-        t.engineSilenceMs = t.engineAnswerMs = t.stopDrainMs = Unreached;
-        t.sendLimitBytes = 64 * 1024 * 1024;
+        static_cast<LinkTiming&>(t) = linkTimingFor(event);
+        t.answerWaitMs = t.engineSilenceMs = t.engineAnswerMs = Unreached;
         if (event == Event::AnswerWait)
             t.answerWaitMs = 30;
-        if (event == Event::ReconnectDue)
-            t.reconnectDelayMs = 20;
         if (event == Event::Silence || event == Event::SilenceUnanswered)
             t.engineSilenceMs = t.engineAnswerMs = 50;
         if (event == Event::ProbeUnanswered) {
             t.engineSilenceMs = LongSilenceMs;
             t.engineAnswerMs = ShortAnswerMs;
         }
-        if (event == Event::Overfill)
-            t.sendLimitBytes = 1024;
         return t;
     }
 
     void make(Event event)
     {
-        link = std::make_unique<AgwConnection>(ctx.errorLog, clock, ctx.settings, messages, timingFor(event));
-        QObject::connect(link.get(), &Transport::attempting, [this] { emitted += 'a'; });
-        QObject::connect(link.get(), &Transport::opened, [this] { emitted += 'o'; });
-        QObject::connect(link.get(), &Transport::ready, [this](const EngineReport& r) {
-            emitted += 'r';
-            report = r;
-        });
-        QObject::connect(link.get(), &Transport::frameReceived, [this] { ++heard; });
-        QObject::connect(link.get(), &Transport::attemptFailed, [this] { emitted += 'f'; });
-        QObject::connect(link.get(), &Transport::lost, [this](const std::string& why) {
-            emitted += 'l';
-            reason = why;
-            lostAfterDeadline = deadlinePassed;
-        });
-        QObject::connect(link.get(), &Transport::stopped, [this](qint64 unsent) {
-            emitted += 's';
-            unsentAtStop = unsent;
-        });
+        LinkTransition::make(timingFor(event));
+        QObject::connect(link.get(), &Transport::lost, [this] { lostAfterDeadline = deadlinePassed; });
     }
 
-    bool settlesIn(State state)
+    std::string kindsSince(size_t before) const
     {
-        return pumpUntil([&] { return link->state() == state; });
+        std::string kinds;
+        for (size_t i = before; i < peer.frames.size(); ++i)
+            kinds += peer.frames[i].kind;
+        return kinds;
     }
 
-    bool reach(State state, Event event)
+    bool deadlinePassed = false;
+    bool lostAfterDeadline = false;
+
+private:
+    bool readyOnPeer() const override { return peer.kinds(1) == "GRXk"; }
+
+    void sendBacklog() override
     {
-        switch (state) {
-        case State::Idle:
-            return true;
-        case State::Connecting:
-            if (event == Event::Refused)
-                engine.stop();
-            link->start();
-            return link->state() == State::Connecting;
-        case State::Retrying:
-            engine.stop();
-            link->start();
-            return settlesIn(State::Retrying);
-        case State::AskingPorts:
-            engine.answering = false;
-            link->start();
-            return pumpUntil([&] { return engine.kinds(1) == "G"; }) && link->state() == state;
-        case State::AskingVersion:
-            engine.answering = false;
-            link->start();
-            if (!pumpUntil([&] { return engine.kinds(1) == "G"; }))
-                return false;
-            engine.send(agwFrame('G', engine.portInfo));
-            return pumpUntil([&] { return engine.kinds(1) == "GR"; }) && link->state() == state;
-        case State::Ready:
-            link->start();
-            return pumpUntil([&] { return engine.kinds(1) == "GRXk"; }) && link->state() == state;
-        case State::Draining:
-            if (!reach(State::Ready, event))
-                return false;
-            engine.setReading(false);
-            for (int n = 0; n < 300; ++n) // more than the system buffers hold
-                link->send(agwFrame('K', std::string(60000, 'b')));
-            link->stop();
-            return link->state() == state;
-        case State::Closed:
-            link->stop();
-            return link->state() == state;
+        for (int n = 0; n < 300; ++n)
+            link->send(agwFrame('K', std::string(60000, 'b')));
+    }
+
+    bool reachOwn(State state, Event) override
+    {
+        peer.answering = false;
+        link->start();
+        if (!pumpUntil([&] { return peer.kinds(1) == "G"; }))
+            return false;
+        if (state == State::AskingVersion) {
+            peer.send(agwFrame('G', peer.portInfo));
+            return pumpUntil([&] { return peer.kinds(1) == "GR"; }) && link->state() == state;
         }
-        return false;
+        return link->state() == state;
     }
 
-    void fire(Event event)
+    void fireOwn(Event event) override
     {
         switch (event) {
-        case Event::Start:
-        case Event::ReconnectDue:
-            link->start();
-            break;
         case Event::ConnectTimeout:
             AgwProbe::tmrAGWConnect_Timer(*link);
             break;
         case Event::PortsAnswer:
-            engine.send(agwFrame('G', engine.portInfo));
+            peer.send(agwFrame('G', peer.portInfo));
             break;
         case Event::VersionAnswer:
-            engine.send(agwFrame('R', engine.version));
+            peer.send(agwFrame('R', peer.version));
             break;
         case Event::Silence:
-            engine.answering = true;
+            peer.answering = true;
             break;
         case Event::SilenceUnanswered:
-            engine.answering = false;
+            peer.answering = false;
             break;
         case Event::ProbeUnanswered:
-            engine.answering = false;
-            engine.onFrame = [this](const EngineFrame& frame) {
+            peer.answering = false;
+            peer.onFrame = [this](const EngineFrame& frame) {
                 if (frame.kind == 'R')
                     QTimer::singleShot(LongSilenceMs / 2, link.get(), [this] { deadlinePassed = true; });
             };
@@ -194,49 +139,19 @@ protected:
         case Event::BadDataLen: {
             std::string bad = agwFrame('K', "");
             bad[30] = '\x01'; // 65536 data bytes announced
-            engine.send(bad);
+            peer.send(bad);
             break;
         }
         case Event::Overfill:
             link->send(std::string(2048, 'b'));
             break;
         case Event::EngineCloses:
-            engine.closeClient();
+            peer.closeClient();
             break;
-        case Event::Drained:
-            engine.setReading(true);
-            break;
-        case Event::Disconnect:
-            link->disconnectEngine();
-            break;
-        case Event::Stop:
-            link->stop();
-            break;
-        case Event::Accepted:
-        case Event::Refused:
-        case Event::AnswerWait:
+        default:
             break; // the socket or a timer brings it
         }
     }
-
-    std::string kindsSince(size_t before) const
-    {
-        std::string kinds;
-        for (size_t i = before; i < engine.frames.size(); ++i)
-            kinds += engine.frames[i].kind;
-        return kinds;
-    }
-
-    FakeEngine engine;
-    RecordingMessages messages;
-    std::unique_ptr<AgwConnection> link;
-    std::string emitted;
-    std::string reason;
-    EngineReport report;
-    qint64 unsentAtStop = -1;
-    int heard = 0;
-    bool deadlinePassed = false;
-    bool lostAfterDeadline = false;
 };
 
 TEST_P(Transition, LeadsToItsStateWithItsEffects)
@@ -245,20 +160,15 @@ TEST_P(Transition, LeadsToItsStateWithItsEffects)
     make(c.event);
     // The engine also sees the silence probes: a stray "R" is a wrong effect.
     if (c.event == Event::Silence)
-        engine.answering = true;
-    ASSERT_TRUE(reach(c.from, c.event)) << "reached " << static_cast<int>(link->state());
-    // What is still under way belongs to the way here, not to the event; an attempt must stay pending.
-    if (c.from != State::Connecting)
-        QCoreApplication::processEvents();
-    emitted.clear();
-    const size_t before = engine.frames.size();
+        peer.answering = true;
+    ASSERT_TRUE(reachRow(c));
+    const size_t before = peer.frames.size();
 
-    fire(c.event);
-    ASSERT_TRUE(settlesIn(c.to)) << "in " << static_cast<int>(link->state());
+    ASSERT_TRUE(fireRow(c));
     std::string sent = c.sent;
     // An answer is read later: a frame after it, heard, and one sent back show that it was handled.
     if (c.event == Event::PortsAnswer || c.event == Event::VersionAnswer) {
-        engine.send(rawUiFrame("QQ2CD", "APRS", "after the answer"));
+        peer.send(rawUiFrame("QQ2CD", "APRS", "after the answer"));
         ASSERT_TRUE(pumpUntil([&] { return heard > 0; }));
         link->SendUIFrame("QQ1AB", "APRS", "", "after the answer", 1, "U");
         sent += 'K';
@@ -269,13 +179,9 @@ TEST_P(Transition, LeadsToItsStateWithItsEffects)
         ASSERT_TRUE(pumpUntil([&] { return kindsSince(before) == sent; })) << kindsSince(before);
     }
 
-    EXPECT_EQ(emitted, c.emitted);
-    EXPECT_EQ(link->state(), c.to);
+    expectLinkEffects(c);
     if (sent.empty() && c.event != Event::Silence) {
         EXPECT_EQ(kindsSince(before), "");
-    }
-    if (!c.reason.empty()) {
-        EXPECT_EQ(reason, c.reason);
     }
     if (c.event == Event::ProbeUnanswered) {
         EXPECT_FALSE(lostAfterDeadline) << "the probe's answer was waited for as long as a silence";
@@ -283,9 +189,6 @@ TEST_P(Transition, LeadsToItsStateWithItsEffects)
     if (c.emitted.find('r') != std::string::npos) {
         EXPECT_EQ(report.portInfo, "2;Port1 first radio;Port2 second radio;");
         EXPECT_EQ(report.version, c.event == Event::VersionAnswer ? "2005.127" : "");
-    }
-    if (c.emitted.find('s') != std::string::npos) {
-        EXPECT_EQ(unsentAtStop > 0, c.from == State::Draining && c.event != Event::Drained) << unsentAtStop;
     }
     EXPECT_EQ(link->bConnected(),
               c.to == State::AskingPorts || c.to == State::AskingVersion || c.to == State::Ready);

@@ -2,9 +2,7 @@
 // The KISS link's transitions, one row each: a state reached against a TNC on
 // a loopback port, one event, the state it leads to and what it emits and sends.
 #include "support/FakeEngine.h"
-#include "support/RecordsFixture.h"
-#include "support/RecordingMessages.h"
-#include "support/LinkSignals.h"
+#include "support/LinkTransition.h"
 
 #include "kiss/KissConnection.h"
 
@@ -25,8 +23,6 @@ using namespace kestrin::test;
 using State = KissConnection::State;
 
 namespace {
-
-constexpr int Unreached = 600000;
 
 // A KISS TNC on TCP: takes one client and keeps the bytes it reads.
 class FakeTnc {
@@ -87,152 +83,66 @@ enum class Event {
     Stop,
 };
 
-struct TransitionCase {
-    const char* name;
-    State from;
-    Event event;
-    State to;
-    std::string emitted;  // as LinkSignals records it
-    size_t sent = 0;      // the bytes the TNC reads during the event
-    std::string reason{}; // of lost
-};
-
-void PrintTo(const TransitionCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
+using TransitionCase = LinkCase<State, Event, size_t>; // sent: the bytes the TNC reads during the event
 
 const std::string TxDelayFrame = "\xC0\x01\x1E\xC0"; // TXDELAY 300 ms, to KISS port 0
 const std::string BacklogInfo(2000, 'b');
 constexpr int BacklogFrames = 9000; // more than the system buffers hold
 
-class Transition : public ::testing::TestWithParam<TransitionCase>, public RecordsFixture, public LinkSignals {
+class Transition : public LinkTransition<KissConnection, FakeTnc, Event, size_t> {
 protected:
     Transition()
     {
         ctx.settings.Interface = "KISS-TCP";
         ctx.settings.IPAddress = "127.0.0.1";
-        ctx.settings.IPPort = std::to_string(tnc.port());
+        ctx.settings.IPPort = std::to_string(peer.port());
         ctx.settings.KissTxDelay = 30;
     }
 
-    void make(Event event)
+private:
+    bool readyOnPeer() const override { return peer.bytes == TxDelayFrame; }
+
+    void sendBacklog() override
     {
-        KissTiming t;
-        t.connectTimeoutMs = t.reconnectDelayMs = t.stopDrainMs = Unreached;
-        t.sendLimitBytes = 64 * 1024 * 1024;
-        if (event == Event::ReconnectDue)
-            t.reconnectDelayMs = 20;
-        if (event == Event::Overfill)
-            t.sendLimitBytes = 1024;
-        link = std::make_unique<KissConnection>(ctx.errorLog, clock, ctx.settings, messages, t);
-        record(*link);
+        for (int n = 0; n < BacklogFrames; ++n)
+            link->SendUIFrame("QQ1AB", "APRS", "", BacklogInfo, 1, "U");
     }
 
-    bool settlesIn(State state)
-    {
-        return pumpUntil([&] { return link->state() == state; });
-    }
-
-    bool reach(State state, Event event)
-    {
-        switch (state) {
-        case State::Idle:
-            return true;
-        case State::Connecting:
-            if (event == Event::Refused)
-                tnc.stop();
-            link->start();
-            return link->state() == State::Connecting;
-        case State::Retrying:
-            tnc.stop();
-            link->start();
-            return settlesIn(State::Retrying);
-        case State::Ready:
-            link->start();
-            return pumpUntil([&] { return tnc.bytes == TxDelayFrame; }) && link->state() == state;
-        case State::Draining:
-            if (!reach(State::Ready, event))
-                return false;
-            tnc.setReading(false);
-            for (int n = 0; n < BacklogFrames; ++n)
-                link->SendUIFrame("QQ1AB", "APRS", "", BacklogInfo, 1, "U");
-            link->stop();
-            return link->state() == state;
-        case State::Closed:
-            link->stop();
-            return link->state() == state;
-        default:
-            return false; // no set-up to stop in: KISS is ready when it opens
-        }
-    }
-
-    void fire(Event event)
+    void fireOwn(Event event) override
     {
         switch (event) {
-        case Event::Start:
-        case Event::ReconnectDue:
-            link->start();
-            break;
         case Event::Overfill:
             link->SendUIFrame("QQ1AB", "APRS", "", BacklogInfo, 1, "U");
             break;
         case Event::TncCloses:
-            tnc.closeClient();
+            peer.closeClient();
             break;
-        case Event::Drained:
-            tnc.setReading(true);
-            break;
-        case Event::Disconnect:
-            link->disconnectEngine();
-            break;
-        case Event::Stop:
-            link->stop();
-            break;
-        case Event::Accepted:
-        case Event::Refused:
+        default:
             break; // the socket brings it
         }
     }
-
-    FakeTnc tnc;
-    RecordingMessages messages;
-    std::unique_ptr<KissConnection> link;
 };
 
 TEST_P(Transition, LeadsToItsStateWithItsEffects)
 {
     const TransitionCase& c = GetParam();
-    make(c.event);
-    ASSERT_TRUE(reach(c.from, c.event)) << "reached " << static_cast<int>(link->state());
-    // What is still under way belongs to the way here, not to the event; an attempt must stay pending.
-    if (c.from != State::Connecting)
-        QCoreApplication::processEvents();
-    emitted.clear();
-    messages.shown.clear();
-    const size_t before = tnc.bytes.size();
+    make(linkTimingFor(c.event));
+    ASSERT_TRUE(reachRow(c));
+    const size_t before = peer.bytes.size();
 
-    fire(c.event);
-    ASSERT_TRUE(settlesIn(c.to)) << "in " << static_cast<int>(link->state());
+    ASSERT_TRUE(fireRow(c));
     if (c.sent > 0) {
-        ASSERT_TRUE(pumpUntil([&] { return tnc.bytes.size() - before >= c.sent; })) << tnc.bytes.size() - before;
+        ASSERT_TRUE(pumpUntil([&] { return peer.bytes.size() - before >= c.sent; })) << peer.bytes.size() - before;
     }
 
-    EXPECT_EQ(emitted, c.emitted);
-    EXPECT_EQ(link->state(), c.to);
-    EXPECT_EQ(tnc.bytes.size() - before, c.sent);
+    expectLinkEffects(c);
+    EXPECT_EQ(peer.bytes.size() - before, c.sent);
     if (c.sent == TxDelayFrame.size()) {
-        EXPECT_EQ(tnc.bytes.substr(before), TxDelayFrame);
-    }
-    if (!c.reason.empty()) {
-        EXPECT_EQ(reason, c.reason);
+        EXPECT_EQ(peer.bytes.substr(before), TxDelayFrame);
     }
     // A failure begins an outage, told once; the retries that follow are not.
     const bool fails = c.emitted.find_first_of("fl") != std::string::npos;
     EXPECT_EQ(messages.shown.size(), fails ? 1u : 0u);
-    if (c.emitted.find('s') != std::string::npos) {
-        EXPECT_EQ(unsentAtStop > 0, c.from == State::Draining && c.event != Event::Drained) << unsentAtStop;
-    }
     EXPECT_EQ(link->bConnected(), c.to == State::Ready);
 }
 
