@@ -12,6 +12,9 @@ namespace kestrin {
 
 class Clock;
 class FrameSender;
+namespace test {
+class StationProbe;
+}
 
 // The "Beacon n=" lines of [Digi], each at its own interval; beacon 0, the
 // BeaconInterval one, is AprsBeacon's. One timer is set for the next beacon
@@ -30,9 +33,10 @@ public:
     void due();  // the timer
 
     size_t size() const { return scheduled.size(); }
-    const QTimer& timerForTests() const { return timer; }
 
 private:
+    friend class test::StationProbe; // the tests step the clock by the timer's interval
+
     struct Scheduled {
         int number; // n of "Beacon n"
         BeaconLine line;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/BeaconSchedule.h"
 
+#include "station/StationProbe.h"
 #include "support/Fakes.h"
 
 #include <gtest/gtest.h>
@@ -41,8 +42,8 @@ protected:
     // Moves the clock to when the timer is set to fire, and fires it; the minutes since the start.
     int fireTimer()
     {
-        clock.advance(schedule.timerForTests().interval() / 1000);
-        minute += schedule.timerForTests().interval() / 60000;
+        clock.advance(StationProbe::timer(schedule).interval() / 1000);
+        minute += StationProbe::timer(schedule).interval() / 60000;
         schedule.due();
         return minute;
     }
@@ -65,7 +66,7 @@ TEST_F(BeaconScheduleTest, EachBeaconGoesAtItsOwnInterval)
 
     std::map<int, std::string> heard;
     while (minute < 60) {
-        ASSERT_TRUE(schedule.timerForTests().isActive());
+        ASSERT_TRUE(StationProbe::timer(schedule).isActive());
         const int at = fireTimer();
         heard[at] = sent();
     }
@@ -86,7 +87,7 @@ TEST_F(BeaconScheduleTest, NoneWhileTheLinkIsLostAndOnlyThoseDueAtTheReconnect)
     sender.frames.clear();
     clock.advance(12 * 60);
     schedule.lost();
-    EXPECT_FALSE(schedule.timerForTests().isActive());
+    EXPECT_FALSE(StationProbe::timer(schedule).isActive());
     schedule.due();
     EXPECT_EQ(sent(), "");
 
@@ -95,7 +96,7 @@ TEST_F(BeaconScheduleTest, NoneWhileTheLinkIsLostAndOnlyThoseDueAtTheReconnect)
     schedule.lost();
     schedule.connected(); // an engine that keeps dropping the link puts nothing more on the air
     EXPECT_EQ(sent(), "");
-    EXPECT_EQ(schedule.timerForTests().interval(), 3 * 60000);
+    EXPECT_EQ(StationProbe::timer(schedule).interval(), 3 * 60000);
 }
 
 TEST_F(BeaconScheduleTest, AClockSetBackHoldsNoBeaconBackLongerThanItsInterval)
@@ -105,7 +106,7 @@ TEST_F(BeaconScheduleTest, AClockSetBackHoldsNoBeaconBackLongerThanItsInterval)
     clock.advance(-3 * 3600);
     schedule.due();
     EXPECT_EQ(sent(), "");
-    EXPECT_EQ(schedule.timerForTests().interval(), 10 * 60000);
+    EXPECT_EQ(StationProbe::timer(schedule).interval(), 10 * 60000);
     EXPECT_EQ(fireTimer(), 10);
     EXPECT_EQ(sent(), "ten");
     EXPECT_EQ(fireTimer(), 15);

@@ -8,13 +8,14 @@
 
 namespace kestrin::test {
 
-// Reaches into the station: its timers, its held repeats and its AGW connection.
+// Reaches into the station: its timers, its held repeats, its AGW connection and the beacons' timer.
 class StationProbe {
 public:
     static const QTimer& tmrTx(const Station& station) { return station.tmrTx; }
     static const QTimer& tmrUtil(const Station& station) { return station.tmrUtil; }
     static const QTimer& heldTimer(const Station& station) { return station.heldTimer; }
     static HeldRepeats& held(Station& station) { return station.frameHandler.held; }
+    static const QTimer& timer(const BeaconSchedule& schedule) { return schedule.timer; }
     static AgwConnection& connection(Station& station)
     {
         return dynamic_cast<AgwConnection&>(*station.engine.chosen());
