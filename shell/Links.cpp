@@ -157,9 +157,10 @@ void Links::linkStopped(size_t index, qint64 unsent)
     if (index >= waiting.size() || !waiting[index])
         return;
     waiting[index] = false;
-    if (index > 0 && links[index - 1] && links[index - 1]->unheard > 0)
-        emit linkNote("Link " + std::to_string(index) + ": " + std::to_string(links[index - 1]->unheard) +
-                      " frames not heard, on engine ports past " + std::to_string(PortsPerLink));
+    if (const uint64_t count = index > 0 && links[index - 1] ? links[index - 1]->unheard : 0)
+        emit linkNote("Link " + std::to_string(index) + ": " + std::to_string(count) +
+                      (count == 1 ? " frame" : " frames") + " not heard, on engine ports past " +
+                      std::to_string(PortsPerLink));
     unsentAtStop += unsent;
     if (std::ranges::none_of(waiting, [](bool w) { return w; }))
         emit stopped(unsentAtStop);
