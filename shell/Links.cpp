@@ -6,6 +6,7 @@
 #include "transport/Interfaces.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace kestrin {
 

@@ -4,7 +4,6 @@
 #include "shell/EngineLink.h"
 #include "shell/PostedMessages.h"
 
-#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
