@@ -43,21 +43,24 @@ void MessageBoxes::show(const std::string& title, const std::string& text, Icon 
     exec(title, text, icon, QMessageBox::Ok);
 }
 
-void MessageBoxes::showWhileLinkAway(const std::string& title, const std::string& text, Icon icon)
+void MessageBoxes::showWhileLinkAway(const std::string& title, const std::string& text, Icon icon, int link)
 {
-    linkBack();
+    linkBack(link);
+    QPointer<QMessageBox>& linkBox = linkBoxes[link];
     linkBox = new QMessageBox(boxIcon(icon), captionOf(title), QString::fromStdString(text), QMessageBox::Ok,
                               QApplication::activeWindow());
-    linkBox->setObjectName(QStringLiteral("linkBox"));
+    linkBox->setObjectName(link == 0 ? QStringLiteral("linkBox") : QStringLiteral("linkBox%1").arg(link));
     linkBox->setAttribute(Qt::WA_DeleteOnClose);
     linkBox->setWindowModality(Qt::NonModal); // the station goes on retrying, and the windows stay usable
     linkBox->show();
+    // Stacked down and right by link, so that one link's box leaves the other's in sight.
+    linkBox->move(linkBox->pos() + QPoint(link, link) * 48);
 }
 
-void MessageBoxes::linkBack()
+void MessageBoxes::linkBack(int link)
 {
-    if (linkBox)
-        linkBox->close();
+    if (const auto box = linkBoxes.find(link); box != linkBoxes.end() && box->second)
+        box->second->close();
 }
 
 bool MessageBoxes::ask(const std::string& title, const std::string& text, Icon icon)

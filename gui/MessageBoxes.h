@@ -6,23 +6,29 @@
 #include <QMessageBox>
 #include <QPointer>
 
+#include <map>
+
 namespace kestrin {
 
 // Messages to the user as message boxes over the active window; titled
 // "Kestrin" when no title is given. A link's message does not wait for Ok:
-// its box stays beside the windows, a newer one in its place, and closes
-// itself when the link is back.
+// its box stays beside the windows, a newer one of the same link in its
+// place, and closes itself when that link is back.
 class MessageBoxes final : public UserMessages {
 public:
-    ~MessageBoxes() override { delete linkBox; }
+    ~MessageBoxes() override
+    {
+        for (auto& [link, box] : linkBoxes)
+            delete box;
+    }
 
     void show(const std::string& title, const std::string& text, Icon icon) override;
     bool ask(const std::string& title, const std::string& text, Icon icon) override;
-    void showWhileLinkAway(const std::string& title, const std::string& text, Icon icon) override;
-    void linkBack() override;
+    void showWhileLinkAway(const std::string& title, const std::string& text, Icon icon, int link) override;
+    void linkBack(int link) override;
 
 private:
-    QPointer<QMessageBox> linkBox;
+    std::map<int, QPointer<QMessageBox>> linkBoxes;
 };
 
 } // namespace kestrin

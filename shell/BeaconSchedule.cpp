@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 
 namespace kestrin {
 
@@ -43,20 +44,26 @@ void BeaconSchedule::lost()
 
 void BeaconSchedule::due()
 {
-    if (!linked || scheduled.empty())
+    if (!linked)
         return;
     const qint64 now = clock.now().toMSecsSinceEpoch();
+    std::optional<qint64> next;
     for (Scheduled& beacon : scheduled) {
+        if (portUp && !portUp(beacon.line.port + 1))
+            continue; // due as it was, once its link is back
         const qint64 interval = qint64{beacon.line.every} * 60000;
         // A clock set back does not hold a beacon back by more than its interval.
         beacon.dueMs = std::min(beacon.dueMs, now + interval);
-        if (beacon.dueMs > now)
-            continue;
-        beacon.dueMs = now + interval;
-        send(beacon);
+        if (beacon.dueMs <= now) {
+            beacon.dueMs = now + interval;
+            send(beacon);
+        }
+        next = std::min(next.value_or(beacon.dueMs), beacon.dueMs);
     }
-    const qint64 next = std::ranges::min(scheduled, {}, &Scheduled::dueMs).dueMs;
-    timer.start(static_cast<int>(std::max<qint64>(next - now, 0)));
+    if (next)
+        timer.start(static_cast<int>(std::max<qint64>(*next - now, 0)));
+    else
+        timer.stop();
 }
 
 void BeaconSchedule::send(const Scheduled& beacon)

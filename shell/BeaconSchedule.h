@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QTimer>
 
+#include <functional>
 #include <vector>
 
 namespace kestrin {
@@ -33,6 +34,8 @@ public:
     void due();  // the timer
 
     size_t size() const { return scheduled.size(); }
+    // Whether the link of a station port is up; a beacon for a port whose link is away waits for it. None: all are.
+    std::function<bool(int port)> portUp;
 
 private:
     friend class test::StationProbe; // the tests step the clock by the timer's interval

@@ -24,6 +24,8 @@ void HeadlessView::follow(const Station& station)
                      [this](int panel, const std::string& text) { setPanel(panel, text); });
     QObject::connect(&station, &Station::linkChanged, &following,
                      [this](int, const std::string& text) { print("[status] ", text); });
+    QObject::connect(&station, &Station::linkNote, &following,
+                     [this](const std::string& text) { print("[note] ", text); });
     QObject::connect(&station.igate(), &IGateStation::stateChanged, &following,
                      [this](const std::string& text) { print("[status] ", text); });
     QObject::connect(&station, &Station::summaryDue, &following,

@@ -6,6 +6,7 @@
 #include "transport/Interfaces.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace kestrin {
 
@@ -33,19 +34,23 @@ std::vector<LinkRow> linkRows(const DigiSettings& settings)
 
 struct Links::Further {
     // Held here for the run: the connection reads its engine keys from it.
-    explicit Further(DigiSettings merged, const KindsFor& kindsFor)
-        : settings(std::move(merged)), link(settings, kindsFor(settings))
+    Further(DigiSettings merged, const KindsFor& kindsFor, UserMessages& target, int n)
+        : settings(std::move(merged)), messages(target, n), link(settings, kindsFor(settings, messages))
     {
     }
     const DigiSettings settings;
+    LinkMessages messages;
     EngineLink link;
+    uint64_t unheard = 0;
 };
 
-Links::Links(const DigiSettings& settings, KindsFor kindsFor)
-    : settings(settings), kindsFor(std::move(kindsFor)), first(settings, this->kindsFor(settings))
+Links::Links(const DigiSettings& settings, KindsFor kindsFor, UserMessages& messages)
+    : settings(settings), kindsFor(std::move(kindsFor)), messages(messages), firstMessages(messages, 0),
+      first(settings, this->kindsFor(settings, firstMessages))
 {
     connect(&first, &Transport::attempting, this, &Transport::attempting);
     connect(&first, &Transport::opened, this, &Transport::opened);
+    connect(&first, &Transport::ready, this, [this] { this->messages.linkBack(0); });
     connect(&first, &Transport::ready, this, &Transport::ready);
     connect(&first, &Transport::frameReceived, this, &Transport::frameReceived);
     connect(&first, &Transport::traceLine, this, &Transport::traceLine);
@@ -65,7 +70,8 @@ void Links::makeFurther()
             links.push_back(nullptr);
             continue;
         }
-        auto& further = *links.emplace_back(std::make_unique<Further>(settingsOfLink(settings, stored), kindsFor));
+        auto& further =
+            *links.emplace_back(std::make_unique<Further>(settingsOfLink(settings, stored), kindsFor, messages, n));
         EngineLink& link = further.link;
         const std::string name = "Link " + std::to_string(n) + ": ";
         link.setTracing(first.tracing());
@@ -74,15 +80,21 @@ void Links::makeFurther()
         connect(&link, &Transport::opened, this,
                 [this, n, name, &link] { emit linkChanged(n, name + link.connectedText()); });
         connect(&link, &Transport::ready, this, [this, n, name, &link](const EngineReport& report) {
+            messages.linkBack(n);
             emit linkChanged(n, name + link.connectedText() + ", " +
                                     (report.version ? "AGW Version " + *report.version : report.engine));
+            emit linkUp(n, true);
         });
-        connect(&link, &Transport::lost, this,
-                [this, n, name](const std::string& reason) { emit linkChanged(n, name + reason); });
-        connect(&link, &Transport::frameReceived, this, [this, n](ReceivedFrame frame) {
+        connect(&link, &Transport::lost, this, [this, n, name](const std::string& reason) {
+            emit linkChanged(n, name + reason);
+            emit linkUp(n, false);
+        });
+        connect(&link, &Transport::frameReceived, this, [this, n, &further](ReceivedFrame frame) {
             // Beyond its block a port would take the next link's numbers: it is not heard.
-            if (frame.Port < 1 || frame.Port > PortsPerLink)
+            if (frame.Port < 1 || frame.Port > PortsPerLink) {
+                unheard(n, further, frame.Port);
                 return;
+            }
             frame.Port += n * PortsPerLink;
             emit frameReceived(frame);
         });
@@ -90,6 +102,19 @@ void Links::makeFurther()
         connect(&link, &Transport::stopped, this,
                 [this, n](qint64 unsent) { linkStopped(static_cast<size_t>(n), unsent); });
     }
+}
+
+void Links::unheard(int n, Further& further, int port)
+{
+    const std::string name = "Link " + std::to_string(n) + ": ";
+    const std::string block = std::to_string(n * PortsPerLink + 1) + " to " + std::to_string((n + 1) * PortsPerLink);
+    if (tracing())
+        emit traceLine(name + "1 dropped, a frame on engine port " + std::to_string(port) + ", past the " +
+                       std::to_string(PortsPerLink) + " ports this link has");
+    if (++further.unheard == 1)
+        emit linkNote(name + "a frame on engine port " + std::to_string(port) + " is not heard: the ports 1 to " +
+                      std::to_string(PortsPerLink) + " of this link are station ports " + block +
+                      ", and no station port takes the others. Such frames are counted and told at the stop.");
 }
 
 void Links::start()
@@ -133,6 +158,10 @@ void Links::linkStopped(size_t index, qint64 unsent)
     if (index >= waiting.size() || !waiting[index])
         return;
     waiting[index] = false;
+    if (const uint64_t count = index > 0 && links[index - 1] ? links[index - 1]->unheard : 0)
+        emit linkNote("Link " + std::to_string(index) + ": " + std::to_string(count) +
+                      (count == 1 ? " frame" : " frames") + " not heard, on engine ports past " +
+                      std::to_string(PortsPerLink));
     unsentAtStop += unsent;
     if (std::ranges::none_of(waiting, [](bool w) { return w; }))
         emit stopped(unsentAtStop);
@@ -156,10 +185,23 @@ void Links::setTracing(bool on)
             further->link.setTracing(on);
 }
 
+size_t Links::linkOf(int port) const
+{
+    return settings.Links.empty() || port < 1 ? 0 : static_cast<size_t>((port - 1) / PortsPerLink);
+}
+
+bool Links::portUp(int port) const
+{
+    const size_t n = linkOf(port);
+    if (n == 0)
+        return first.bConnected();
+    return n <= links.size() && links[n - 1] && links[n - 1]->link.bConnected();
+}
+
 void Links::SendUIFrame(const std::string& From, const std::string& To, const std::string& Via,
                         const std::string& Data, int Port, const std::string& FrameKind)
 {
-    const size_t n = settings.Links.empty() || Port < 1 ? 0 : static_cast<size_t>((Port - 1) / PortsPerLink);
+    const size_t n = linkOf(Port);
     if (n == 0)
         first.SendUIFrame(From, To, Via, Data, Port, FrameKind);
     else if (n <= links.size() && links[n - 1])

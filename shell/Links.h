@@ -2,6 +2,7 @@
 #pragma once
 
 #include "shell/EngineLink.h"
+#include "shell/PostedMessages.h"
 
 #include <functional>
 #include <memory>
@@ -25,14 +26,16 @@ std::vector<LinkRow> linkRows(const DigiSettings& settings);
 // with one engine always did; each further link ([Link 1]...) connects,
 // retries and drains on its own, and tells its state through linkChanged.
 // Station ports are numbered across them: engine port p of further link n is
-// station port n * PortsPerLink + p.
+// station port n * PortsPerLink + p. Each link's outage message stands until
+// that link is back.
 class Links final : public Transport {
     Q_OBJECT
 
 public:
-    using KindsFor = std::function<std::vector<LinkKind>(const DigiSettings&)>;
+    // The kinds of link for a link's settings, whose messages go to the one given.
+    using KindsFor = std::function<std::vector<LinkKind>(const DigiSettings&, UserMessages&)>;
     // The further links are made at the first start, from the settings loaded by then.
-    Links(const DigiSettings& settings, KindsFor kindsFor);
+    Links(const DigiSettings& settings, KindsFor kindsFor, UserMessages& messages);
     ~Links() override;
 
     void start() override;
@@ -50,17 +53,25 @@ public:
     Transport* chosen() const { return first.chosen(); } // link 0's, none before the first start
     Transport* further(int link) const; // link 1..; none when not made
     bool furtherConnected() const;     // a further link is open
+    bool portUp(int port) const;       // the link that station port is on is open
 
 signals:
     void linkChanged(int link, const std::string& text); // a further link's state, as its status panel reads
+    void linkUp(int link, bool up);                       // a further link set up, or lost
+    // For the user, beside the status: a link's first frame past its block, and their count at its stop.
+    void linkNote(const std::string& text);
 
 private:
     struct Further;
     void makeFurther();
     void linkStopped(size_t index, qint64 unsent);
+    void unheard(int n, Further& further, int port);
+    size_t linkOf(int port) const; // 0: link 0
 
     const DigiSettings& settings;
     const KindsFor kindsFor;
+    UserMessages& messages;
+    LinkMessages firstMessages;
     EngineLink first;
     std::vector<std::unique_ptr<Further>> links; // [Link 1]... in their order
     bool made = false;

@@ -9,18 +9,18 @@ namespace kestrin {
 
 void PostedMessages::show(const std::string& title, const std::string& text, Icon icon)
 {
-    post({title, text, icon, false});
+    post({title, text, icon, NoLink});
 }
 
-void PostedMessages::showWhileLinkAway(const std::string& title, const std::string& text, Icon icon)
+void PostedMessages::showWhileLinkAway(const std::string& title, const std::string& text, Icon icon, int link)
 {
-    post({title, text, icon, true});
+    post({title, text, icon, link});
 }
 
-void PostedMessages::linkBack()
+void PostedMessages::linkBack(int link)
 {
-    std::erase_if(waiting, [](const Message& message) { return message.whileLinkAway; });
-    target.linkBack();
+    std::erase_if(waiting, [link](const Message& message) { return message.link == link; });
+    target.linkBack(link);
 }
 
 void PostedMessages::post(Message message)
@@ -33,8 +33,8 @@ void PostedMessages::post(Message message)
 void PostedMessages::showWaiting()
 {
     for (const Message& message : std::exchange(waiting, {})) {
-        if (message.whileLinkAway)
-            target.showWhileLinkAway(message.title, message.text, message.icon);
+        if (message.link != NoLink)
+            target.showWhileLinkAway(message.title, message.text, message.icon, message.link);
         else
             target.show(message.title, message.text, message.icon);
     }

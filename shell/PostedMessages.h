@@ -18,9 +18,9 @@ public:
     ~PostedMessages() override { showWaiting(); }
 
     void show(const std::string& title, const std::string& text, Icon icon) override;
-    void showWhileLinkAway(const std::string& title, const std::string& text, Icon icon) override;
-    // A link message still waiting is dropped with those on screen.
-    void linkBack() override;
+    void showWhileLinkAway(const std::string& title, const std::string& text, Icon icon, int link) override;
+    // A message of that link still waiting is dropped with those on screen.
+    void linkBack(int link) override;
     // A question needs its answer now.
     bool ask(const std::string& title, const std::string& text, Icon icon) override
     {
@@ -31,8 +31,9 @@ private:
     struct Message {
         std::string title, text;
         Icon icon;
-        bool whileLinkAway;
+        int link; // the link it stands for; NoLink for a message as any other
     };
+    static constexpr int NoLink = -1;
     void post(Message message);
     void showWaiting();
 
@@ -41,15 +42,15 @@ private:
     std::vector<Message> waiting;
 };
 
-// The links' own messages, about the engine they cannot reach: each stands
-// while the link is away.
+// A link's own messages, about the engine it cannot reach: each stands
+// while that link is away.
 class LinkMessages final : public UserMessages {
 public:
-    explicit LinkMessages(UserMessages& target) : target(target) {}
+    LinkMessages(UserMessages& target, int link) : target(target), link(link) {}
 
     void show(const std::string& title, const std::string& text, Icon icon) override
     {
-        target.showWhileLinkAway(title, text, icon);
+        target.showWhileLinkAway(title, text, icon, link);
     }
     bool ask(const std::string& title, const std::string& text, Icon icon) override
     {
@@ -58,6 +59,7 @@ public:
 
 private:
     UserMessages& target;
+    const int link;
 };
 
 } // namespace kestrin

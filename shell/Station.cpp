@@ -50,9 +50,9 @@ std::string settingsNotSavedText(const SettingsStore& store, const std::string& 
 namespace {
 
 // The links a station can make, by the Interface that names them.
-Links::KindsFor linkKinds(Context& ctx, UserMessages& messages, const StationOptions& timing)
+Links::KindsFor linkKinds(Context& ctx, const StationOptions& timing)
 {
-    return [&ctx, &messages, timing](const DigiSettings& settings) -> std::vector<LinkKind> {
+    return [&ctx, timing](const DigiSettings& settings, UserMessages& messages) -> std::vector<LinkKind> {
         const auto agw = [&ctx, &messages, &settings, timing]() -> std::unique_ptr<Transport> {
             return std::make_unique<AgwConnection>(ctx.errorLog, ctx.clock, settings, messages, timing);
         };
@@ -67,7 +67,7 @@ Links::KindsFor linkKinds(Context& ctx, UserMessages& messages, const StationOpt
 
 Station::Station(Context& ctx, SettingsStore& store, UserMessages& messages, StationOptions timing)
     : ctx(ctx), store(store), messages(messages), headless(timing.headless),
-      engine(ctx.settings, linkKinds(ctx, linkMessages, timing)), channelStatistics(ctx.settings),
+      engine(ctx.settings, linkKinds(ctx, timing), postedMessages), channelStatistics(ctx.settings),
       messageSender(engine, channelStatistics, ChannelStatistics::Sent::Message, ctx.clock),
       beaconSender(engine, channelStatistics, ChannelStatistics::Sent::Beacon, ctx.clock),
       positionSender(beaconSender, igateStation),
@@ -141,6 +141,18 @@ Station::Station(Context& ctx, SettingsStore& store, UserMessages& messages, Sta
     });
     connect(&transport, &Transport::stopped, this, &Station::finishUnload);
     connect(&engine, &Links::linkChanged, this, &Station::linkChanged);
+    // A further link's beacons go while it is up, whichever other link is away.
+    beacons.portUp = [this](int port) { return engine.portUp(port); };
+    connect(&engine, &Links::linkUp, this, [this](int, bool up) {
+        if (up)
+            beacons.connected();
+        else if (!engine.bConnected())
+            beacons.lost();
+    });
+    connect(&engine, &Links::linkNote, this, [this](const std::string& text) {
+        this->ctx.errorLog.AppendNotice(text);
+        emit linkNote(text);
+    });
 }
 
 Station::~Station()
@@ -294,7 +306,6 @@ void Station::AGWDecodedPacket(const std::string& From, const std::string& To, c
 
 void Station::engineReady(const EngineReport& report)
 {
-    postedMessages.linkBack();
     storePortDescriptions(report.portInfo, ctx.portDescriptions);
     emit panelChanged(3, report.version ? "AGW Version " + *report.version : report.engine);
     digiMessages.DigiTxCount = 999;
@@ -310,8 +321,8 @@ void Station::engineLost(const std::string& reason)
     if (!engine.furtherConnected()) {
         tmrTx.stop();
         tmrUtil.stop();
+        beacons.lost();
     }
-    beacons.lost();
     setConnectItem(true, CaptionDisconnect); // the link is retried
     emit panelChanged(1, reason);
     emit panelChanged(3, "");

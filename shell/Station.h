@@ -112,6 +112,7 @@ signals:
     void panelChanged(int panel, const std::string& text); // the status bar's panels 1 and 3
     void summaryDue(const std::string& line); // the channel's last hour, every hour
     void linkChanged(int link, const std::string& text); // a further link's state: "Link 1: ..."
+    void linkNote(const std::string& text); // what a link does not hear: "Link 1: ..."
 
 private:
     friend class test::StationProbe; // the station's tests look at its timers and drive its connection
@@ -129,7 +130,6 @@ private:
     SettingsStore& store;
     UserMessages& messages;
     PostedMessages postedMessages{*this, messages}; // for faults met inside the intake or a frame
-    LinkMessages linkMessages{postedMessages};
     const bool headless; // a stop's unsent bytes are told beside its exit status
     bool bClosingDown = false;
     bool linkWanted = false; // the link is up or being reached; the user's Disconnect ends it

@@ -144,6 +144,15 @@ def frame_audio(frames, workdir, rate=RATE, gap=0.25):
     return chunks
 
 
+def stereo(mono, channel):
+    """Mono 16-bit samples on one side of a stereo stream, the other side silent:
+    Dire Wolf's channel 0 is the left, 1 the right."""
+    out = bytearray(2 * len(mono))
+    for byte in (0, 1):
+        out[2 * channel + byte::4] = mono[byte::2]
+    return bytes(out)
+
+
 def free_port(low=20000, high=HIGHEST_AGW_PORT):
     """A TCP port nobody listens on now, within Dire Wolf's accepted range."""
     for _ in range(200):
@@ -239,10 +248,11 @@ class DireWolf:
     nothing queued is ever transmitted.
     """
 
-    def __init__(self, workdir, rate=RATE, echo=None, config_extra=""):
+    def __init__(self, workdir, rate=RATE, echo=None, config_extra="", channels=1):
         self.workdir = workdir
         self.config_extra = config_extra  # lines after the template's, e.g. its own digipeater
         self.rate = rate
+        self.channels = channels  # 2: ACHANNELS 2, stereo audio (see `stereo`)
         self.log_path = os.path.join(workdir, "direwolf.log")
         self.echo = echo
         self.proc = None
@@ -264,6 +274,8 @@ class DireWolf:
         with open(CONFIG_TEMPLATE) as f:
             config = f.read()
         config = config.replace("${AGWPORT}", str(port)).replace("${ARATE}", str(self.rate))
+        if self.channels == 2:
+            config += "ACHANNELS 2\nCHANNEL 1\nMYCALL QQ0TNC\nMODEM 1200\n"
         config += self.config_extra
         with open(os.path.join(self.workdir, "direwolf.conf"), "w") as f:
             f.write(config)
@@ -294,7 +306,7 @@ class DireWolf:
             self.echo(line)
 
     def _feed(self):
-        chunk = silence(CHUNK_SECONDS, self.rate)
+        chunk = silence(CHUNK_SECONDS, self.rate) * self.channels
         next_write = time.monotonic()
         while not self.stopping.is_set():
             try:
@@ -306,7 +318,7 @@ class DireWolf:
                 self.proc.stdin.flush()
             except (BrokenPipeError, ValueError, OSError):
                 return
-            next_write += len(data) / 2 / self.rate
+            next_write += len(data) / 2 / self.channels / self.rate
             delay = next_write - time.monotonic()
             if delay > 0:
                 self.stopping.wait(delay)
@@ -317,7 +329,7 @@ class DireWolf:
         """Queue audio. Unless realtime, it is written at once, as fast as
         Dire Wolf reads it; the silence after it keeps the pace of time."""
         if realtime:
-            step = int(CHUNK_SECONDS * self.rate) * 2
+            step = int(CHUNK_SECONDS * self.rate) * 2 * self.channels
             for i in range(0, len(audio), step):
                 self.audio.put(audio[i:i + step])
         else:

@@ -352,6 +352,30 @@ private slots:
         QVERIFY(outageBox()); // its advice holds: Connect is the way back
     }
 
+    // With two radios, each link's outage has its box: a newer one of the same link takes its place, and a
+    // link's return closes its own box only.
+    void eachLinkHasItsOwnOutageBox()
+    {
+        MessageBoxes boxes;
+        const auto shown = [] {
+            QStringList texts;
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (auto* box = qobject_cast<QMessageBox*>(top); box && box->isVisible())
+                    texts << box->objectName() + ": " + box->text();
+            texts.sort();
+            return texts;
+        };
+        boxes.showWhileLinkAway("AGW Error", "first radio away", UserMessages::Icon::Critical, 0);
+        boxes.showWhileLinkAway("AGW Error", "second radio away", UserMessages::Icon::Critical, 1);
+        boxes.showWhileLinkAway("AGW Error", "second radio still away", UserMessages::Icon::Critical, 1);
+        QTRY_COMPARE(shown(), (QStringList{"linkBox1: second radio still away", "linkBox: first radio away"}));
+
+        boxes.linkBack(0);
+        QTRY_COMPARE(shown(), QStringList{"linkBox1: second radio still away"});
+        boxes.linkBack(1);
+        QTRY_COMPARE(shown(), QStringList{});
+    }
+
     void statusWindowCannotBeClosedOnItsOwn()
     {
         start();

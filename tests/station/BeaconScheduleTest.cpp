@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 
 using namespace kestrin;
 using namespace kestrin::test;
@@ -97,6 +98,26 @@ TEST_F(BeaconScheduleTest, NoneWhileTheLinkIsLostAndOnlyThoseDueAtTheReconnect)
     schedule.connected(); // an engine that keeps dropping the link puts nothing more on the air
     EXPECT_EQ(sent(), "");
     EXPECT_EQ(StationProbe::timer(schedule).interval(), 3 * 60000);
+}
+
+// Each beacon's port is on a link of its own: one whose link is away waits for it, without holding the others
+// up or waking the timer for nothing, and goes when its link is back.
+TEST_F(BeaconScheduleTest, ABeaconWaitsForItsOwnLink)
+{
+    std::set<int> up{1}; // station port 2, the fifteen-minute one's, is on a link that is away
+    schedule.portUp = [&](int port) { return up.contains(port); };
+    schedule.connected();
+    EXPECT_EQ(sent(), "ten");
+    EXPECT_EQ(StationProbe::timer(schedule).interval(), 10 * 60000);
+    EXPECT_EQ(fireTimer(), 10);
+    EXPECT_EQ(sent(), "ten");
+
+    up.insert(2);
+    schedule.connected();
+    EXPECT_EQ(sent(), "fifteen");
+    up.clear();
+    schedule.due();
+    EXPECT_FALSE(StationProbe::timer(schedule).isActive()) << "none to wait for while every link is away";
 }
 
 TEST_F(BeaconScheduleTest, AClockSetBackHoldsNoBeaconBackLongerThanItsInterval)

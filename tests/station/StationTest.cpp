@@ -112,6 +112,21 @@ protected:
         return pumpUntil([&] { return !engine.clientOpen(); });
     }
 
+    // [Link n], the next number, over AGW to the engine given.
+    DigiSettings& addLink(const FakeEngine& to)
+    {
+        DigiSettings& link = ctx.settings.Links.emplace_back();
+        link.Interface = "AGW";
+        link.IPAddress = "127.0.0.1";
+        link.IPPort = std::to_string(to.port());
+        return link;
+    }
+
+    static bool setUp(const FakeEngine& e, int connection)
+    {
+        return e.kinds(connection).find('k') != std::string::npos;
+    }
+
     FakeEngine engine;
     QTemporaryDir storeDir;
     SettingsStore store{storeDir.path()};
@@ -265,7 +280,7 @@ TEST_F(StationTest, WindowsRetryAnUnreachableEngineWithOneBoxAndLogTheRecovery)
     ASSERT_TRUE(engine.listen(port));
     ASSERT_TRUE(setUpSent(1));
     EXPECT_EQ(view.panels[1], "Connected to 127.0.0.1 On port " + ctx.settings.IPPort);
-    EXPECT_EQ(messages.linkBacks, 1); // the box goes
+    EXPECT_EQ(messages.linkBacks, std::vector<int>{0}); // the box goes
     const std::string log = errorLogText();
     EXPECT_EQ(occurrences(log, "Cannot reach the AGW engine"), 1u) << log;
     EXPECT_NE(log.find("The AGW engine at 127.0.0.1 port " + ctx.settings.IPPort +
@@ -438,10 +453,7 @@ TEST_F(StationTest, EngineThatComesAndGoesIsReportedAgainAtOnce)
 TEST_F(StationTest, FurtherLinkRepeatsOnItsOwnPortsWhileLinkZeroIsAway)
 {
     FakeEngine second;
-    DigiSettings& link = ctx.settings.Links.emplace_back();
-    link.Interface = "AGW";
-    link.IPAddress = "127.0.0.1";
-    link.IPPort = std::to_string(second.port());
+    const DigiSettings& link = addLink(second);
     ctx.settings.EnableWide = true;
     ctx.portEnabled[8] = true; // station port 9: the second engine's first
     make(retryingTiming(true));
@@ -450,7 +462,7 @@ TEST_F(StationTest, FurtherLinkRepeatsOnItsOwnPortsWhileLinkZeroIsAway)
                      [&](int n, const std::string& text) { linkLines.push_back(std::to_string(n) + " " + text); });
     station->start();
     ASSERT_TRUE(setUpSent(1));
-    ASSERT_TRUE(pumpUntil([&] { return second.kinds(1).find('k') != std::string::npos; }));
+    ASSERT_TRUE(pumpUntil([&] { return setUp(second, 1); }));
     EXPECT_NE(linkLines.back().find("1 Link 1: Connected to 127.0.0.1 On port " + link.IPPort), std::string::npos)
         << linkLines.back();
 
@@ -478,6 +490,100 @@ TEST_F(StationTest, FurtherLinkRepeatsOnItsOwnPortsWhileLinkZeroIsAway)
     ASSERT_TRUE(pumpUntil([&] { return linkLines.back().starts_with("1 Link 1: ") && second.connections == 2; }));
     station->Unload();
     ASSERT_TRUE(pumpUntil([&] { return !unloads.empty(); })) << "each link stopped";
+}
+
+// Each link's outage message stands for that link: link 0's return takes down its own, not link 1's.
+TEST_F(StationTest, EachLinksReturnTakesDownItsOwnOutageMessage)
+{
+    FakeEngine second;
+    addLink(second);
+    make(retryingTiming(false)).start();
+    ASSERT_TRUE(setUpSent(1));
+    ASSERT_TRUE(pumpUntil([&] { return setUp(second, 1); }));
+    messages.linkBacks.clear();
+    const auto shownFor = [&](int link) {
+        return std::ranges::count(messages.shown, link, &RecordingMessages::Shown::link);
+    };
+
+    const quint16 first = engine.port(), further = second.port();
+    engine.stop();
+    second.stop();
+    ASSERT_TRUE(pumpUntil([&] { return shownFor(0) == 1 && shownFor(1) == 1; }));
+    EXPECT_EQ(messages.shown.size(), 2u);
+    ASSERT_TRUE(engine.listen(first));
+    ASSERT_TRUE(setUpSent(2));
+    EXPECT_EQ(messages.linkBacks, std::vector<int>{0});
+    ASSERT_TRUE(second.listen(further));
+    ASSERT_TRUE(pumpUntil([&] { return setUp(second, 2); }));
+    EXPECT_EQ(messages.linkBacks, (std::vector<int>{0, 1}));
+}
+
+// A further link takes its engine ports 1 to 8; a frame on another is not heard, and is told once, then counted.
+TEST_F(StationTest, FrameOnAFurtherLinksPortPastItsBlockIsToldOnceAndCounted)
+{
+    FakeEngine second;
+    addLink(second);
+    ctx.settings.EnableWide = true;
+    ctx.portEnabled[8] = true;
+    make(retryingTiming(true));
+    std::vector<std::string> notes;
+    QObject::connect(station.get(), &Station::linkNote, station.get(),
+                     [&](const std::string& text) { notes.push_back(text); });
+    station->start();
+    ASSERT_TRUE(pumpUntil([&] { return setUp(second, 1); }));
+
+    for (int port : {8, 15, 0}) // engine ports 9, 16 and 1; the last one's report shows the others were taken
+        second.send(rawUiFrame("QQ2CD", "APRS", ">on port " + std::to_string(port + 1), port, {"WIDE2-2"}));
+    ASSERT_TRUE(pumpUntil([&] { return !view.reports.empty(); }));
+    ASSERT_EQ(view.reports.size(), 1u);
+    EXPECT_EQ(view.reports[0].port, 9);
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0], "Link 1: a frame on engine port 9 is not heard: the ports 1 to 8 of this link are station "
+                        "ports 9 to 16, and no station port takes the others. Such frames are counted and told at "
+                        "the stop.");
+
+    station->Unload();
+    ASSERT_TRUE(pumpUntil([&] { return !unloads.empty(); }));
+    ASSERT_EQ(notes.size(), 2u);
+    EXPECT_EQ(notes[1], "Link 1: 2 frames not heard, on engine ports past 8");
+    EXPECT_EQ(occurrences(errorLogText(), notes[0]), 1u) << errorLogText();
+    EXPECT_EQ(occurrences(errorLogText(), notes[1]), 1u) << errorLogText();
+}
+
+// A Beacon line for a port of a further link goes when that link is up, while link 0's engine cannot be reached.
+TEST_F(StationTest, BeaconOfAFurtherLinksPortGoesWhileLinkZeroIsAway)
+{
+    FakeEngine second;
+    {
+        QFile file(store.fileOf("Kestrin"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(("[Digi]\nCallsign=QQ1AB\nSubAlias=QQ1AB-1\nEnabled=True\nIPAddress=127.0.0.1\nIPPort=" +
+                    ctx.settings.IPPort +
+                    "\nBeacon 1=every=30 status=first radio\nBeacon 2=every=30 port=8 status=second radio\n"
+                    "[Link 1]\nInterface=AGW\nIPAddress=127.0.0.1\nIPPort=" + std::to_string(second.port()) + "\n")
+                       .c_str());
+    }
+    const quint16 first = engine.port();
+    engine.stop();
+    make(retryingTiming(true)).load();
+    station->start();
+    ASSERT_TRUE(pumpUntil([&] { return setUp(second, 1); }));
+    const auto beacons = [](const FakeEngine& on, const std::string& status) {
+        return std::ranges::count_if(on.frames, [&](const EngineFrame& f) {
+            return f.kind == 'K' && f.data.ends_with(">" + status);
+        });
+    };
+    ASSERT_TRUE(pumpUntil([&] { return beacons(second, "second radio") == 1; }));
+    EXPECT_EQ(std::ranges::find_if(second.frames, [](const EngineFrame& f) { return f.kind == 'K'; })->port, 0);
+
+    second.closeClient(); // back before the interval: not again
+    ASSERT_TRUE(pumpUntil([&] { return setUp(second, 2); }));
+    EXPECT_EQ(beacons(second, "second radio"), 1);
+
+    ASSERT_TRUE(engine.listen(first)); // link 0's beacon has waited for link 0, not failed on it
+    ASSERT_TRUE(setUpSent(1));
+    ASSERT_TRUE(pumpUntil([&] { return beacons(engine, "first radio") == 1; }));
+    EXPECT_EQ(occurrences(errorLogText(), "SendBeacon"), 0u) << errorLogText();
 }
 
 // The calling sequence names the traced procedures only, each once.

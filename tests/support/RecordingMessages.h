@@ -11,7 +11,7 @@ namespace kestrin::test {
 // Every message shown and question asked, and one answer for all of them.
 class RecordingMessages final : public UserMessages {
 public:
-    struct Shown { std::string title, text; Icon icon; };
+    struct Shown { std::string title, text; Icon icon; int link = -1; }; // link: a link's message, as it stands
     std::vector<Shown> shown;
     std::vector<Shown> asked;
     bool answer = true; // what every question is answered
@@ -24,9 +24,13 @@ public:
         asked.push_back({title, text, icon});
         return answer;
     }
-    // Recorded in shown; how often the link's messages were taken down.
-    int linkBacks = 0;
-    void linkBack() override { ++linkBacks; }
+    void showWhileLinkAway(const std::string& title, const std::string& text, Icon icon, int link) override
+    {
+        shown.push_back({title, text, icon, link});
+    }
+    // The links whose messages were taken down, in turn.
+    std::vector<int> linkBacks;
+    void linkBack(int link) override { linkBacks.push_back(link); }
 };
 
 } // namespace kestrin::test
