@@ -136,7 +136,7 @@ frmDigiSetup::frmDigiSetup(SettingsEditing& settings, SettingsStore& store, Erro
          {txtBuff, txtDupe, txtMaxHops, txtMaxPerSourcePerMinute, txtMaxRepeatsPerMinute, txtBeaconInterval,
           txtViscousDelay})
         number->installEventFilter(this);
-    fillFromSettings(settings.settings(), settings.portEnabled());
+    fillFromSettings(settings.operatorSettings(), settings.portEnabled());
     // The rule editor and the region editor store through the same owner; the lists follow it.
     connect(&settings, &SettingsEditing::rulesChanged, this, &frmDigiSetup::FillRulesList);
     connect(&settings, &SettingsEditing::regionsChanged, this, &frmDigiSetup::FillRegionsList);
@@ -478,7 +478,7 @@ QWidget* frmDigiSetup::regionPage()
 
 void frmDigiSetup::offerFirstStartValues()
 {
-    DigiSettings offered = settings.settings();
+    DigiSettings offered = settings.operatorSettings();
     PortEnabled ports = settings.portEnabled();
     firstStartValues(offered, ports);
     fillFromSettings(offered, ports);

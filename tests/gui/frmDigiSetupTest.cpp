@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/frmDigiSetup.h"
 
+#include "WindowFixture.h"
+
 #include "config/SettingsStore.h"
 #include "gui/frmRuleEdit.h"
 #include "shell/SettingsEditing.h"
@@ -732,6 +734,45 @@ private slots:
         LoadSettings(storedRecords(next), again, next.tracer);
         QTEST(QString::fromStdString(next.settings.Latitude), "nextLatitude");
         QTEST(QString::fromStdString(next.settings.Longitude), "nextLongitude");
+    }
+
+    // Fill-in digipeating is the station's own while APRS-IS is away: Ok neither shows nor stores it as the operator's.
+    void okWhileFillInDigipeatingKeepsTheOperatorsValues_data()
+    {
+        QTest::addColumn<bool>("enable");
+        QTest::newRow("left as shown") << false;
+        QTest::newRow("Enable Digi ticked") << true;
+    }
+
+    void okWhileFillInDigipeatingKeepsTheOperatorsValues()
+    {
+        QFETCH(bool, enable);
+        WindowFixture w;
+        w.writeStore("[Digi]\nCallsign=QQ1AB\nSubAlias=QQ1AB-1\nLatitude=51.30.00N\nLongitude=000.10.00W\n"
+                     "DigiTxPath=WIDE2-2\nIPAddress=127.0.0.1\nIPPort=" + std::to_string(w.engine.port()) +
+                     "\nMaxHops=4\n[IGate]\nServers=127.0.0.1:1\nDigiWhenIsDown=True\n");
+        Station station(w.ctx, w.store, w.messages, WindowFixture::quickTiming());
+        station.load();
+        station.start();
+        QVERIFY(pumpUntil([&] { return station.igate().stateText().find("fill-in digipeating on") != std::string::npos; }));
+        QVERIFY(w.ctx.settings.Enabled && w.ctx.settings.DirectOnly);
+
+        frmDigiSetup dialog(station.settings(), w.store, w.ctx.errorLog, w.messages);
+        dialog.show();
+        auto* enableDigi = dialog.findChild<QCheckBox*>(QStringLiteral("chkEnableDigi"));
+        if (enable)
+            enableDigi->click();
+        dialog.findChild<QPushButton*>(QStringLiteral("cmdOk"))->click();
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        const std::string stored = w.storedText();
+        QCOMPARE(stored.find("Enabled=True") != std::string::npos, enable);
+        QVERIFY2(stored.find("DirectOnly") == std::string::npos, stored.c_str());
+        QVERIFY2(stored.find("MaxHops=4") != std::string::npos, stored.c_str());
+        // Still away: the station goes on as a fill-in, unless the operator now digipeats.
+        const DigiSettings& s = w.ctx.settings;
+        QVERIFY(s.Enabled);
+        QCOMPARE(s.DirectOnly, !enable);
+        QCOMPARE(s.MaxHops, enable ? 4 : 1);
     }
 
     void okSavesTheStoreAtOnce_data()
