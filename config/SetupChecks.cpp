@@ -167,18 +167,18 @@ std::vector<std::string> oneCall(const std::string& text)
 
 std::optional<UnfitCall> unfitCall(const DigiSettings& s)
 {
-    const std::tuple<UnfitCall, std::vector<std::string>> settings[] = {
-        {{"Callsign", "txtCallsign", "Callsign", "General"}, {trimBlanks(s.Callsign)}},
-        {{"SubAlias", "txtSubAlias", "Sub Alias", "Basic Digi"}, oneCall(s.SubAlias)},
-        {{"Alias", "txtAlias", "Alias", "Basic Digi"}, callsignList(s.Alias)},
-        {{"RemoteCommandFrom", "txtRemoteCommandFrom", "Remote commands from", "Basic Digi"}, s.RemoteCommandFrom},
-        {{"DigiTxPath", "txtPath", "Path", "General"}, callsignList(s.DigiTxPath)},
-        {{"BeaconPath", "txtBeaconPath", "Path of the APRS beacon", "General"}, callsignList(s.BeaconPath)},
+    const std::tuple<const SettingKey&, std::vector<std::string>> settings[] = {
+        {settingKey("Callsign"), {trimBlanks(s.Callsign)}},
+        {settingKey("SubAlias"), oneCall(s.SubAlias)},
+        {settingKey("Alias"), callsignList(s.Alias)},
+        {settingKey("RemoteCommandFrom"), s.RemoteCommandFrom},
+        {settingKey("DigiTxPath"), callsignList(s.DigiTxPath)},
+        {settingKey("BeaconPath"), callsignList(s.BeaconPath)},
     };
     for (const auto& [setting, calls] : settings) {
         for (const std::string& call : calls) {
             if (std::string reason = addressProblem(call); !reason.empty()) {
-                UnfitCall unfit = setting;
+                UnfitCall unfit{setting.key, setting.dialog.objectName, setting.dialog.refusedAs(), setting.dialog.tab};
                 // Shown and logged: a control byte in it would break the line it is told in.
                 unfit.call = call;
                 std::ranges::replace_if(unfit.call, [](char c) { return c < ' ' || c > '~'; }, '?');

@@ -169,6 +169,33 @@ private slots:
         QVERIFY(labelled);
     }
 
+    // The start-up messages and Ok's refusals name a control by its row of the settings table: it is there.
+    void everyRowNamesItsControlItsLabelAndItsTab()
+    {
+        Setup t;
+        t.open();
+        auto* tabs = t.find<QTabWidget>("tbsOptions");
+        const auto labels = t.dialog->findChildren<QLabel*>();
+        for (const SettingKey& row : SettingKeys) {
+            const SetupField& f = row.dialog;
+            if (!f.objectName)
+                continue;
+            auto* control = t.dialog->findChild<QWidget*>(QLatin1String(f.objectName));
+            QVERIFY2(control, f.objectName);
+            int tab = 0;
+            while (tab < tabs->count() && !tabs->widget(tab)->isAncestorOf(control))
+                ++tab;
+            QCOMPARE(tabs->tabText(tab), QLatin1String(f.tab));
+            const QString label = QLatin1String(f.label);
+            const auto* button = qobject_cast<QAbstractButton*>(control);
+            const bool labelled = button ? QString(button->text()).remove(u'&') == label
+                                         : std::ranges::any_of(labels, [&](QLabel* l) {
+                                               return l->buddy() == control && l->text() == label;
+                                           });
+            QVERIFY2(labelled, f.objectName);
+        }
+    }
+
     void igateTabShowsAndApplies()
     {
         Setup t;
