@@ -112,15 +112,15 @@ void SettingsStore::noteValue(const std::string& application, const std::string&
     case ValueProblem::Unreadable:
         told.push_back({line + " cannot be used (it must be " + expected + "); the default " + used +
                             " is used. The line is kept as written.",
-                        key});
+                        key, false, {}, section});
         break;
     case ValueProblem::OutOfRange:
         told.push_back(
             {line + " is out of range (it must be " + expected + "); " + used + " is used. The line is kept as written.",
-             key});
+             key, false, {}, section});
         break;
     case ValueProblem::NotAChoice:
-        told.push_back({line + " cannot be used: it must be " + expected + ".", key, true, used});
+        told.push_back({line + " cannot be used: it must be " + expected + ".", key, true, used, section});
         break;
     }
 }

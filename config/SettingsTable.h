@@ -352,13 +352,14 @@ static_assert(keysDiffer(), "a key is named twice");
 
 } // namespace settings_table
 
-// The Setup dialog's control of a key, a table's by its prefix; nullptr when the dialog does not show it.
-inline const SetupField* setupFieldOf(std::string_view key)
+// The Setup dialog's control of a key, a table's by its prefix; nullptr when the dialog does not show it,
+// as it shows none of a further link's section.
+inline const SetupField* setupFieldOf(std::string_view section, std::string_view key)
 {
     for (const SettingKey& setting : SettingKeys)
-        if (setting.key == key && setting.dialog.objectName)
+        if (setting.section == section && setting.key == key && setting.dialog.objectName)
             return &setting.dialog;
-    return key == PortEnabledKey.prefix ? &PortEnabledKey.dialog : nullptr;
+    return section == PortEnabledKey.section && key == PortEnabledKey.prefix ? &PortEnabledKey.dialog : nullptr;
 }
 
 // The engine keys: link 0's in [Digi], each further link's in a section of its own, "[Link 1]" to

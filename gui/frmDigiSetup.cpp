@@ -360,12 +360,12 @@ QWidget* frmDigiSetup::basicDigiPage()
     auto* limits = new QGridLayout;
     limits->addWidget(chkOwnCallInWide, 0, 0, 1, 2);
     int row = 1;
-    for (const auto& [key, tip] : {std::pair{"MaxHops", QStringLiteral("Hops a WIDEn-N or TRACEn-N may ask; 0: any")},
-                                   std::pair{"MaxPerSourcePerMinute",
-                                             QStringLiteral("Repeats of one source callsign a minute; 0: any")},
-                                   std::pair{"MaxRepeatsPerMinute",
-                                             QStringLiteral("Repeats of all sources on one port a minute; 0: any")}}) {
-        const SetupField& field = *setupFieldOf(key);
+    for (const auto& [field, tip] :
+         {std::pair{settingKey("MaxHops").dialog, QStringLiteral("Hops a WIDEn-N or TRACEn-N may ask; 0: any")},
+          std::pair{settingKey("MaxPerSourcePerMinute").dialog,
+                    QStringLiteral("Repeats of one source callsign a minute; 0: any")},
+          std::pair{settingKey("MaxRepeatsPerMinute").dialog,
+                    QStringLiteral("Repeats of all sources on one port a minute; 0: any")}}) {
         QLineEdit* edit = digitsOnly(lineEdit(field));
         edit->setToolTip(tip);
         limits->addWidget(labelFor(field, edit), row, 0);

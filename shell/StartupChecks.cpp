@@ -82,7 +82,7 @@ std::string noticeFor(const StoreNotice& notice, MessagesFor reader)
     if (reader == MessagesFor::Headless || notice.key.empty())
         return notice.text;
     const std::string_view prefix = std::string_view(notice.key).substr(0, notice.key.find(' '));
-    const SetupField* field = setupFieldOf(prefix);
+    const SetupField* field = setupFieldOf(notice.section, prefix);
     if (!field)
         return notice.text;
     return notice.text + " To set another: " + placeOf(*field) + ".";
