@@ -107,7 +107,8 @@ std::optional<IGateProblem> checkIGate(const IGateEntries& e, DigiSettings& a)
     const SettingKey* const filterRows[2] = {&settingKey("RfToIsFilter"), &settingKey("IsToRfFilter")};
     for (int i = 0; i < 2; ++i)
         if (const auto parsed = PacketFilter::parse(filters[i]); const auto* error = std::get_if<FilterError>(&parsed))
-            return IGateProblem{std::string(filterRows[i]->key) + ": " + error->text(), filterRows[i]->dialog.objectName,
+            return IGateProblem{std::string(filterRows[i]->key) + ": " + error->text(),
+                                filterRows[i]->dialog.objectName,
                                 error->column + (i == 0 ? e.rfToIsFilter : e.isToRfFilter).find(filters[i])};
     a.IGateServers = servers;
     a.IGatePasscode = passcode;

@@ -135,7 +135,8 @@ inline constexpr NumberRange DupeInSetup{9, 60, 9};
 
 // Every scalar setting, in the order a save writes them. Loading reads each
 // one's default and range from here, and the Setup dialog checks against the
-// same ranges, so a value Ok writes is read back.
+// same ranges, so a value Ok writes is read back. A key the dialog edits names
+// its control: the dialog fills, reads and checks its number fields by that.
 inline constexpr SettingKey SettingKeys[] = {
     {"Digi", "Enabled", SettingFlag{&DigiSettings::Enabled}, {"chkEnableDigi", "Enable Digi", "General"}},
     {"Digi", "IgnoreIgate", SettingFlag{&DigiSettings::IgnoreIgate},
@@ -156,7 +157,8 @@ inline constexpr SettingKey SettingKeys[] = {
      {"chkAlwaysDigiMobiles", "Always Digi mobiles", "Basic Digi"}},
     {"Digi", "SupressLong", SettingFlag{&DigiSettings::SupressLong}, Saved::Always, SetBy::FileOnly},
     {"Digi", "Log", SettingFlag{&DigiSettings::Log}, {"chkLog", "Log Digi details to file", "General"}},
-    {"Digi", "Buffer", SettingNumber{&DigiSettings::Buffer, {0, limits::Int16Max, 500}}, {"txtBuff", "Buffer Size", "General"}},
+    {"Digi", "Buffer", SettingNumber{&DigiSettings::Buffer, {0, limits::Int16Max, 500}},
+     {"txtBuff", "Buffer Size", "General"}},
     {"Digi", "RemoteCommandFrom", CallsignList{&DigiSettings::RemoteCommandFrom},
      {"txtRemoteCommandFrom", "Remote commands from", "Basic Digi"}},
     {"Digi", "RemoteCommandKey", SettingText{&DigiSettings::RemoteCommandKey},
@@ -191,8 +193,8 @@ inline constexpr SettingKey SettingKeys[] = {
      Saved::WhenSet},
     {"Digi", "BeaconPath", SettingText{&DigiSettings::BeaconPath},
      {"txtBeaconPath", "Path", "General", "Path of the APRS beacon"}, Saved::WhenSet},
-    {"Digi", "DirectOnly", SettingFlag{&DigiSettings::DirectOnly}, {"chkDirectOnly", "Direct only (fill-in)", "Basic Digi"},
-     Saved::WhenSet},
+    {"Digi", "DirectOnly", SettingFlag{&DigiSettings::DirectOnly},
+     {"chkDirectOnly", "Direct only (fill-in)", "Basic Digi"}, Saved::WhenSet},
     // aprx's range: a longer hold makes the repeat arrive after the frame has gone stale.
     {"Digi", "ViscousDelay", SettingNumber{&DigiSettings::ViscousDelay, {0, 9, 0}},
      {"txtViscousDelay", "Viscous Delay", "Basic Digi", nullptr, "seconds", "none"}, Saved::WhenSet},
@@ -205,8 +207,8 @@ inline constexpr SettingKey SettingKeys[] = {
      {"cboInterface", "Interface", "AGWPE"}, Saved::WhenSet},
     {"Digi", "SerialDevice", SettingText{&DigiSettings::SerialDevice}, {"txtSerialDevice", "Serial Device", "AGWPE"},
      Saved::WhenSet},
-    {"Digi", "SerialBaud", NumberText{&DigiSettings::SerialBaud, {50, 4000000, 9600}}, {"txtSerialBaud", "Baud", "AGWPE"},
-     Saved::WhenSet},
+    {"Digi", "SerialBaud", NumberText{&DigiSettings::SerialBaud, {50, 4000000, 9600}},
+     {"txtSerialBaud", "Baud", "AGWPE"}, Saved::WhenSet},
     // -1: not set, the TNC keeps its own value.
     {"Digi", "KissTxDelay", SettingNumber{&DigiSettings::KissTxDelay, {-1, 255, -1}},
      {"txtKissTxDelay", "TX Delay", "AGWPE", "KissTxDelay", nullptr, nullptr, true}, Saved::WhenSet},

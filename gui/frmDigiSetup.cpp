@@ -285,7 +285,8 @@ QWidget* frmDigiSetup::agwpePage()
     layout->addWidget(labelFor(SerialBaud, txtSerialBaud), 2, 2);
     layout->addWidget(txtSerialBaud, 2, 3);
     auto* kiss = new QHBoxLayout;
-    for (const SettingKey& parameter : {settingKey("KissTxDelay"), settingKey("KissPersist"), settingKey("KissSlotTime")}) {
+    for (const SettingKey& parameter :
+         {settingKey("KissTxDelay"), settingKey("KissPersist"), settingKey("KissSlotTime")}) {
         QLineEdit* edit = lineEdit(parameter.dialog);
         edit->setToolTip(QStringLiteral("0 to 255, sent to the TNC at each connect; empty: not sent"));
         kiss->addWidget(labelFor(parameter.dialog, edit));
