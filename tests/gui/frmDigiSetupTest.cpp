@@ -766,14 +766,17 @@ private slots:
     // Fill-in digipeating is the station's own while APRS-IS is away: Ok neither shows nor stores it as the operator's.
     void okWhileFillInDigipeatingKeepsTheOperatorsValues_data()
     {
-        QTest::addColumn<bool>("enable");
-        QTest::newRow("left as shown") << false;
-        QTest::newRow("Enable Digi ticked") << true;
+        QTest::addColumn<QString>("clicked"); // empty: none
+        QTest::addColumn<bool>("fillInGoesOn");
+        QTest::newRow("left as shown") << QString() << true;
+        QTest::newRow("Enable Digi ticked") << "chkEnableDigi" << false;
+        QTest::newRow("fill-in unticked") << "chkDigiWhenIsDown" << false;
     }
 
     void okWhileFillInDigipeatingKeepsTheOperatorsValues()
     {
-        QFETCH(bool, enable);
+        QFETCH(QString, clicked);
+        QFETCH(bool, fillInGoesOn);
         WindowFixture w;
         w.writeStore("[Digi]\nCallsign=QQ1AB\nSubAlias=QQ1AB-1\nLatitude=51.30.00N\nLongitude=000.10.00W\n"
                      "DigiTxPath=WIDE2-2\nIPAddress=127.0.0.1\nIPPort=" + std::to_string(w.engine.port()) +
@@ -786,20 +789,25 @@ private slots:
 
         frmDigiSetup dialog(station.settings(), w.store, w.ctx.errorLog, w.messages);
         dialog.show();
-        auto* enableDigi = dialog.findChild<QCheckBox*>(QStringLiteral("chkEnableDigi"));
-        if (enable)
-            enableDigi->click();
+        auto* tabs = dialog.findChild<QTabWidget*>(QStringLiteral("tbsOptions"));
+        if (!clicked.isEmpty()) {
+            auto* box = dialog.findChild<QCheckBox*>(clicked);
+            for (int i = 0; i < tabs->count(); ++i)
+                if (tabs->widget(i)->isAncestorOf(box))
+                    tabs->setCurrentIndex(i);
+            box->click();
+        }
         dialog.findChild<QPushButton*>(QStringLiteral("cmdOk"))->click();
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
         const std::string stored = w.storedText();
-        QCOMPARE(stored.find("Enabled=True") != std::string::npos, enable);
+        QCOMPARE(stored.find("Enabled=True") != std::string::npos, clicked == QLatin1String("chkEnableDigi"));
         QVERIFY2(stored.find("DirectOnly") == std::string::npos, stored.c_str());
         QVERIFY2(stored.find("MaxHops=4") != std::string::npos, stored.c_str());
-        // Still away: the station goes on as a fill-in, unless the operator now digipeats.
+        // Still away: the station goes on as a fill-in, unless the operator now digipeats or wants none.
         const DigiSettings& s = w.ctx.settings;
-        QVERIFY(s.Enabled);
-        QCOMPARE(s.DirectOnly, !enable);
-        QCOMPARE(s.MaxHops, enable ? 4 : 1);
+        QCOMPARE(s.Enabled, fillInGoesOn || clicked == QLatin1String("chkEnableDigi"));
+        QCOMPARE(s.DirectOnly, fillInGoesOn);
+        QCOMPARE(s.MaxHops, fillInGoesOn ? 1 : 4);
     }
 
     void okSavesTheStoreAtOnce_data()
