@@ -80,19 +80,19 @@ std::optional<IGateProblem> checkIGate(const IGateEntries& e, DigiSettings& a)
                             "txtIGatePasscode"};
     struct Number {
         const std::string& text;
-        const NumericKey& key;
+        const SettingKey& row;
         int16_t& member;
-        const char* field;
     };
     int16_t heard = 0, hops = 0, status = 0;
-    for (const Number& n : {Number{e.heardMinutes, numericKey("HeardMinutes"), heard, "txtHeardMinutes"},
-                            Number{e.maxHopsTo, numericKey("MaxHopsTo"), hops, "txtMaxHopsTo"},
-                            Number{e.statusMinutes, numericKey("StatusMinutes"), status, "txtStatusMinutes"}}) {
+    for (const Number& n : {Number{e.heardMinutes, settingKey("HeardMinutes"), heard},
+                            Number{e.maxHopsTo, settingKey("MaxHopsTo"), hops},
+                            Number{e.statusMinutes, settingKey("StatusMinutes"), status}}) {
+        const NumberRange range = std::get<SettingNumber>(n.row.field).range;
         const std::optional<long> value = wholeNumber(trimmed(n.text));
-        if (!value || *value < n.key.low || *value > n.key.high)
-            return IGateProblem{std::string(n.key.key) + ": a number of " + std::to_string(n.key.low) + " to " +
-                                    std::to_string(n.key.high),
-                                n.field};
+        if (!value || *value < range.low || *value > range.high)
+            return IGateProblem{std::string(n.row.key) + ": a number of " + std::to_string(range.low) + " to " +
+                                    std::to_string(range.high),
+                                n.row.dialog.objectName};
         n.member = static_cast<int16_t>(*value);
     }
     const std::string_view limit = trimmed(e.txLimit);
@@ -104,11 +104,11 @@ std::optional<IGateProblem> checkIGate(const IGateEntries& e, DigiSettings& a)
                             "the first",
                             "txtTxLimit"};
     std::string filters[2] = {std::string(trimmed(e.rfToIsFilter)), std::string(trimmed(e.isToRfFilter))};
-    const char* const filterFields[2] = {"txtRfToIsFilter", "txtIsToRfFilter"};
-    const char* const filterNames[2] = {"RfToIsFilter", "IsToRfFilter"};
+    const SettingKey* const filterRows[2] = {&settingKey("RfToIsFilter"), &settingKey("IsToRfFilter")};
     for (int i = 0; i < 2; ++i)
         if (const auto parsed = PacketFilter::parse(filters[i]); const auto* error = std::get_if<FilterError>(&parsed))
-            return IGateProblem{std::string(filterNames[i]) + ": " + error->text(), filterFields[i],
+            return IGateProblem{std::string(filterRows[i]->key) + ": " + error->text(),
+                                filterRows[i]->dialog.objectName,
                                 error->column + (i == 0 ? e.rfToIsFilter : e.isToRfFilter).find(filters[i])};
     a.IGateServers = servers;
     a.IGatePasscode = passcode;

@@ -201,6 +201,16 @@ std::string IniFile::text() const
     return out;
 }
 
+std::string fileName(const QString& path)
+{
+    return QFile::encodeName(path).toStdString();
+}
+
+QString pathOf(const std::string& bytes)
+{
+    return QFile::decodeName(QByteArray::fromStdString(bytes));
+}
+
 std::optional<std::string> readTextFile(const QString& path)
 {
     QFile file(path);

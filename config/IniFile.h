@@ -79,6 +79,10 @@ bool sameName(std::string_view a, std::string_view b);
 // and without one pair of surrounding quotes (" or ').
 std::string_view profileValue(std::string_view value);
 
+// A path as the file system's 8-bit name, as messages tell it, and such a name as a path.
+std::string fileName(const QString& path);
+QString pathOf(const std::string& bytes);
+
 // The whole file as bytes; nullopt when there is no such file.
 // Throws a Failure when the file exists but cannot be read.
 std::optional<std::string> readTextFile(const QString& path);

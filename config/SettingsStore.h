@@ -33,6 +33,7 @@ struct StoreNotice {
     // the windows `used` stands in until the Setup dialog sets another.
     bool refused = false;
     std::string used = {};
+    std::string section = {}; // the key's
 };
 
 // What is wrong with a stored value.

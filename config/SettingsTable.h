@@ -81,12 +81,43 @@ using SettingFlag = Flag<DigiSettings>;
 using SettingText = Text<DigiSettings>;
 using SettingNumber = Number<DigiSettings, int16_t>;
 
+// The Setup dialog's control of a key: its objectName, the label beside it (or
+// its caption) and its tab, as the start-up messages name them. When Ok refuses
+// a number, it names the field as `named` (or by its label), with what the number
+// counts and what 0 stands for, if the refusal says so.
+struct SetupField {
+    const char* objectName = nullptr; // nullptr: the dialog does not show the key
+    const char* label = nullptr;
+    const char* tab = nullptr;
+    const char* named = nullptr;
+    const char* counts = nullptr; // "minutes": "a whole number of minutes"
+    const char* zero = nullptr;   // "any": "(0: any)"
+    bool blank = false;           // the key's default, its lowest value, is shown as an empty field
+
+    constexpr const char* refusedAs() const { return named ? named : label; }
+};
+
 struct SettingKey {
+    using Kind = std::variant<SettingFlag, SettingText, SettingNumber, NumberText, Choice, CallsignList>;
+
+    constexpr SettingKey(const char* section, const char* key, Kind field, Saved saved = Saved::Always,
+                         SetBy setBy = SetBy::SetupDialog)
+        : section(section), key(key), field(field), saved(saved), setBy(setBy)
+    {
+    }
+    // A key the Setup dialog edits in the control named.
+    constexpr SettingKey(const char* section, const char* key, Kind field, SetupField dialog,
+                         Saved saved = Saved::Always)
+        : section(section), key(key), field(field), saved(saved), dialog(dialog)
+    {
+    }
+
     const char* section;
     const char* key;
-    std::variant<SettingFlag, SettingText, SettingNumber, NumberText, Choice, CallsignList> field;
+    Kind field;
     Saved saved = Saved::Always;
     SetBy setBy = SetBy::SetupDialog;
+    SetupField dialog = {};
 };
 
 namespace limits {
@@ -104,58 +135,87 @@ inline constexpr NumberRange DupeInSetup{9, 60, 9};
 
 // Every scalar setting, in the order a save writes them. Loading reads each
 // one's default and range from here, and the Setup dialog checks against the
-// same ranges, so a value Ok writes is read back.
+// same ranges, so a value Ok writes is read back. A key the dialog edits names
+// its control: the dialog fills, reads and checks its number fields by that.
 inline constexpr SettingKey SettingKeys[] = {
-    {"Digi", "Enabled", SettingFlag{&DigiSettings::Enabled}},
-    {"Digi", "IgnoreIgate", SettingFlag{&DigiSettings::IgnoreIgate}},
-    {"Digi", "Dupe", SettingNumber{&DigiSettings::Dupe, {0, 60, 9}}}, // aprx and Dire Wolf keep 30 s
-    {"Digi", "Alias", SettingText{&DigiSettings::Alias}},
-    {"Digi", "SubAlias", SettingText{&DigiSettings::SubAlias}},
-    {"Digi", "EnableWide", SettingFlag{&DigiSettings::EnableWide}},
-    {"Digi", "EnableTrace", SettingFlag{&DigiSettings::EnableTrace}},
-    {"Digi", "Callsign", SettingText{&DigiSettings::Callsign, "NOCALL"}},
-    {"Digi", "IPAddress", SettingText{&DigiSettings::IPAddress, "127.0.0.1"}},
-    {"Digi", "IPPort", NumberText{&DigiSettings::IPPort, {1, 65535, 8000}}}, // checked as the TCP port it names
+    {"Digi", "Enabled", SettingFlag{&DigiSettings::Enabled}, {"chkEnableDigi", "Enable Digi", "General"}},
+    {"Digi", "IgnoreIgate", SettingFlag{&DigiSettings::IgnoreIgate},
+     {"chkIgnoreIgate", "Ignore ALL Igate Traffic", "Basic Digi"}},
+    {"Digi", "Dupe", SettingNumber{&DigiSettings::Dupe, {0, 60, 9}}, // aprx and Dire Wolf keep 30 s
+     {"txtDupe", "Dupe Secs", "Basic Digi"}},
+    {"Digi", "Alias", SettingText{&DigiSettings::Alias}, {"txtAlias", "Alias", "Basic Digi"}},
+    {"Digi", "SubAlias", SettingText{&DigiSettings::SubAlias}, {"txtSubAlias", "Sub Alias", "Basic Digi"}},
+    {"Digi", "EnableWide", SettingFlag{&DigiSettings::EnableWide}, {"chkWide", "Enable Widen-n", "Basic Digi"}},
+    {"Digi", "EnableTrace", SettingFlag{&DigiSettings::EnableTrace}, {"chkTrace", "Enable Tracen-n", "Basic Digi"}},
+    {"Digi", "Callsign", SettingText{&DigiSettings::Callsign, "NOCALL"}, {"txtCallsign", "Callsign", "General"}},
+    {"Digi", "IPAddress", SettingText{&DigiSettings::IPAddress, "127.0.0.1"}, {"txtIpAddress", "Host IP", "AGWPE"}},
+    {"Digi", "IPPort", NumberText{&DigiSettings::IPPort, {1, 65535, 8000}}, // checked as the TCP port it names
+     {"txtHostPort", "Host Port", "AGWPE"}},
     {"Digi", "Port", SettingNumber{&DigiSettings::Port, {limits::Int16Min, limits::Int16Max, 0}},
      Saved::Always, SetBy::FileOnly},
-    {"Digi", "AlwaysDigiMobiles", SettingFlag{&DigiSettings::AlwaysDigiMobiles, true}},
+    {"Digi", "AlwaysDigiMobiles", SettingFlag{&DigiSettings::AlwaysDigiMobiles, true},
+     {"chkAlwaysDigiMobiles", "Always Digi mobiles", "Basic Digi"}},
     {"Digi", "SupressLong", SettingFlag{&DigiSettings::SupressLong}, Saved::Always, SetBy::FileOnly},
-    {"Digi", "Log", SettingFlag{&DigiSettings::Log}},
-    {"Digi", "Buffer", SettingNumber{&DigiSettings::Buffer, {0, limits::Int16Max, 500}}},
-    {"Digi", "RemoteCommandFrom", CallsignList{&DigiSettings::RemoteCommandFrom}},
-    {"Digi", "RemoteCommandKey", SettingText{&DigiSettings::RemoteCommandKey}, Saved::WhenSet},
-    {"Digi", "Latitude", SettingText{&DigiSettings::Latitude}, Saved::WithOwnPosition},
-    {"Digi", "Longitude", SettingText{&DigiSettings::Longitude}, Saved::WithOwnPosition},
+    {"Digi", "Log", SettingFlag{&DigiSettings::Log}, {"chkLog", "Log Digi details to file", "General"}},
+    {"Digi", "Buffer", SettingNumber{&DigiSettings::Buffer, {0, limits::Int16Max, 500}},
+     {"txtBuff", "Buffer Size", "General"}},
+    {"Digi", "RemoteCommandFrom", CallsignList{&DigiSettings::RemoteCommandFrom},
+     {"txtRemoteCommandFrom", "Remote commands from", "Basic Digi"}},
+    {"Digi", "RemoteCommandKey", SettingText{&DigiSettings::RemoteCommandKey},
+     {"txtRemoteCommandKey", "Remote command key", "Basic Digi"}, Saved::WhenSet},
+    {"Digi", "Latitude", SettingText{&DigiSettings::Latitude}, {"txtLatitude", "Latitude", "General"},
+     Saved::WithOwnPosition},
+    {"Digi", "Longitude", SettingText{&DigiSettings::Longitude}, {"txtLongitude", "Longitude", "General"},
+     Saved::WithOwnPosition},
     // From here on, the keys come after the tables in the file.
-    {"Digi", "DigiTxInterval", SettingNumber{&DigiSettings::DigiTxInterval, {10, limits::Int16Max, 10}}},
-    {"Digi", "DigiTxPath", SettingText{&DigiSettings::DigiTxPath}},
-    {"Digi", "DigiTxPort", SettingNumber{&DigiSettings::DigiTxPort, {0, 255, 0}}},
-    {"Digi", "OwnCallInWide", SettingFlag{&DigiSettings::OwnCallInWide}, Saved::WhenSet},
+    {"Digi", "DigiTxInterval", SettingNumber{&DigiSettings::DigiTxInterval, {10, limits::Int16Max, 10}},
+     {"txtTxInterval", "Tx Interval", "General"}},
+    {"Digi", "DigiTxPath", SettingText{&DigiSettings::DigiTxPath}, {"txtPath", "Path", "General"}},
+    {"Digi", "DigiTxPort", SettingNumber{&DigiSettings::DigiTxPort, {0, 255, 0}}, {"txtTxPort", "Tx Port", "General"}},
+    {"Digi", "OwnCallInWide", SettingFlag{&DigiSettings::OwnCallInWide},
+     {"chkOwnCallInWide", "Own call in WIDEn-N paths", "Basic Digi"}, Saved::WhenSet},
     // WIDE7-7 is the most a path can ask; 0: any.
-    {"Digi", "MaxHops", SettingNumber{&DigiSettings::MaxHops, {0, 7, 0}}, Saved::WhenSet},
-    {"Digi", "MaxPerSourcePerMinute",
-     SettingNumber{&DigiSettings::MaxPerSourcePerMinute, {0, limits::Int16Max, 0}}, Saved::WhenSet},
-    {"Digi", "MaxRepeatsPerMinute",
-     SettingNumber{&DigiSettings::MaxRepeatsPerMinute, {0, limits::Int16Max, 0}}, Saved::WhenSet},
-    {"Digi", "NewDigisAllowed", SettingFlag{&DigiSettings::NewDigisAllowed}, Saved::WhenSet},
-    {"Digi", "BeaconInterval", SettingNumber{&DigiSettings::BeaconInterval, {0, limits::Int16Max, 0}},
+    {"Digi", "MaxHops", SettingNumber{&DigiSettings::MaxHops, {0, 7, 0}},
+     {"txtMaxHops", "Max Hops", "Basic Digi", nullptr, nullptr, "any"}, Saved::WhenSet},
+    {"Digi", "MaxPerSourcePerMinute", SettingNumber{&DigiSettings::MaxPerSourcePerMinute, {0, limits::Int16Max, 0}},
+     {"txtMaxPerSourcePerMinute", "Per source a minute", "Basic Digi", "Repeats per source a minute", nullptr, "any"},
      Saved::WhenSet},
-    {"Digi", "BeaconSymbol", SettingText{&DigiSettings::BeaconSymbol, "/#"}, Saved::WhenSet}, // a digipeater
-    {"Digi", "BeaconComment", SettingText{&DigiSettings::BeaconComment}, Saved::WhenSet},
-    {"Digi", "BeaconPath", SettingText{&DigiSettings::BeaconPath}, Saved::WhenSet},
-    {"Digi", "DirectOnly", SettingFlag{&DigiSettings::DirectOnly}, Saved::WhenSet},
+    {"Digi", "MaxRepeatsPerMinute", SettingNumber{&DigiSettings::MaxRepeatsPerMinute, {0, limits::Int16Max, 0}},
+     {"txtMaxRepeatsPerMinute", "Per port a minute", "Basic Digi", "Repeats per port a minute", nullptr, "any"},
+     Saved::WhenSet},
+    {"Digi", "NewDigisAllowed", SettingFlag{&DigiSettings::NewDigisAllowed},
+     {"chkNewDigisAllowed", "New digipeaters allowed", "Basic Digi"}, Saved::WhenSet},
+    {"Digi", "BeaconInterval", SettingNumber{&DigiSettings::BeaconInterval, {0, limits::Int16Max, 0}},
+     {"txtBeaconInterval", "Interval (mins)", "General", "Beacon Interval", "minutes", "off"}, Saved::WhenSet},
+    {"Digi", "BeaconSymbol", SettingText{&DigiSettings::BeaconSymbol, "/#"}, // a digipeater
+     {"txtBeaconSymbol", "Symbol", "General"}, Saved::WhenSet},
+    {"Digi", "BeaconComment", SettingText{&DigiSettings::BeaconComment}, {"txtBeaconComment", "Comment", "General"},
+     Saved::WhenSet},
+    {"Digi", "BeaconPath", SettingText{&DigiSettings::BeaconPath},
+     {"txtBeaconPath", "Path", "General", "Path of the APRS beacon"}, Saved::WhenSet},
+    {"Digi", "DirectOnly", SettingFlag{&DigiSettings::DirectOnly},
+     {"chkDirectOnly", "Direct only (fill-in)", "Basic Digi"}, Saved::WhenSet},
     // aprx's range: a longer hold makes the repeat arrive after the frame has gone stale.
-    {"Digi", "ViscousDelay", SettingNumber{&DigiSettings::ViscousDelay, {0, 9, 0}}, Saved::WhenSet},
-    {"Digi", "Preempt", Choice{&DigiSettings::Preempt, PreemptValues, "Off"}, Saved::WhenSet},
-    {"Digi", "RegionalDigi", SettingFlag{&DigiSettings::RegionalDigi}, Saved::WhenSet},
-    {"Digi", "Filter", SettingText{&DigiSettings::Filter}, Saved::WhenSet},
-    {"Digi", "Interface", Choice{&DigiSettings::Interface, InterfaceValues, interfaces::Agw.data()}, Saved::WhenSet},
-    {"Digi", "SerialDevice", SettingText{&DigiSettings::SerialDevice}, Saved::WhenSet},
-    {"Digi", "SerialBaud", NumberText{&DigiSettings::SerialBaud, {50, 4000000, 9600}}, Saved::WhenSet},
+    {"Digi", "ViscousDelay", SettingNumber{&DigiSettings::ViscousDelay, {0, 9, 0}},
+     {"txtViscousDelay", "Viscous Delay", "Basic Digi", nullptr, "seconds", "none"}, Saved::WhenSet},
+    {"Digi", "Preempt", Choice{&DigiSettings::Preempt, PreemptValues, "Off"}, {"cboPreempt", "Preempt", "Basic Digi"},
+     Saved::WhenSet},
+    {"Digi", "RegionalDigi", SettingFlag{&DigiSettings::RegionalDigi},
+     {"chkRegionEnable", "Enable Regional Digi", "Region"}, Saved::WhenSet},
+    {"Digi", "Filter", SettingText{&DigiSettings::Filter}, {"txtFilter", "Filter", "Rules"}, Saved::WhenSet},
+    {"Digi", "Interface", Choice{&DigiSettings::Interface, InterfaceValues, interfaces::Agw.data()},
+     {"cboInterface", "Interface", "AGWPE"}, Saved::WhenSet},
+    {"Digi", "SerialDevice", SettingText{&DigiSettings::SerialDevice}, {"txtSerialDevice", "Serial Device", "AGWPE"},
+     Saved::WhenSet},
+    {"Digi", "SerialBaud", NumberText{&DigiSettings::SerialBaud, {50, 4000000, 9600}},
+     {"txtSerialBaud", "Baud", "AGWPE"}, Saved::WhenSet},
     // -1: not set, the TNC keeps its own value.
-    {"Digi", "KissTxDelay", SettingNumber{&DigiSettings::KissTxDelay, {-1, 255, -1}}, Saved::WhenSet},
-    {"Digi", "KissPersist", SettingNumber{&DigiSettings::KissPersist, {-1, 255, -1}}, Saved::WhenSet},
-    {"Digi", "KissSlotTime", SettingNumber{&DigiSettings::KissSlotTime, {-1, 255, -1}}, Saved::WhenSet},
+    {"Digi", "KissTxDelay", SettingNumber{&DigiSettings::KissTxDelay, {-1, 255, -1}},
+     {"txtKissTxDelay", "TX Delay", "AGWPE", "KissTxDelay", nullptr, nullptr, true}, Saved::WhenSet},
+    {"Digi", "KissPersist", SettingNumber{&DigiSettings::KissPersist, {-1, 255, -1}},
+     {"txtKissPersist", "Persist", "AGWPE", "KissPersist", nullptr, nullptr, true}, Saved::WhenSet},
+    {"Digi", "KissSlotTime", SettingNumber{&DigiSettings::KissSlotTime, {-1, 255, -1}},
+     {"txtKissSlotTime", "Slot Time", "AGWPE", "KissSlotTime", nullptr, nullptr, true}, Saved::WhenSet},
     // 0: off. Below 10 minutes, maps would be fed faster than they draw; a day is the most that still graphs.
     {"Digi", "TelemetryInterval", SettingNumber{&DigiSettings::TelemetryInterval, {0, 1440, 0}}, Saved::WhenSet,
      SetBy::FileOnly},
@@ -166,19 +226,32 @@ inline constexpr SettingKey SettingKeys[] = {
     {"Digi", "HttpPort", NumberText{&DigiSettings::HttpPort, {0, 65535, 0}}, Saved::WhenSet, SetBy::FileOnly},
     {"Digi", "HttpPassword", SettingText{&DigiSettings::HttpPassword}, Saved::WhenSet, SetBy::FileOnly},
     // The IGate, on the Setup dialog's IGate tab.
-    {"IGate", "Servers", SettingText{&DigiSettings::IGateServers}, Saved::WhenSet},
-    {"IGate", "Passcode", SettingText{&DigiSettings::IGatePasscode}, Saved::WhenSet},
-    {"IGate", "Filter", SettingText{&DigiSettings::IGateFilter}, Saved::WhenSet},
-    {"IGate", "Callsign", SettingText{&DigiSettings::IGateCallsign}, Saved::WhenSet},
-    {"IGate", "IGateTx", SettingFlag{&DigiSettings::IGateTx}, Saved::WhenSet},
-    {"IGate", "HeardMinutes", SettingNumber{&DigiSettings::IGateHeardMinutes, {1, 1440, 30}}, Saved::WhenSet},
-    {"IGate", "MaxHopsTo", SettingNumber{&DigiSettings::IGateMaxHopsTo, {0, 7, 2}}, Saved::WhenSet},
-    {"IGate", "TxLimit", SettingText{&DigiSettings::IGateTxLimit, "6/10"}, Saved::WhenSet},
-    {"IGate", "TxPath", SettingText{&DigiSettings::IGateTxPath, "WIDE1-1"}, Saved::WhenSet},
-    {"IGate", "StatusMinutes", SettingNumber{&DigiSettings::IGateStatusMinutes, {0, 1440, 0}}, Saved::WhenSet},
-    {"IGate", "DigiWhenIsDown", SettingFlag{&DigiSettings::IGateDigiWhenIsDown}, Saved::WhenSet},
-    {"IGate", "RfToIsFilter", SettingText{&DigiSettings::RfToIsFilter}, Saved::WhenSet},
-    {"IGate", "IsToRfFilter", SettingText{&DigiSettings::IsToRfFilter}, Saved::WhenSet},
+    {"IGate", "Servers", SettingText{&DigiSettings::IGateServers}, {"txtIGateServers", "APRS-IS servers", "IGate"},
+     Saved::WhenSet},
+    {"IGate", "Passcode", SettingText{&DigiSettings::IGatePasscode}, {"txtIGatePasscode", "Passcode", "IGate"},
+     Saved::WhenSet},
+    {"IGate", "Filter", SettingText{&DigiSettings::IGateFilter}, {"txtIGateFilter", "Login filter", "IGate"},
+     Saved::WhenSet},
+    {"IGate", "Callsign", SettingText{&DigiSettings::IGateCallsign}, {"txtIGateCallsign", "IGate callsign", "IGate"},
+     Saved::WhenSet},
+    {"IGate", "IGateTx", SettingFlag{&DigiSettings::IGateTx},
+     {"chkIGateTx", "Send messages from APRS-IS on the air", "IGate"}, Saved::WhenSet},
+    {"IGate", "HeardMinutes", SettingNumber{&DigiSettings::IGateHeardMinutes, {1, 1440, 30}},
+     {"txtHeardMinutes", "Addressee heard within (min)", "IGate"}, Saved::WhenSet},
+    {"IGate", "MaxHopsTo", SettingNumber{&DigiSettings::IGateMaxHopsTo, {0, 7, 2}},
+     {"txtMaxHopsTo", "and within (hops)", "IGate"}, Saved::WhenSet},
+    {"IGate", "TxLimit", SettingText{&DigiSettings::IGateTxLimit, "6/10"}, {"txtTxLimit", "Transmit limit", "IGate"},
+     Saved::WhenSet},
+    {"IGate", "TxPath", SettingText{&DigiSettings::IGateTxPath, "WIDE1-1"}, {"txtTxPath", "Transmit path", "IGate"},
+     Saved::WhenSet},
+    {"IGate", "StatusMinutes", SettingNumber{&DigiSettings::IGateStatusMinutes, {0, 1440, 0}},
+     {"txtStatusMinutes", "Status beacon every (min)", "IGate"}, Saved::WhenSet},
+    {"IGate", "DigiWhenIsDown", SettingFlag{&DigiSettings::IGateDigiWhenIsDown},
+     {"chkDigiWhenIsDown", "Fill-in digipeating while APRS-IS is unreachable", "IGate"}, Saved::WhenSet},
+    {"IGate", "RfToIsFilter", SettingText{&DigiSettings::RfToIsFilter},
+     {"txtRfToIsFilter", "RF to APRS-IS filter", "IGate"}, Saved::WhenSet},
+    {"IGate", "IsToRfFilter", SettingText{&DigiSettings::IsToRfFilter},
+     {"txtIsToRfFilter", "APRS-IS to RF filter", "IGate"}, Saved::WhenSet},
 };
 
 // Where a key is in its table; a name not there does not compile.
@@ -189,6 +262,12 @@ consteval size_t indexOf(const Row (&rows)[Size], std::string_view key)
         if (rows[n].key == key)
             return n;
     throw "not in the table";
+}
+
+// The row of a key, the first of that name; a name not in the table does not compile.
+consteval const SettingKey& settingKey(std::string_view key)
+{
+    return SettingKeys[indexOf(SettingKeys, key)];
 }
 
 // The keys a file has before the tables, and those after them.
@@ -236,6 +315,7 @@ inline constexpr const char* RegionSection = "Regions";
 struct IndexedKey {
     const char* section;
     const char* prefix;
+    SetupField dialog = {};
 };
 inline constexpr IndexedKey RuleKey{"Rules", "Rule"};
 // A file that holds a value of one of these keys is written readable by its owner only.
@@ -245,7 +325,7 @@ struct NamedKey {
 };
 inline constexpr NamedKey SecretKeys[] = {{"Digi", "RemoteCommandKey"}, {"Digi", "HttpPassword"},
                                           {"IGate", "Passcode"}};
-inline constexpr IndexedKey PortEnabledKey{"Digi", "PortEnabled"};
+inline constexpr IndexedKey PortEnabledKey{"Digi", "PortEnabled", {"trvAGWPorts", "the port list", "AGWPE"}};
 constexpr int StoredPorts = 33; // PortEnabled 0..32; the others are memory only
 // "PortBaud 0": the bit rate of the port PortEnabled 0 switches, when not 1200; written once set.
 inline constexpr IndexedKey PortBaudKey{"Digi", "PortBaud"};
@@ -273,6 +353,16 @@ consteval bool keysDiffer()
 static_assert(keysDiffer(), "a key is named twice");
 
 } // namespace settings_table
+
+// The Setup dialog's control of a key, a table's by its prefix; nullptr when the dialog does not show it,
+// as it shows none of a further link's section.
+inline const SetupField* setupFieldOf(std::string_view section, std::string_view key)
+{
+    for (const SettingKey& setting : SettingKeys)
+        if (setting.section == section && setting.key == key && setting.dialog.objectName)
+            return &setting.dialog;
+    return section == PortEnabledKey.section && key == PortEnabledKey.prefix ? &PortEnabledKey.dialog : nullptr;
+}
 
 // The engine keys: link 0's in [Digi], each further link's in a section of its own, "[Link 1]" to
 // "[Link 3]". A further link's section is read at start and written only by hand.

@@ -77,8 +77,8 @@ std::optional<double> numberIn(std::string_view text)
     return number.value;
 }
 
-// The entry as a whole decimal number within the key's range, or nullopt.
-std::optional<int> wholeIn(std::string_view text, const NumericKey& key)
+// The entry as a whole decimal number within the range, or nullopt.
+std::optional<int> wholeIn(std::string_view text, const NumberRange& key)
 {
     text = trimmedBlanks(text);
     const bool plus = text.starts_with('+');
@@ -126,9 +126,9 @@ bool dottedPosition(std::string_view text, std::string_view hemispheres)
     return digitBefore;
 }
 
-std::string range(const char* field, const char* kind, const NumericKey& key)
+std::string range(std::string_view field, std::string_view kind, const NumberRange& key)
 {
-    return std::string(field) + " must be " + kind + " from " + std::to_string(key.low) + " to " +
+    return std::string(field) + " must be " + std::string(kind) + " from " + std::to_string(key.low) + " to " +
            std::to_string(key.high);
 }
 
@@ -167,18 +167,18 @@ std::vector<std::string> oneCall(const std::string& text)
 
 std::optional<UnfitCall> unfitCall(const DigiSettings& s)
 {
-    const std::tuple<UnfitCall, std::vector<std::string>> settings[] = {
-        {{"Callsign", "txtCallsign", "Callsign", "General"}, {trimBlanks(s.Callsign)}},
-        {{"SubAlias", "txtSubAlias", "Sub Alias", "Basic Digi"}, oneCall(s.SubAlias)},
-        {{"Alias", "txtAlias", "Alias", "Basic Digi"}, callsignList(s.Alias)},
-        {{"RemoteCommandFrom", "txtRemoteCommandFrom", "Remote commands from", "Basic Digi"}, s.RemoteCommandFrom},
-        {{"DigiTxPath", "txtPath", "Path", "General"}, callsignList(s.DigiTxPath)},
-        {{"BeaconPath", "txtBeaconPath", "Path of the APRS beacon", "General"}, callsignList(s.BeaconPath)},
+    const std::tuple<const SettingKey&, std::vector<std::string>> settings[] = {
+        {settingKey("Callsign"), {trimBlanks(s.Callsign)}},
+        {settingKey("SubAlias"), oneCall(s.SubAlias)},
+        {settingKey("Alias"), callsignList(s.Alias)},
+        {settingKey("RemoteCommandFrom"), s.RemoteCommandFrom},
+        {settingKey("DigiTxPath"), callsignList(s.DigiTxPath)},
+        {settingKey("BeaconPath"), callsignList(s.BeaconPath)},
     };
     for (const auto& [setting, calls] : settings) {
         for (const std::string& call : calls) {
             if (std::string reason = addressProblem(call); !reason.empty()) {
-                UnfitCall unfit = setting;
+                UnfitCall unfit{setting.key, setting.dialog.objectName, setting.dialog.refusedAs(), setting.dialog.tab};
                 // Shown and logged: a control byte in it would break the line it is told in.
                 unfit.call = call;
                 std::ranges::replace_if(unfit.call, [](char c) { return c < ' ' || c > '~'; }, '?');
@@ -199,203 +199,324 @@ std::string keyProblem(std::string_view key)
            "Generate makes a key that fits";
 }
 
-SetupOutcome checkSetup(const SetupEntries& e)
+namespace {
+
+// Ok's checks so far: what they wrote, and the warnings shown on the way.
+struct Ok {
+    const SetupEntries& e;
+    SetupApplied a = {};
+    std::vector<SetupMessage> warnings = {};
+};
+
+// One check of Ok: it writes the values it took into ok.a, or refuses.
+using Step = std::optional<SetupRefusal> (*)(Ok&);
+
+std::optional<SetupRefusal> rules(Ok& ok)
 {
-    SetupOutcome outcome;
-    auto refuse = [&](SetupRefusal r) {
-        outcome.result = std::move(r);
-        return outcome;
-    };
-    SetupApplied a;
+    const std::vector<std::string>& rows = ok.e.rules;
+    if (rows.empty() || rows[0].empty())
+        return refusal("You have not specified any rules for the digi. The digi will "
+                       "NOT function without any rules. Please select the rules tab and add a rule.",
+                       "lstRules", "Missing Rules");
+    for (size_t i = 0; i < rows.size() && i < ok.a.rules.size(); ++i)
+        ok.a.rules[i] = rows[i];
+    return std::nullopt;
+}
 
-    if (e.rules.empty() || e.rules[0].empty())
-        return refuse(refusal("You have not specified any rules for the digi. The digi will "
-                              "NOT function without any rules. Please select the rules tab and add a rule.",
-                              "lstRules", "Missing Rules"));
+std::optional<SetupRefusal> callsign(Ok& ok)
+{
     // The placeholder of sample configurations is refused as the store's default is.
-    if (e.callsign.empty() || isPlaceholderCallsign(e.callsign))
-        return refuse(refusal("You MUST enter your callsign before you can use the Digi", "txtCallsign"));
-    a.Callsign = asciiUpper(e.callsign);
+    if (ok.e.callsign.empty() || isPlaceholderCallsign(ok.e.callsign))
+        return refusal("You MUST enter your callsign before you can use the Digi", "txtCallsign");
+    ok.a.Callsign = asciiUpper(ok.e.callsign);
+    return std::nullopt;
+}
+
+std::optional<SetupRefusal> position(Ok& ok)
+{
+    const SetupEntries& e = ok.e;
     if (e.latitude.empty())
-        return refuse(refusal("Invalid Latitude", "txtLatitude"));
-    a.Latitude = asciiUpper(std::string(trimmedBlanks(e.latitude)));
-    if (!dottedPosition(a.Latitude, "NS"))
-        return refuse(refusal("Enter the Latitude as degrees.minutes.hundredths and N or S, such as 51.30.00N",
-                              "txtLatitude"));
+        return refusal("Invalid Latitude", "txtLatitude");
+    ok.a.Latitude = asciiUpper(std::string(trimmedBlanks(e.latitude)));
+    if (!dottedPosition(ok.a.Latitude, "NS"))
+        return refusal("Enter the Latitude as degrees.minutes.hundredths and N or S, such as 51.30.00N", "txtLatitude");
     if (e.longitude.empty())
-        return refuse(refusal("Invalid Longitude", "txtLongitude"));
-    a.Longitude = asciiUpper(std::string(trimmedBlanks(e.longitude)));
-    if (!dottedPosition(a.Longitude, "EW"))
-        return refuse(refusal("Enter the Longitude as degrees.minutes.hundredths and E or W, such as 000.10.00W",
-                              "txtLongitude"));
+        return refusal("Invalid Longitude", "txtLongitude");
+    ok.a.Longitude = asciiUpper(std::string(trimmedBlanks(e.longitude)));
+    if (!dottedPosition(ok.a.Longitude, "EW"))
+        return refusal("Enter the Longitude as degrees.minutes.hundredths and E or W, such as 000.10.00W",
+                       "txtLongitude");
+    return std::nullopt;
+}
 
-    // The ranges are those the start-up takes from the store, so a value Ok writes is read back.
-    constexpr NumericKey TxInterval = numericKey("DigiTxInterval");
-    const auto interval = numberIn(e.txInterval);
-    if (!interval || *interval < TxInterval.low)
-        return refuse(refusal("Enter a TX interval of 10 or more Mins ", "txtTxInterval"));
+const std::string& entryOf(const SetupEntries& e, const SettingKey& row)
+{
+    static const std::string none;
+    const auto found = e.numbers.find(row.dialog.objectName);
+    return found == e.numbers.end() ? none : found->second;
+}
+
+// The ranges are those the start-up takes from the store, so a value Ok writes is read back.
+std::optional<SetupRefusal> txInterval(Ok& ok)
+{
+    constexpr const SettingKey& TxInterval = settingKey("DigiTxInterval");
+    constexpr NumberRange Range = std::get<SettingNumber>(TxInterval.field).range;
+    const auto interval = numberIn(entryOf(ok.e, TxInterval));
+    if (!interval || *interval < Range.low)
+        return refusal("Enter a TX interval of 10 or more Mins ", TxInterval.dialog.objectName);
     const double minutes = roundedEven(*interval);
-    if (minutes > TxInterval.high)
-        return refuse(refusal(range("Tx Interval", "a number", TxInterval), "txtTxInterval"));
-    a.DigiTxInterval = static_cast<int16_t>(minutes);
+    if (minutes > Range.high)
+        return refusal(range(TxInterval.dialog.label, "a number", Range), TxInterval.dialog.objectName);
+    ok.a.DigiTxInterval = static_cast<int16_t>(minutes);
+    return std::nullopt;
+}
 
-    constexpr NumericKey TxPort = numericKey("DigiTxPort");
-    const auto port = wholeIn(e.txPort, TxPort);
-    if (!port)
-        return refuse(refusal(range("Tx Port", "a whole number", TxPort), "txtTxPort"));
-    a.DigiTxPort = static_cast<int16_t>(*port);
+// The keys whose entries are checked by a step of their own, with messages of their own.
+bool checkedOnItsOwn(std::string_view key)
+{
+    return key == "DigiTxInterval" || key == "Dupe";
+}
 
-    if (e.path.empty())
-        outcome.warnings.push_back({"Kestrin",
-                                    "Using this TX path only stations who can hear you\r\n"
-                                    "Direct will see the Digi Status information",
-                                    UserMessages::Icon::Exclamation});
-    a.DigiTxPath = asciiUpper(e.path);
+// Each number field of [Digi] that the table describes, with its key's kind.
+template <class Visit>
+constexpr void forEachNumberField(Visit visit)
+{
+    for (const SettingKey& row : SettingKeys)
+        if (row.dialog.objectName && std::string_view(row.section) == "Digi")
+            std::visit(
+                [&](const auto& kind) {
+                    if constexpr (requires { kind.range; })
+                        visit(row, kind);
+                },
+                row.field);
+}
 
-    // A text that is not a number, or a negative one, would empty both lists on every frame.
-    constexpr NumericKey Buffer = numericKey("Buffer");
-    const auto buffer = wholeIn(e.buffer, Buffer);
-    if (!buffer)
-        return refuse(refusal(range("Buffer Size", "a whole number", Buffer), "txtBuff"));
-    a.Buffer = static_cast<int16_t>(*buffer);
+consteval bool blanksAreLowest()
+{
+    bool lowest = true;
+    forEachNumberField([&](const SettingKey& row, const auto& kind) {
+        lowest = lowest && (!row.dialog.blank || kind.range.fallback == kind.range.low);
+    });
+    return lowest;
+}
+static_assert(blanksAreLowest(), "an empty field stands for the key's lowest value, which the dialog then refuses");
 
+// "Max Hops must be a whole number from 0 to 7 (0: any)"
+std::string mustBe(const SetupField& f, const NumberRange& allowed)
+{
+    return range(f.refusedAs(), f.counts ? std::string("a whole number of ") + f.counts : "a whole number", allowed) +
+           (f.zero ? std::string(" (0: ") + f.zero + ")" : std::string()) + (f.blank ? ", or empty" : "");
+}
+
+// Every other number field, each a whole number within its key's range. Kept as typed where the key is.
+std::optional<SetupRefusal> wholeNumbers(Ok& ok)
+{
+    std::optional<SetupRefusal> refused;
+    forEachNumberField([&](const SettingKey& row, const auto& kind) {
+        if (refused || checkedOnItsOwn(row.key))
+            return;
+        const SetupField& f = row.dialog;
+        const std::string& text = entryOf(ok.e, row);
+        constexpr bool asTyped = std::is_same_v<std::decay_t<decltype(kind)>, NumberText>;
+        NumberRange allowed = kind.range;
+        if (f.blank) {
+            if (trimmedBlanks(text).empty()) {
+                if constexpr (!asTyped)
+                    ok.a.*kind.member = static_cast<int16_t>(kind.range.fallback);
+                return;
+            }
+            ++allowed.low;
+        }
+        const std::optional<int> value = wholeIn(text, allowed);
+        if (!value) {
+            refused = refusal(mustBe(f, allowed), f.objectName);
+            return;
+        }
+        if constexpr (asTyped)
+            ok.a.*kind.member = text;
+        else
+            ok.a.*kind.member = static_cast<int16_t>(*value);
+    });
+    return refused;
+}
+
+std::optional<SetupRefusal> path(Ok& ok)
+{
+    if (ok.e.path.empty())
+        ok.warnings.push_back({"Kestrin",
+                               "Using this TX path only stations who can hear you\r\n"
+                               "Direct will see the Digi Status information",
+                               UserMessages::Icon::Exclamation});
+    ok.a.DigiTxPath = asciiUpper(ok.e.path);
+    return std::nullopt;
+}
+
+// The ticks and choices, taken as they are.
+std::optional<SetupRefusal> ticks(Ok& ok)
+{
+    const SetupEntries& e = ok.e;
+    SetupApplied& a = ok.a;
     a.Log = e.log;
     a.Enabled = e.enableDigi;
     a.IgnoreIgate = e.ignoreIgate;
-    for (size_t i = 0; i < e.rules.size() && i < a.rules.size(); ++i)
-        a.rules[i] = e.rules[i];
-
-    if (contains(e.alias, "TRACE") || contains(e.subAlias, "TRACE"))
-        return refuse(refusal("You cannot have TRACE or TRACEn-N as an Alias or SubAlias",
-                              contains(e.alias, "TRACE") ? "txtAlias" : "txtSubAlias"));
-    if (contains(e.subAlias, "WIDE"))
-        return refuse(refusal("You cannot have WIDE or WIDEn-N as a SubAlias ", "txtSubAlias"));
-    a.Alias = asciiUpper(e.alias);
-    a.SubAlias = asciiUpper(e.subAlias);
-    a.RemoteCommandFrom = callsignList(asciiUpper(e.remoteCommandFrom));
-    if (const std::string problem = keyProblem(e.remoteCommandKey); !problem.empty())
-        return refuse(refusal("The remote command key " + problem + ".", "txtRemoteCommandKey"));
-    a.RemoteCommandKey = e.remoteCommandKey; // as typed: its bytes key the proofs
     a.EnableTrace = e.trace;
     a.EnableWide = e.wide;
     a.AlwaysDigiMobiles = e.alwaysDigiMobiles;
+    a.OwnCallInWide = e.ownCallInWide;
+    a.NewDigisAllowed = e.newDigisAllowed;
+    a.DirectOnly = e.directOnly;
+    a.RegionalDigi = e.regionalDigi;
+    a.Preempt = e.preempt;
+    a.ports = e.ports;
+    a.IPAddress = e.ipAddress;
+    return std::nullopt;
+}
 
+std::optional<SetupRefusal> aliases(Ok& ok)
+{
+    const SetupEntries& e = ok.e;
+    if (contains(e.alias, "TRACE") || contains(e.subAlias, "TRACE"))
+        return refusal("You cannot have TRACE or TRACEn-N as an Alias or SubAlias",
+                       contains(e.alias, "TRACE") ? "txtAlias" : "txtSubAlias");
+    if (contains(e.subAlias, "WIDE"))
+        return refusal("You cannot have WIDE or WIDEn-N as a SubAlias ", "txtSubAlias");
+    ok.a.Alias = asciiUpper(e.alias);
+    ok.a.SubAlias = asciiUpper(e.subAlias);
+    ok.a.RemoteCommandFrom = callsignList(asciiUpper(e.remoteCommandFrom));
+    return std::nullopt;
+}
+
+std::optional<SetupRefusal> remoteCommandKey(Ok& ok)
+{
+    if (const std::string problem = keyProblem(ok.e.remoteCommandKey); !problem.empty())
+        return refusal("The remote command key " + problem + ".", "txtRemoteCommandKey");
+    ok.a.RemoteCommandKey = ok.e.remoteCommandKey; // as typed: its bytes key the proofs
+    return std::nullopt;
+}
+
+std::optional<SetupRefusal> dupe(Ok& ok)
+{
     // Every value outside 9..60, and so outside the 16-bit range, is refused here. Up to 60, not 20: today's
     // peers keep 30 s, and a hand edit may go below 9.
     static_assert(DupeInSetup.low == 9 && DupeInSetup.high == 60, "the messages name the range");
     static_assert(DupeInSetup.low >= numericKey("Dupe").low && DupeInSetup.high <= numericKey("Dupe").high,
                   "what the dialog writes, the file takes");
-    const double dupe = valueOf(e.dupe);
-    if (dupe < 9)
-        return refuse(refusal("Setting Dupe to less than 9 Seconds might cause problems", "txtDupe"));
-    if (dupe > 60)
-        return refuse(refusal("A Dupe setting between 9 and 60 seconds is better", "txtDupe"));
-    a.Dupe = static_cast<int16_t>(roundedEven(dupe));
+    constexpr const SettingKey& Dupe = settingKey("Dupe");
+    const double seconds = valueOf(entryOf(ok.e, Dupe));
+    if (seconds < 9)
+        return refusal("Setting Dupe to less than 9 Seconds might cause problems", Dupe.dialog.objectName);
+    if (seconds > 60)
+        return refusal("A Dupe setting between 9 and 60 seconds is better", Dupe.dialog.objectName);
+    ok.a.Dupe = static_cast<int16_t>(roundedEven(seconds));
+    return std::nullopt;
+}
 
-    a.ports = e.ports;
-    a.IPAddress = e.ipAddress;
-    // Kept as typed; a text that names no TCP port would be refused at the next start.
-    constexpr NumericKey HostPort = numericKey("IPPort");
-    if (!wholeIn(e.hostPort, HostPort))
-        return refuse(refusal(range("Host Port", "a whole number", HostPort), "txtHostPort"));
-    a.IPPort = e.hostPort;
+std::optional<SetupRefusal> serialLine(Ok& ok)
+{
+    ok.a.Interface = ok.e.interface;
+    ok.a.SerialDevice = std::string(trimmedBlanks(ok.e.serialDevice));
+    if (ok.a.Interface == interfaces::KissSerial && ok.a.SerialDevice.empty())
+        return refusal("A KISS TNC on a serial line needs its Serial Device, such as /dev/ttyUSB0 or COM3",
+                       "txtSerialDevice");
+    return std::nullopt;
+}
 
-    a.Interface = e.interface;
-    a.SerialDevice = std::string(trimmedBlanks(e.serialDevice));
-    if (a.Interface == interfaces::KissSerial && a.SerialDevice.empty())
-        return refuse(refusal("A KISS TNC on a serial line needs its Serial Device, such as /dev/ttyUSB0 or COM3",
-                              "txtSerialDevice"));
-    constexpr NumericKey SerialBaud = numericKey("SerialBaud");
-    if (!wholeIn(e.serialBaud, SerialBaud))
-        return refuse(refusal(range("Baud", "a whole number", SerialBaud), "txtSerialBaud"));
-    a.SerialBaud = e.serialBaud;
-    // Left empty, the TNC keeps its own value.
-    const std::tuple<const std::string&, const char*, const char*, int16_t DigiSettings::*> kissParameters[] = {
-        {e.kissTxDelay, "KissTxDelay", "txtKissTxDelay", &DigiSettings::KissTxDelay},
-        {e.kissPersist, "KissPersist", "txtKissPersist", &DigiSettings::KissPersist},
-        {e.kissSlotTime, "KissSlotTime", "txtKissSlotTime", &DigiSettings::KissSlotTime}};
-    for (const auto& [text, key, field, member] : kissParameters) {
-        if (trimmedBlanks(text).empty()) {
-            a.*member = -1;
-            continue;
-        }
-        const auto value = wholeIn(text, NumericKey{"Digi", key, 0, 255, -1});
-        if (!value)
-            return refuse(refusal(std::string(key) + " must be a whole number from 0 to 255, or empty", field));
-        a.*member = static_cast<int16_t>(*value);
-    }
-
-    a.OwnCallInWide = e.ownCallInWide;
-    constexpr NumericKey MaxHops = numericKey("MaxHops");
-    const auto hops = wholeIn(e.maxHops, MaxHops);
-    if (!hops)
-        return refuse(refusal(range("Max Hops", "a whole number", MaxHops) + " (0: any)", "txtMaxHops"));
-    a.MaxHops = static_cast<int16_t>(*hops);
-    constexpr NumericKey PerMinute = numericKey("MaxPerSourcePerMinute");
-    const auto perMinute = wholeIn(e.maxPerSourcePerMinute, PerMinute);
-    if (!perMinute)
-        return refuse(refusal(range("Repeats per source a minute", "a whole number", PerMinute) + " (0: any)",
-                              "txtMaxPerSourcePerMinute"));
-    a.MaxPerSourcePerMinute = static_cast<int16_t>(*perMinute);
-    constexpr NumericKey ChannelPerMinute = numericKey("MaxRepeatsPerMinute");
-    const auto channelPerMinute = wholeIn(e.maxRepeatsPerMinute, ChannelPerMinute);
-    if (!channelPerMinute)
-        return refuse(refusal(range("Repeats per port a minute", "a whole number", ChannelPerMinute) + " (0: any)",
-                              "txtMaxRepeatsPerMinute"));
-    a.MaxRepeatsPerMinute = static_cast<int16_t>(*channelPerMinute);
-    a.NewDigisAllowed = e.newDigisAllowed;
-
-    a.DirectOnly = e.directOnly;
-    constexpr NumericKey Viscous = numericKey("ViscousDelay");
-    const auto viscous = wholeIn(e.viscousDelay, Viscous);
-    if (!viscous)
-        return refuse(refusal(range("Viscous Delay", "a whole number of seconds", Viscous) + " (0: none)",
-                              "txtViscousDelay"));
-    a.ViscousDelay = static_cast<int16_t>(*viscous);
-    a.Preempt = e.preempt;
-    a.RegionalDigi = e.regionalDigi;
-    a.Filter = std::string(trimmedBlanks(e.filter));
-    if (const auto parsed = PacketFilter::parse(a.Filter); const auto* error = std::get_if<FilterError>(&parsed)) {
+std::optional<SetupRefusal> filter(Ok& ok)
+{
+    ok.a.Filter = std::string(trimmedBlanks(ok.e.filter));
+    if (const auto parsed = PacketFilter::parse(ok.a.Filter); const auto* error = std::get_if<FilterError>(&parsed)) {
         SetupRefusal refused = refusal("Filter: " + error->text(), "txtFilter");
-        refused.column = error->column + static_cast<std::size_t>(e.filter.find(a.Filter));
-        return refuse(std::move(refused));
+        refused.column = error->column + static_cast<std::size_t>(ok.e.filter.find(ok.a.Filter));
+        return refused;
     }
+    return std::nullopt;
+}
 
-    constexpr NumericKey BeaconInterval = numericKey("BeaconInterval");
-    const auto beacon = wholeIn(e.beaconInterval, BeaconInterval);
-    if (!beacon)
-        return refuse(refusal(range("Beacon Interval", "a whole number of minutes", BeaconInterval) + " (0: off)",
-                              "txtBeaconInterval"));
-    a.BeaconInterval = static_cast<int16_t>(*beacon);
-    a.BeaconSymbol = std::string(trimmedBlanks(e.beaconSymbol));
+std::optional<SetupRefusal> beacon(Ok& ok)
+{
+    SetupApplied& a = ok.a;
+    a.BeaconSymbol = std::string(trimmedBlanks(ok.e.beaconSymbol));
     if (a.BeaconSymbol.empty())
         a.BeaconSymbol = "/#";
     if (!bAprsSymbol(a.BeaconSymbol))
-        return refuse(refusal("Beacon Symbol must be a symbol table (/, \\ or an overlay 0-9, A-Z) and a symbol, "
-                              "such as /# for a digipeater",
-                              "txtBeaconSymbol"));
+        return refusal("Beacon Symbol must be a symbol table (/, \\ or an overlay 0-9, A-Z) and a symbol, "
+                       "such as /# for a digipeater",
+                       "txtBeaconSymbol");
     constexpr size_t MaxComment = 43; // what an APRS position report without timestamp carries
-    if (e.beaconComment.size() > MaxComment)
-        return refuse(refusal("Beacon Comment must be at most 43 characters", "txtBeaconComment"));
-    a.BeaconComment = e.beaconComment;
-    a.BeaconPath = asciiUpper(std::string(trimmedBlanks(e.beaconPath)));
-    if (a.BeaconInterval > 0) {
-        if (!aprsPositionReport(a))
-            return refuse(refusal("The APRS beacon needs the position as DD.MM.mmN and DDD.MM.mmE, "
-                                  "for example 51.30.00N and 000.10.00W",
-                                  "txtLatitude"));
-    }
-    if (const auto unfit = unfitCall(a))
-        return refuse(refusal(std::string(unfit->label) + " " + unfit->call + " does not fit an AX.25 address: " +
-                                  unfit->reason + ". " + AddressRule + ".",
-                              unfit->field));
-    if (const std::optional<IGateProblem> problem = checkIGate(e.igate, a)) {
+    if (ok.e.beaconComment.size() > MaxComment)
+        return refusal("Beacon Comment must be at most 43 characters", "txtBeaconComment");
+    a.BeaconComment = ok.e.beaconComment;
+    a.BeaconPath = asciiUpper(std::string(trimmedBlanks(ok.e.beaconPath)));
+    if (a.BeaconInterval > 0 && !aprsPositionReport(a))
+        return refusal("The APRS beacon needs the position as DD.MM.mmN and DDD.MM.mmE, "
+                       "for example 51.30.00N and 000.10.00W",
+                       "txtLatitude");
+    return std::nullopt;
+}
+
+std::optional<SetupRefusal> calls(Ok& ok)
+{
+    if (const auto unfit = unfitCall(ok.a))
+        return refusal(std::string(unfit->label) + " " + unfit->call + " does not fit an AX.25 address: " +
+                           unfit->reason + ". " + AddressRule + ".",
+                       unfit->field);
+    return std::nullopt;
+}
+
+std::optional<SetupRefusal> igate(Ok& ok)
+{
+    if (const std::optional<IGateProblem> problem = checkIGate(ok.e.igate, ok.a)) {
         SetupRefusal refused = refusal(problem->text, problem->field);
         refused.column = problem->column;
-        return refuse(std::move(refused));
+        return refused;
     }
-    outcome.result = std::move(a);
-    return outcome;
+    return std::nullopt;
+}
+
+constexpr Step Steps[] = {rules, callsign, position, txInterval, wholeNumbers, path, ticks, aliases,
+                          remoteCommandKey, dupe, serialLine, filter, beacon, calls, igate};
+
+// The text each number field shows for a value of its key.
+template <class Kind, class Value>
+std::string shown(const Kind& kind, const SetupField& f, const Value& value)
+{
+    if constexpr (std::is_same_v<Value, std::string>)
+        return value;
+    else
+        return f.blank && value == kind.range.fallback ? std::string() : std::to_string(value);
+}
+
+} // namespace
+
+NumberEntries numberEntriesOf(const DigiSettings& s)
+{
+    NumberEntries entries;
+    forEachNumberField([&](const SettingKey& row, const auto& kind) {
+        entries[row.dialog.objectName] = shown(kind, row.dialog, s.*kind.member);
+    });
+    return entries;
+}
+
+NumberEntries defaultNumberEntries()
+{
+    NumberEntries entries;
+    forEachNumberField([&](const SettingKey& row, const auto& kind) {
+        using Value = std::decay_t<decltype(std::declval<DigiSettings&>().*kind.member)>;
+        if constexpr (std::is_same_v<Value, std::string>)
+            entries[row.dialog.objectName] = std::to_string(kind.range.fallback);
+        else
+            entries[row.dialog.objectName] = shown(kind, row.dialog, static_cast<Value>(kind.range.fallback));
+    });
+    return entries;
+}
+
+SetupOutcome checkSetup(const SetupEntries& entries)
+{
+    Ok ok{entries};
+    for (const Step step : Steps)
+        if (std::optional<SetupRefusal> refused = step(ok))
+            return {std::move(ok.warnings), std::move(*refused)};
+    return {std::move(ok.warnings), std::move(ok.a)};
 }
 
 void applySetup(const SetupApplied& a, DigiSettings& s, RuleTable& rules, PortEnabled& portEnabled)

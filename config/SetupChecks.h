@@ -8,6 +8,8 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,26 +20,31 @@ namespace kestrin {
 
 constexpr int SetupPorts = 33; // the port list shows AGWPE ports 0..32
 
+// The texts of the Setup dialog's number fields of [Digi], by objectName: the
+// settings table describes each, and Ok checks each against its key's range.
+using NumberEntries = std::map<std::string, std::string, std::less<>>;
+// As the fields show the settings; a field of a key left unset is empty.
+NumberEntries numberEntriesOf(const DigiSettings& settings);
+// Each at its key's default.
+NumberEntries defaultNumberEntries();
+
 // What the Setup dialog holds when Ok is pressed: its texts (8-bit) and ticks.
 struct SetupEntries {
     std::vector<std::string> rules; // the rows of lstRules
-    std::string callsign, latitude, longitude, txInterval, txPort, path, buffer;
+    std::string callsign, latitude, longitude, path;
     bool log = false, enableDigi = false, ignoreIgate = false;
     std::string alias, subAlias, remoteCommandFrom, remoteCommandKey;
     bool trace = false, wide = false, alwaysDigiMobiles = false;
-    std::string dupe;
     std::array<bool, SetupPorts> ports{};
-    std::string ipAddress, hostPort;
-    std::string interface{interfaces::Agw}, serialDevice, serialBaud = "9600";
-    std::string kissTxDelay, kissPersist, kissSlotTime; // empty: not set
+    std::string ipAddress;
+    std::string interface{interfaces::Agw}, serialDevice;
     bool ownCallInWide = false;
-    std::string maxHops = "0", maxPerSourcePerMinute = "0";
-    std::string maxRepeatsPerMinute = "0";
     bool newDigisAllowed = false;
-    std::string beaconInterval = "0", beaconSymbol = "/#", beaconComment, beaconPath;
+    std::string beaconSymbol = "/#", beaconComment, beaconPath;
     bool directOnly = false, regionalDigi = false;
-    std::string viscousDelay = "0", preempt = "Off";
+    std::string preempt = "Off";
     std::string filter;
+    NumberEntries numbers = defaultNumberEntries();
     IGateEntries igate;
 };
 

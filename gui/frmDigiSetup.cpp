@@ -4,6 +4,7 @@
 #include "base/UserMessages.h"
 #include "config/FirstStart.h"
 #include "config/RuleEditing.h"
+#include "config/SettingsTable.h"
 #include "engine/Rules.h"
 #include "errors/EnhancedErrors_Module.h"
 #include "gui/IGateTab.h"
@@ -69,6 +70,17 @@ QLabel* labelFor(const QString& text, QWidget* buddy)
     return label;
 }
 
+// A field of the settings table, named as its row names it, and the label the row gives it.
+QLineEdit* lineEdit(const SetupField& field)
+{
+    return lineEdit(field.objectName);
+}
+
+QLabel* labelFor(const SetupField& field, QWidget* buddy)
+{
+    return labelFor(QLatin1String(field.label), buddy);
+}
+
 QGroupBox* frame(const char* name, const QString& title, QLayout* layout)
 {
     auto* box = new QGroupBox(title);
@@ -127,11 +139,7 @@ frmDigiSetup::frmDigiSetup(SettingsEditing& settings, SettingsStore& store, Erro
     layout->addWidget(tbsOptions);
     layout->addLayout(buttons);
 
-    for (QLineEdit* number :
-         {txtBuff, txtDupe, txtMaxHops, txtMaxPerSourcePerMinute, txtMaxRepeatsPerMinute, txtBeaconInterval,
-          txtViscousDelay})
-        number->installEventFilter(this);
-    fillFromSettings(settings.settings(), settings.portEnabled());
+    fillFromSettings(settings.operatorSettings(), settings.portEnabled());
     // The rule editor and the region editor store through the same owner; the lists follow it.
     connect(&settings, &SettingsEditing::rulesChanged, this, &frmDigiSetup::FillRulesList);
     connect(&settings, &SettingsEditing::regionsChanged, this, &frmDigiSetup::FillRegionsList);
@@ -146,13 +154,14 @@ QWidget* frmDigiSetup::generalPage()
     chkEnableDigi = captioned<QCheckBox>("chkEnableDigi", QStringLiteral("Enable Digi"));
     txtCallsign = lineEdit("txtCallsign");
     chkLog = captioned<QCheckBox>("chkLog", QStringLiteral("Log Digi details to file"));
-    txtBuff = lineEdit("txtBuff");
+    constexpr const SetupField& Buffer = settingKey("Buffer").dialog;
+    QLineEdit* txtBuff = digitsOnly(lineEdit(Buffer));
     auto* general = new QGridLayout;
     general->addWidget(chkEnableDigi, 0, 0, 1, 3);
     general->addWidget(labelFor(QStringLiteral("Callsign"), txtCallsign), 1, 0);
     general->addWidget(txtCallsign, 1, 1, 1, 2);
     general->addWidget(chkLog, 2, 0, 1, 3);
-    general->addWidget(labelFor(QStringLiteral("Buffer Size"), txtBuff), 3, 0);
+    general->addWidget(labelFor(Buffer, txtBuff), 3, 0);
     general->addWidget(txtBuff, 3, 1);
     general->addWidget(new QLabel(QStringLiteral("Lines")), 3, 2);
     general->setRowStretch(4, 1);
@@ -163,14 +172,14 @@ QWidget* frmDigiSetup::generalPage()
     txtLatitude->setToolTip(QStringLiteral("Degrees.minutes.hundredths and N or S, such as 51.30.00N"));
     txtLongitude->setPlaceholderText(QStringLiteral("such as 000.10.00W"));
     txtLongitude->setToolTip(QStringLiteral("Degrees.minutes.hundredths and E or W, such as 000.10.00W"));
-    txtTxInterval = lineEdit("txtTxInterval");
-    txtTxPort = lineEdit("txtTxPort");
+    constexpr const SetupField& TxInterval = settingKey("DigiTxInterval").dialog;
+    constexpr const SetupField& TxPort = settingKey("DigiTxPort").dialog;
     txtPath = lineEdit("txtPath");
     auto* xmit = new QGridLayout;
     const std::pair<QString, QLineEdit*> rows[] = {{QStringLiteral("Latitude"), txtLatitude},
                                                    {QStringLiteral("Longitude"), txtLongitude},
-                                                   {QStringLiteral("Tx Interval"), txtTxInterval},
-                                                   {QStringLiteral("Tx Port"), txtTxPort},
+                                                   {QLatin1String(TxInterval.label), lineEdit(TxInterval)},
+                                                   {QLatin1String(TxPort.label), lineEdit(TxPort)},
                                                    {QStringLiteral("Path"), txtPath}};
     int row = 0;
     for (const auto& [text, edit] : rows) {
@@ -179,7 +188,8 @@ QWidget* frmDigiSetup::generalPage()
     }
     xmit->setRowStretch(row, 1);
 
-    txtBeaconInterval = lineEdit("txtBeaconInterval");
+    constexpr const SetupField& BeaconInterval = settingKey("BeaconInterval").dialog;
+    QLineEdit* txtBeaconInterval = digitsOnly(lineEdit(BeaconInterval));
     txtBeaconInterval->setToolTip(QStringLiteral("Minutes between APRS position beacons; 0: none"));
     txtBeaconSymbol = lineEdit("txtBeaconSymbol");
     txtBeaconSymbol->setMaxLength(2);
@@ -188,7 +198,7 @@ QWidget* frmDigiSetup::generalPage()
     txtBeaconComment->setMaxLength(43);
     txtBeaconPath = lineEdit("txtBeaconPath");
     auto* beacon = new QGridLayout;
-    beacon->addWidget(labelFor(QStringLiteral("Interval (mins)"), txtBeaconInterval), 0, 0);
+    beacon->addWidget(labelFor(BeaconInterval, txtBeaconInterval), 0, 0);
     beacon->addWidget(txtBeaconInterval, 0, 1);
     beacon->addWidget(labelFor(QStringLiteral("Symbol"), txtBeaconSymbol), 0, 2);
     beacon->addWidget(txtBeaconSymbol, 0, 3);
@@ -237,7 +247,8 @@ QWidget* frmDigiSetup::linksPage()
 QWidget* frmDigiSetup::agwpePage()
 {
     txtIpAddress = lineEdit("txtIpAddress");
-    txtHostPort = lineEdit("txtHostPort");
+    constexpr const SetupField& HostPort = settingKey("IPPort").dialog;
+    QLineEdit* txtHostPort = lineEdit(HostPort);
     trvAGWPorts = new QTreeWidget;
     trvAGWPorts->setObjectName(QStringLiteral("trvAGWPorts"));
     trvAGWPorts->setAccessibleName(QStringLiteral("AGWPE ports"));
@@ -253,12 +264,8 @@ QWidget* frmDigiSetup::agwpePage()
                                             "takes effect at the next start"));
     txtSerialDevice = lineEdit("txtSerialDevice");
     txtSerialDevice->setToolTip(QStringLiteral("Such as /dev/ttyUSB0, or COM3 on Windows"));
-    txtSerialBaud = lineEdit("txtSerialBaud");
-    txtKissTxDelay = lineEdit("txtKissTxDelay");
-    txtKissPersist = lineEdit("txtKissPersist");
-    txtKissSlotTime = lineEdit("txtKissSlotTime");
-    for (QLineEdit* parameter : {txtKissTxDelay, txtKissPersist, txtKissSlotTime})
-        parameter->setToolTip(QStringLiteral("0 to 255, sent to the TNC at each connect; empty: not sent"));
+    constexpr const SetupField& SerialBaud = settingKey("SerialBaud").dialog;
+    QLineEdit* txtSerialBaud = lineEdit(SerialBaud);
 
     auto* page = new QWidget;
     auto* layout = new QGridLayout(page);
@@ -266,23 +273,24 @@ QWidget* frmDigiSetup::agwpePage()
     layout->addWidget(cboInterface, 0, 1);
     layout->addWidget(labelFor(QStringLiteral("Host IP"), txtIpAddress), 1, 0);
     layout->addWidget(txtIpAddress, 1, 1);
-    layout->addWidget(labelFor(QStringLiteral("Host Port"), txtHostPort), 1, 2);
+    layout->addWidget(labelFor(HostPort, txtHostPort), 1, 2);
     layout->addWidget(txtHostPort, 1, 3);
     layout->addWidget(labelFor(QStringLiteral("Serial Device"), txtSerialDevice), 2, 0);
     layout->addWidget(txtSerialDevice, 2, 1);
-    layout->addWidget(labelFor(QStringLiteral("Baud"), txtSerialBaud), 2, 2);
+    layout->addWidget(labelFor(SerialBaud, txtSerialBaud), 2, 2);
     layout->addWidget(txtSerialBaud, 2, 3);
     auto* kiss = new QHBoxLayout;
-    for (const auto& [text, edit] : {std::pair{QStringLiteral("TX Delay"), txtKissTxDelay},
-                                     std::pair{QStringLiteral("Persist"), txtKissPersist},
-                                     std::pair{QStringLiteral("Slot Time"), txtKissSlotTime}}) {
-        kiss->addWidget(labelFor(text, edit));
+    for (const SettingKey& parameter :
+         {settingKey("KissTxDelay"), settingKey("KissPersist"), settingKey("KissSlotTime")}) {
+        QLineEdit* edit = lineEdit(parameter.dialog);
+        edit->setToolTip(QStringLiteral("0 to 255, sent to the TNC at each connect; empty: not sent"));
+        kiss->addWidget(labelFor(parameter.dialog, edit));
         kiss->addWidget(edit);
     }
     QGroupBox* fraKiss = frame("fraKiss", QStringLiteral(" KISS TNC "), kiss);
     layout->addWidget(fraKiss, 3, 0, 1, 4);
     // Only the fields of the chosen interface take input.
-    const auto showInterface = [this, fraKiss](const QString& chosen) {
+    const auto showInterface = [this, fraKiss, txtHostPort, txtSerialBaud](const QString& chosen) {
         const bool serial = chosen == QLatin1String("KISS-Serial");
         for (QWidget* field : {txtSerialDevice, txtSerialBaud})
             field->setEnabled(serial);
@@ -305,7 +313,8 @@ QWidget* frmDigiSetup::basicDigiPage()
     txtSubAlias = lineEdit("txtSubAlias");
     chkWide = captioned<QCheckBox>("chkWide", QStringLiteral("Enable Widen-n"));
     chkTrace = captioned<QCheckBox>("chkTrace", QStringLiteral("Enable Tracen-n"));
-    txtDupe = lineEdit("txtDupe");
+    constexpr const SetupField& Dupe = settingKey("Dupe").dialog;
+    QLineEdit* txtDupe = digitsOnly(lineEdit(Dupe));
     txtRemoteCommandFrom = lineEdit("txtRemoteCommandFrom");
     txtRemoteCommandFrom->setToolTip(QStringLiteral("Callsigns separated by commas"));
     auto* basic = new QGridLayout;
@@ -316,7 +325,7 @@ QWidget* frmDigiSetup::basicDigiPage()
     basic->addWidget(txtSubAlias, 2, 1);
     basic->addWidget(chkWide, 3, 0, 1, 2);
     basic->addWidget(chkTrace, 4, 0, 1, 2);
-    basic->addWidget(labelFor(QStringLiteral("Dupe Secs"), txtDupe), 5, 0);
+    basic->addWidget(labelFor(Dupe, txtDupe), 5, 0);
     basic->addWidget(txtDupe, 5, 1);
     // The longest label: its box gets the frame's whole width below it.
     basic->addWidget(labelFor(QStringLiteral("Remote commands from"), txtRemoteCommandFrom), 6, 0, 1, 2);
@@ -344,25 +353,26 @@ QWidget* frmDigiSetup::basicDigiPage()
     chkOwnCallInWide = captioned<QCheckBox>("chkOwnCallInWide", QStringLiteral("Own call in WIDEn-N paths"));
     chkOwnCallInWide->setToolTip(QStringLiteral("Write the Sub Alias into the WIDEn-N paths it repeats, "
                                                 "as Dire Wolf's digipeater does"));
-    txtMaxHops = lineEdit("txtMaxHops");
-    txtMaxHops->setToolTip(QStringLiteral("Hops a WIDEn-N or TRACEn-N may ask; 0: any"));
-    txtMaxPerSourcePerMinute = lineEdit("txtMaxPerSourcePerMinute");
-    txtMaxPerSourcePerMinute->setToolTip(QStringLiteral("Repeats of one source callsign a minute; 0: any"));
-    txtMaxRepeatsPerMinute = lineEdit("txtMaxRepeatsPerMinute");
-    txtMaxRepeatsPerMinute->setToolTip(QStringLiteral("Repeats of all sources on one port a minute; 0: any"));
     auto* limits = new QGridLayout;
     limits->addWidget(chkOwnCallInWide, 0, 0, 1, 2);
-    limits->addWidget(labelFor(QStringLiteral("Max Hops"), txtMaxHops), 1, 0);
-    limits->addWidget(txtMaxHops, 1, 1);
-    limits->addWidget(labelFor(QStringLiteral("Per source a minute"), txtMaxPerSourcePerMinute), 2, 0);
-    limits->addWidget(txtMaxPerSourcePerMinute, 2, 1);
-    limits->addWidget(labelFor(QStringLiteral("Per port a minute"), txtMaxRepeatsPerMinute), 3, 0);
-    limits->addWidget(txtMaxRepeatsPerMinute, 3, 1);
-    limits->setRowStretch(4, 1);
+    int row = 1;
+    for (const auto& [field, tip] :
+         {std::pair{settingKey("MaxHops").dialog, QStringLiteral("Hops a WIDEn-N or TRACEn-N may ask; 0: any")},
+          std::pair{settingKey("MaxPerSourcePerMinute").dialog,
+                    QStringLiteral("Repeats of one source callsign a minute; 0: any")},
+          std::pair{settingKey("MaxRepeatsPerMinute").dialog,
+                    QStringLiteral("Repeats of all sources on one port a minute; 0: any")}}) {
+        QLineEdit* edit = digitsOnly(lineEdit(field));
+        edit->setToolTip(tip);
+        limits->addWidget(labelFor(field, edit), row, 0);
+        limits->addWidget(edit, row++, 1);
+    }
+    limits->setRowStretch(row, 1);
 
     chkDirectOnly = captioned<QCheckBox>("chkDirectOnly", QStringLiteral("Direct only (fill-in)"));
     chkDirectOnly->setToolTip(QStringLiteral("Repeat only frames that no digipeater has repeated yet"));
-    txtViscousDelay = lineEdit("txtViscousDelay");
+    constexpr const SetupField& Viscous = settingKey("ViscousDelay").dialog;
+    QLineEdit* txtViscousDelay = digitsOnly(lineEdit(Viscous));
     txtViscousDelay->setToolTip(QStringLiteral("Seconds a repeat waits, dropped when another digipeater "
                                                "repeats the frame first; 0: none"));
     cboPreempt = new QComboBox;
@@ -373,7 +383,7 @@ QWidget* frmDigiSetup::basicDigiPage()
                                           "(Drop)"));
     auto* role = new QGridLayout;
     role->addWidget(chkDirectOnly, 0, 0, 1, 2);
-    role->addWidget(labelFor(QStringLiteral("Viscous Delay"), txtViscousDelay), 1, 0);
+    role->addWidget(labelFor(Viscous, txtViscousDelay), 1, 0);
     role->addWidget(txtViscousDelay, 1, 1);
     role->addWidget(labelFor(QStringLiteral("Preempt"), cboPreempt), 2, 0);
     role->addWidget(cboPreempt, 2, 1);
@@ -473,7 +483,7 @@ QWidget* frmDigiSetup::regionPage()
 
 void frmDigiSetup::offerFirstStartValues()
 {
-    DigiSettings offered = settings.settings();
+    DigiSettings offered = settings.operatorSettings();
     PortEnabled ports = settings.portEnabled();
     firstStartValues(offered, ports);
     fillFromSettings(offered, ports);
@@ -484,24 +494,16 @@ void frmDigiSetup::fillFromSettings(const DigiSettings& s, const PortEnabled& po
     FillRulesList();
     igateTab->fill(igateEntriesOf(s));
     txtIpAddress->setText(latin1Text(s.IPAddress));
-    txtHostPort->setText(latin1Text(s.IPPort));
     cboInterface->setCurrentIndex(std::max(0, cboInterface->findText(latin1Text(s.Interface))));
     txtSerialDevice->setText(latin1Text(s.SerialDevice));
-    txtSerialBaud->setText(latin1Text(s.SerialBaud));
-    const auto parameterText = [](int16_t value) { return value < 0 ? QString() : QString::number(value); };
-    txtKissTxDelay->setText(parameterText(s.KissTxDelay));
-    txtKissPersist->setText(parameterText(s.KissPersist));
-    txtKissSlotTime->setText(parameterText(s.KissSlotTime));
+    for (const auto& [name, text] : numberEntriesOf(s))
+        numberField(name)->setText(latin1Text(text));
     txtCallsign->setText(latin1Text(s.Callsign));
     txtLatitude->setText(latin1Text(s.Latitude));
     txtLongitude->setText(latin1Text(s.Longitude));
-    txtTxInterval->setText(QString::number(s.DigiTxInterval));
-    txtTxPort->setText(QString::number(s.DigiTxPort));
     txtPath->setText(latin1Text(s.DigiTxPath));
-    txtBuff->setText(QString::number(s.Buffer));
     txtAlias->setText(latin1Text(s.Alias));
     txtSubAlias->setText(latin1Text(s.SubAlias));
-    txtDupe->setText(QString::number(s.Dupe));
     QStringList senders;
     for (const std::string& call : s.RemoteCommandFrom)
         senders << latin1Text(call);
@@ -515,16 +517,11 @@ void frmDigiSetup::fillFromSettings(const DigiSettings& s, const PortEnabled& po
     chkWide->setChecked(s.EnableWide);
     chkAlwaysDigiMobiles->setChecked(s.AlwaysDigiMobiles);
     chkOwnCallInWide->setChecked(s.OwnCallInWide);
-    txtMaxHops->setText(QString::number(s.MaxHops));
-    txtMaxPerSourcePerMinute->setText(QString::number(s.MaxPerSourcePerMinute));
-    txtMaxRepeatsPerMinute->setText(QString::number(s.MaxRepeatsPerMinute));
     chkNewDigisAllowed->setChecked(s.NewDigisAllowed);
-    txtBeaconInterval->setText(QString::number(s.BeaconInterval));
     txtBeaconSymbol->setText(latin1Text(s.BeaconSymbol));
     txtBeaconComment->setText(latin1Text(s.BeaconComment));
     txtBeaconPath->setText(latin1Text(s.BeaconPath));
     chkDirectOnly->setChecked(s.DirectOnly);
-    txtViscousDelay->setText(QString::number(s.ViscousDelay));
     cboPreempt->setCurrentIndex(std::max(cboPreempt->findText(latin1Text(s.Preempt)), 0));
     chkRegionEnable->setChecked(s.RegionalDigi);
     txtFilter->setText(latin1Text(s.Filter));
@@ -596,10 +593,7 @@ SetupEntries frmDigiSetup::entries() const
     e.callsign = latin1Bytes(txtCallsign->text());
     e.latitude = latin1Bytes(txtLatitude->text());
     e.longitude = latin1Bytes(txtLongitude->text());
-    e.txInterval = latin1Bytes(txtTxInterval->text());
-    e.txPort = latin1Bytes(txtTxPort->text());
     e.path = latin1Bytes(txtPath->text());
-    e.buffer = latin1Bytes(txtBuff->text());
     e.log = chkLog->isChecked();
     e.enableDigi = chkEnableDigi->isChecked();
     e.ignoreIgate = chkIgnoreIgate->isChecked();
@@ -611,31 +605,22 @@ SetupEntries frmDigiSetup::entries() const
     e.trace = chkTrace->isChecked();
     e.wide = chkWide->isChecked();
     e.alwaysDigiMobiles = chkAlwaysDigiMobiles->isChecked();
-    e.dupe = latin1Bytes(txtDupe->text());
     for (int i = 0; i < SetupPorts; ++i)
         e.ports[i] = trvAGWPorts->topLevelItem(i)->checkState(0) == Qt::Checked;
     e.ipAddress = latin1Bytes(txtIpAddress->text());
-    e.hostPort = latin1Bytes(txtHostPort->text());
     e.interface = cboInterface->currentText().toStdString();
     e.serialDevice = latin1Bytes(txtSerialDevice->text());
-    e.serialBaud = latin1Bytes(txtSerialBaud->text());
-    e.kissTxDelay = latin1Bytes(txtKissTxDelay->text());
-    e.kissPersist = latin1Bytes(txtKissPersist->text());
-    e.kissSlotTime = latin1Bytes(txtKissSlotTime->text());
     e.ownCallInWide = chkOwnCallInWide->isChecked();
-    e.maxHops = latin1Bytes(txtMaxHops->text());
-    e.maxPerSourcePerMinute = latin1Bytes(txtMaxPerSourcePerMinute->text());
-    e.maxRepeatsPerMinute = latin1Bytes(txtMaxRepeatsPerMinute->text());
     e.newDigisAllowed = chkNewDigisAllowed->isChecked();
-    e.beaconInterval = latin1Bytes(txtBeaconInterval->text());
     e.beaconSymbol = latin1Bytes(txtBeaconSymbol->text());
     e.beaconComment = latin1Bytes(txtBeaconComment->text());
     e.beaconPath = latin1Bytes(txtBeaconPath->text());
     e.directOnly = chkDirectOnly->isChecked();
-    e.viscousDelay = latin1Bytes(txtViscousDelay->text());
     e.preempt = latin1Bytes(cboPreempt->currentText());
     e.regionalDigi = chkRegionEnable->isChecked();
     e.filter = latin1Bytes(txtFilter->text());
+    for (auto& [name, text] : e.numbers)
+        text = latin1Bytes(numberField(name)->text());
     e.igate = igateTab->entries();
     return e;
 }
@@ -756,6 +741,17 @@ void frmDigiSetup::keyPressEvent(QKeyEvent* event)
         return;
     }
     QDialog::keyPressEvent(event);
+}
+
+QLineEdit* frmDigiSetup::digitsOnly(QLineEdit* field)
+{
+    field->installEventFilter(this);
+    return field;
+}
+
+QLineEdit* frmDigiSetup::numberField(std::string_view objectName) const
+{
+    return findChild<QLineEdit*>(QLatin1String(objectName.data(), static_cast<qsizetype>(objectName.size())));
 }
 
 // Number fields refuse typed characters other than digits; editing keys pass.

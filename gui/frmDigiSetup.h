@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 class QCheckBox;
 class QComboBox;
@@ -56,6 +57,10 @@ private:
     void fillFromSettings(const DigiSettings& s, const PortEnabled& ports);
     void FillRegionsList();
     SetupEntries entries() const;
+    // A field whose digits are all it takes from the keyboard; pasted text is checked by Ok.
+    QLineEdit* digitsOnly(QLineEdit* field);
+    // The number fields the settings table describes, filled and read by their objectName.
+    QLineEdit* numberField(std::string_view objectName) const;
     void showField(const std::string& objectName);
     void editRule(bool adding);
 
@@ -78,20 +83,12 @@ private:
     QCheckBox* chkEnableDigi = nullptr;
     QLineEdit* txtCallsign = nullptr;
     QCheckBox* chkLog = nullptr;
-    QLineEdit* txtBuff = nullptr;
     QLineEdit* txtLatitude = nullptr;
     QLineEdit* txtLongitude = nullptr;
-    QLineEdit* txtTxInterval = nullptr;
-    QLineEdit* txtTxPort = nullptr;
     QLineEdit* txtPath = nullptr;
     QLineEdit* txtIpAddress = nullptr;
-    QLineEdit* txtHostPort = nullptr;
     QComboBox* cboInterface = nullptr;
     QLineEdit* txtSerialDevice = nullptr;
-    QLineEdit* txtSerialBaud = nullptr;
-    QLineEdit* txtKissTxDelay = nullptr;
-    QLineEdit* txtKissPersist = nullptr;
-    QLineEdit* txtKissSlotTime = nullptr;
     QTreeWidget* trvAGWPorts = nullptr;
     QTreeWidget* trvLinks = nullptr;
     QCheckBox* chkIgnoreIgate = nullptr;
@@ -99,16 +96,11 @@ private:
     QLineEdit* txtSubAlias = nullptr;
     QCheckBox* chkWide = nullptr;
     QCheckBox* chkTrace = nullptr;
-    QLineEdit* txtDupe = nullptr;
     QLineEdit* txtRemoteCommandFrom = nullptr;
     QLineEdit* txtRemoteCommandKey = nullptr;
     QCheckBox* chkAlwaysDigiMobiles = nullptr;
     QCheckBox* chkOwnCallInWide = nullptr;
-    QLineEdit* txtMaxHops = nullptr;
-    QLineEdit* txtMaxPerSourcePerMinute = nullptr;
-    QLineEdit* txtMaxRepeatsPerMinute = nullptr;
     QCheckBox* chkNewDigisAllowed = nullptr;
-    QLineEdit* txtBeaconInterval = nullptr;
     QLineEdit* txtBeaconSymbol = nullptr;
     QLineEdit* txtBeaconComment = nullptr;
     QLineEdit* txtBeaconPath = nullptr;
@@ -117,7 +109,6 @@ private:
     QLineEdit* txtFilter = nullptr;
     QLabel* lblFilterError = nullptr;
     QCheckBox* chkDirectOnly = nullptr;
-    QLineEdit* txtViscousDelay = nullptr;
     QComboBox* cboPreempt = nullptr;
     QCheckBox* chkRegionEnable = nullptr;
     QListWidget* lstRegions = nullptr;

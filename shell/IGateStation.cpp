@@ -148,6 +148,31 @@ bool FillInFallback::set(bool on)
     return true;
 }
 
+void FillInFallback::undo(DigiSettings& s) const
+{
+    if (!active)
+        return;
+    s.Enabled = false;
+    s.DirectOnly = directOnly;
+    s.MaxHops = maxHops;
+}
+
+void FillInFallback::redo()
+{
+    if (!active)
+        return;
+    // The dialog wrote the operator's values over the fill-in's.
+    if (settings.Enabled || !settings.IGateDigiWhenIsDown) {
+        active = false;
+        return;
+    }
+    directOnly = settings.DirectOnly;
+    maxHops = settings.MaxHops;
+    settings.DirectOnly = true;
+    settings.MaxHops = 1;
+    settings.Enabled = true;
+}
+
 void IGateStation::ownFrame(const std::string& From, const std::string& To, const std::string& Data)
 {
     if (link)

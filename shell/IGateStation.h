@@ -6,6 +6,7 @@
 #include "igate/AprsIsConnection.h"
 #include "igate/DownGate.h"
 #include "igate/UpGate.h"
+#include "shell/SettingsEditing.h"
 #include "transport/FrameSender.h"
 
 #include <QObject>
@@ -112,11 +113,14 @@ private:
 // DigiWhenIsDown: a receive-only site digipeats as a fill-in (DirectOnly,
 // MaxHops=1) while APRS-IS is unreachable. The settings are changed in memory
 // only, and put back before any save, so that the file never holds the fallback.
-class FillInFallback {
+class FillInFallback final : public TemporarySettings {
 public:
     FillInFallback(DigiSettings& settings, ErrorLog& log) : settings(settings), log(log) {}
     // True when the station's digipeating changed.
     bool set(bool on);
+    void undo(DigiSettings& settings) const override;
+    // Ends when the operator has turned digipeating or DigiWhenIsDown on or off meanwhile.
+    void redo() override;
 
 private:
     DigiSettings& settings;

@@ -16,9 +16,19 @@ const PortDescriptions& SettingsEditing::portDescriptions() const { return ctx.p
 const RegionTable& SettingsEditing::regions() const { return ctx.regions; }
 const DigiFromTable& SettingsEditing::digiFrom() const { return ctx.digiFrom; }
 
+DigiSettings SettingsEditing::operatorSettings() const
+{
+    DigiSettings own = ctx.settings;
+    if (temporary)
+        temporary->undo(own);
+    return own;
+}
+
 void SettingsEditing::applySetup(const SetupApplied& applied)
 {
     kestrin::applySetup(applied, ctx.settings, ctx.rules, ctx.portEnabled);
+    if (temporary)
+        temporary->redo();
     emit settingsChanged();
     emit rulesChanged();
 }
@@ -71,8 +81,8 @@ bool SettingsEditing::deleteRegion(size_t row)
 
 bool SettingsEditing::save(std::string* why)
 {
-    return SaveSettings({ctx.settings, ctx.rules, ctx.portEnabled, ctx.digiFrom, ctx.regions}, store, ctx.errorLog,
-                        why);
+    DigiSettings own = operatorSettings();
+    return SaveSettings({own, ctx.rules, ctx.portEnabled, ctx.digiFrom, ctx.regions}, store, ctx.errorLog, why);
 }
 
 } // namespace kestrin

@@ -16,6 +16,20 @@ struct Context;
 struct SetupApplied;
 class SettingsStore;
 
+// Values the station sets in memory for a while on its own, such as fill-in
+// digipeating while APRS-IS is away: the Setup dialog shows, and the store
+// keeps, the operator's values under them.
+class TemporarySettings {
+public:
+    // The operator's values put back into a copy of the settings.
+    virtual void undo(DigiSettings& settings) const = 0;
+    // After the operator's change: in force again over the new values, where they still apply.
+    virtual void redo() = 0;
+
+protected:
+    ~TemporarySettings() = default;
+};
+
 // The settings, the rule table, the port switches and the region table as
 // the user edits them: each change is announced, so whatever shows them
 // follows without being called by the editor.
@@ -23,9 +37,15 @@ class SettingsEditing final : public QObject {
     Q_OBJECT
 
 public:
-    SettingsEditing(Context& ctx, SettingsStore& store) : ctx(ctx), store(store) {}
+    SettingsEditing(Context& ctx, SettingsStore& store, TemporarySettings* temporary = nullptr)
+        : ctx(ctx), store(store), temporary(temporary)
+    {
+    }
 
+    // The settings in force.
     const DigiSettings& settings() const;
+    // The settings as the operator set them: what the Setup dialog shows.
+    DigiSettings operatorSettings() const;
     const RuleTable& rules() const;
     const PortEnabled& portEnabled() const;
     const PortDescriptions& portDescriptions() const;
@@ -56,6 +76,7 @@ signals:
 private:
     Context& ctx;
     SettingsStore& store;
+    TemporarySettings* temporary;
 };
 
 } // namespace kestrin

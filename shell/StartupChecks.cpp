@@ -37,30 +37,11 @@ std::string inDigiOf(const SettingsStore& store)
 
 constexpr const char* SetupDigi = "Edit \u2192 Setup Digi\u2026 \u2192 ";
 
-// Where the Setup dialog edits a key whose stored value can be unusable: its tab and field.
-struct SetupPlace {
-    const char* key; // a table's key prefix
-    const char* place;
-};
-constexpr SetupPlace SetupPlaces[] = {
-    {"Enabled", "General: Enable Digi"},
-    {"Log", "General: Log Digi details to file"},
-    {"Buffer", "General: Buffer Size"},
-    {"DigiTxInterval", "General: Tx Interval"},
-    {"DigiTxPort", "General: Tx Port"},
-    {"BeaconInterval", "General: Interval (mins)"},
-    {"IPPort", "AGWPE: Host Port"},
-    {"PortEnabled", "AGWPE: the port list"},
-    {"IgnoreIgate", "Basic Digi: Ignore ALL Igate Traffic"},
-    {"EnableWide", "Basic Digi: Enable Widen-n"},
-    {"EnableTrace", "Basic Digi: Enable Tracen-n"},
-    {"Dupe", "Basic Digi: Dupe Secs"},
-    {"AlwaysDigiMobiles", "Basic Digi: Always Digi mobiles"},
-    {"OwnCallInWide", "Basic Digi: Own call in WIDEn-N paths"},
-    {"MaxHops", "Basic Digi: Max Hops"},
-    {"MaxPerSourcePerMinute", "Basic Digi: Per source a minute"},
-    {"MaxRepeatsPerMinute", "Basic Digi: Per port a minute"},
-};
+// Where the Setup dialog sets the key: its tab and field.
+std::string placeOf(const SetupField& field)
+{
+    return std::string(SetupDigi) + field.tab + ": " + field.label;
+}
 
 // Headless, a refused value stops the start; under the windows the dialog can set another.
 std::string refusedText(const StoreNotice& notice, MessagesFor reader)
@@ -84,9 +65,9 @@ std::vector<std::string> refusals(const Context& ctx, const SettingsStore& store
                               ? "Interface=KISS-Serial" + inDigiOf(store) +
                                     " names no serial port: set SerialDevice, such as SerialDevice=/dev/ttyUSB0, "
                                     "then start Kestrin again."
-                              : std::string("Interface is KISS-Serial but no serial port is named, so no TNC can be "
-                                            "reached. To name it: ") +
-                                    SetupDigi + "AGWPE: Serial Device, such as /dev/ttyUSB0.");
+                              : "Interface is KISS-Serial but no serial port is named, so no TNC can be reached. To "
+                                "name it: " +
+                                    placeOf(settingKey("SerialDevice").dialog) + ", such as /dev/ttyUSB0.");
     for (size_t n = 0; n < s.Links.size(); ++n)
         if (s.Links[n].Interface == "KISS-Serial" && trimmedBlanks(s.Links[n].SerialDevice).empty())
             refused.push_back("Interface=KISS-Serial in [Link " + std::to_string(n + 1) +
@@ -101,10 +82,10 @@ std::string noticeFor(const StoreNotice& notice, MessagesFor reader)
     if (reader == MessagesFor::Headless || notice.key.empty())
         return notice.text;
     const std::string_view prefix = std::string_view(notice.key).substr(0, notice.key.find(' '));
-    const auto found = std::ranges::find(SetupPlaces, prefix, &SetupPlace::key);
-    if (found == std::end(SetupPlaces))
+    const SetupField* field = setupFieldOf(notice.section, prefix);
+    if (!field)
         return notice.text;
-    return notice.text + " To set another: " + SetupDigi + found->place + ".";
+    return notice.text + " To set another: " + placeOf(*field) + ".";
 }
 
 // A call that would go out garbled, and a key whose proofs a peer cannot make.
@@ -119,7 +100,7 @@ std::vector<std::string> unusableSettings(const DigiSettings& s, const SettingsS
                         AddressRule + ". " + (windows ? "Correct it there." : "Correct it, then start Kestrin again."));
     if (const std::string problem = keyProblem(s.RemoteCommandKey); !problem.empty())
         lines.push_back(windows ? "The remote command key " + problem + ". Set another on both stations: " +
-                                      SetupDigi + "Basic Digi: Remote command key."
+                                      placeOf(settingKey("RemoteCommandKey").dialog) + "."
                                 : "RemoteCommandKey" + inDigiOf(store) + " " + problem +
                                       ". Set another on both stations, then start Kestrin again.");
     if (const WebPlace place = webPlace(s); !place.problem.empty())
@@ -165,6 +146,8 @@ std::string unwritableFolder(const QString& folder, std::string_view option)
 
 std::vector<std::string> startupWarnings(const Context& ctx, const SettingsStore& store, MessagesFor reader)
 {
+    constexpr SetupField EnableDigi = settingKey("Enabled").dialog;
+    constexpr SetupField Latitude = settingKey("Latitude").dialog, Longitude = settingKey("Longitude").dialog;
     const bool windows = reader == MessagesFor::Windows;
     std::vector<std::string> lines;
     for (const StoreNotice& notice : store.notices())
@@ -174,12 +157,12 @@ std::vector<std::string> startupWarnings(const Context& ctx, const SettingsStore
     const DigiSettings& s = ctx.settings;
     if (!s.Enabled)
         lines.push_back(windows ? std::string("Digipeating is off, so nothing heard is repeated. To digipeat: ") +
-                                      SetupDigi + "General: tick Enable Digi."
+                                      SetupDigi + EnableDigi.tab + ": tick " + EnableDigi.label + "."
                                 : "Digipeating is off (Enabled=False" + inDigiOf(store) +
                                       "), so nothing heard is repeated. Set Enabled=True to digipeat.");
     if (std::ranges::none_of(ctx.portEnabled, [](bool on) { return on; }))
         lines.push_back(windows ? std::string("No port is enabled, so nothing heard is repeated. To repeat: ") +
-                                      SetupDigi + "AGWPE: tick the radio port."
+                                      SetupDigi + PortEnabledKey.dialog.tab + ": tick the radio port."
                                 : "No port is enabled (no PortEnabled N=True" + inDigiOf(store) +
                                       "), so nothing heard is repeated. Set PortEnabled 0=True for the engine's "
                                       "first port, shown as Port=1.");
@@ -194,7 +177,8 @@ std::vector<std::string> startupWarnings(const Context& ctx, const SettingsStore
     if (!subAlias.empty() && s.SubAlias != s.Callsign && (s.Latitude.empty() || s.Longitude.empty()))
         lines.push_back("Beacons are set (as " + subAlias + ", every " + std::to_string(s.DigiTxInterval) +
                         " minutes) but the station's position is not known, so none are sent. " +
-                        (windows ? std::string("To send them: ") + SetupDigi + "General: enter Latitude and Longitude"
+                        (windows ? std::string("To send them: ") + SetupDigi + Latitude.tab + ": enter " +
+                                       Latitude.label + " and " + Longitude.label
                                  : "Set Latitude and Longitude" + inDigiOf(store)) +
                         ", in the form 51.30.00N and 000.10.00W.");
     // Maps graph no faster than this; the station keeps to it rather than refuse the value.
@@ -227,8 +211,7 @@ std::string logFolderProblem(const QString& dataDir, MessagesFor reader)
     if (problem.empty())
         return problem;
     return problem + (reader == MessagesFor::Windows
-                          ? std::string(" (With ") + SetupDigi +
-                                "General: Log Digi details to file ticked, the daily frame logs go there.)"
+                          ? " (With " + placeOf(settingKey("Log").dialog) + " ticked, the daily frame logs go there.)"
                           : std::string(" (With Log=True the daily frame logs go there.)"));
 }
 
@@ -291,7 +274,7 @@ std::vector<StartupFinding> startupChecks(const Context& ctx, const SettingsStor
         found.push_back({warning, Icon::Exclamation});
     if (filterError)
         found.push_back({"The filter cannot be read (" + filterError->text() + "), so no frame is repeated. To "
-                         "correct it: " + SetupDigi + "Rules: Filter.",
+                         "correct it: " + placeOf(settingKey("Filter").dialog) + ".",
                          Icon::Critical});
     if (!logFolder.empty())
         found.push_back({logFolder, Icon::Critical});

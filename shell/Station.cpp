@@ -76,7 +76,7 @@ Station::Station(Context& ctx, SettingsStore& store, UserMessages& messages, Sta
       aprsBeacon(ctx.tracer, ctx.settings, positionSender), beacons(ctx.tracer, ctx.settings, ctx.clock, beaconSender),
       telemetry(ctx.tracer, ctx.settings, beaconSender, channelStatistics), frameHandler(ctx, engine, digiMessages),
       dailyLog(ctx),
-      digiFromEditing(ctx.digiFrom), settingsEditing(ctx, store),
+      digiFromEditing(ctx.digiFrom), settingsEditing(ctx, store, &fillIn),
       igateStation(ctx.errorLog, ctx.clock, ctx.settings, messages, messageSender, versionText(), timing),
       fillIn(ctx.settings, ctx.errorLog)
 {

@@ -19,15 +19,15 @@ SetupEntries valid()
     e.callsign = "n0call-2";
     e.latitude = "51.30.00N";
     e.longitude = "000.10.00W";
-    e.txInterval = "10";
-    e.txPort = "0";
+    e.numbers["txtTxInterval"] = "10";
+    e.numbers["txtTxPort"] = "0";
     e.path = "wide2-2";
-    e.buffer = "500";
+    e.numbers["txtBuff"] = "500";
     e.alias = "relay";
     e.subAlias = "ksub";
-    e.dupe = "9";
+    e.numbers["txtDupe"] = "9";
     e.ipAddress = "127.0.0.1";
-    e.hostPort = "8000";
+    e.numbers["txtHostPort"] = "8000";
     return e;
 }
 
@@ -96,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
         OkCase{"NoRulesComesFirst",
                [](SetupEntries& e) {
                    e = SetupEntries{};
-                   e.dupe = "1";
+                   e.numbers["txtDupe"] = "1";
                },
                NoRules, "lstRules"},
         OkCase{"EmptyFirstRule", [](SetupEntries& e) { e.rules = {""}; }, NoRules, "lstRules"},
@@ -112,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(
         OkCase{"LatitudeEmpty",
                [](SetupEntries& e) {
                    e.latitude.clear();
-                   e.dupe = "8";
+                   e.numbers["txtDupe"] = "8";
                },
                "Invalid Latitude", "txtLatitude"},
         OkCase{"LatitudeWithoutHemisphere", [](SetupEntries& e) { e.latitude = "51.5"; }, LatitudeForm, "txtLatitude"},
@@ -127,36 +127,36 @@ INSTANTIATE_TEST_SUITE_P(
         OkCase{"LongitudeEndingInDot", [](SetupEntries& e) { e.longitude = "000.10.W"; }, LongitudeForm,
                "txtLongitude"},
         OkCase{"LongitudeEmpty", [](SetupEntries& e) { e.longitude.clear(); }, "Invalid Longitude", "txtLongitude"},
-        OkCase{"Interval9", [](SetupEntries& e) { e.txInterval = "9"; }, ShortInterval, "txtTxInterval"},
-        OkCase{"Interval1", [](SetupEntries& e) { e.txInterval = "1"; }, ShortInterval, "txtTxInterval"},
-        OkCase{"Interval05", [](SetupEntries& e) { e.txInterval = "05"; }, ShortInterval, "txtTxInterval"},
-        OkCase{"IntervalWord", [](SetupEntries& e) { e.txInterval = "ten"; }, ShortInterval, "txtTxInterval"},
-        OkCase{"IntervalTrailingWord", [](SetupEntries& e) { e.txInterval = "10 mins"; }, ShortInterval,
+        OkCase{"Interval9", [](SetupEntries& e) { e.numbers["txtTxInterval"] = "9"; }, ShortInterval, "txtTxInterval"},
+        OkCase{"Interval1", [](SetupEntries& e) { e.numbers["txtTxInterval"] = "1"; }, ShortInterval, "txtTxInterval"},
+        OkCase{"Interval05", [](SetupEntries& e) { e.numbers["txtTxInterval"] = "05"; }, ShortInterval, "txtTxInterval"},
+        OkCase{"IntervalWord", [](SetupEntries& e) { e.numbers["txtTxInterval"] = "ten"; }, ShortInterval, "txtTxInterval"},
+        OkCase{"IntervalTrailingWord", [](SetupEntries& e) { e.numbers["txtTxInterval"] = "10 mins"; }, ShortInterval,
                "txtTxInterval"},
-        OkCase{"IntervalEmpty", [](SetupEntries& e) { e.txInterval.clear(); }, ShortInterval, "txtTxInterval"},
-        OkCase{"Interval100", [](SetupEntries& e) { e.txInterval = "100"; }, nullptr},
-        OkCase{"IntervalHighest", [](SetupEntries& e) { e.txInterval = "32767.4"; }, nullptr},
-        OkCase{"IntervalOverRange", [](SetupEntries& e) { e.txInterval = "32768"; }, IntervalRange,
+        OkCase{"IntervalEmpty", [](SetupEntries& e) { e.numbers["txtTxInterval"].clear(); }, ShortInterval, "txtTxInterval"},
+        OkCase{"Interval100", [](SetupEntries& e) { e.numbers["txtTxInterval"] = "100"; }, nullptr},
+        OkCase{"IntervalHighest", [](SetupEntries& e) { e.numbers["txtTxInterval"] = "32767.4"; }, nullptr},
+        OkCase{"IntervalOverRange", [](SetupEntries& e) { e.numbers["txtTxInterval"] = "32768"; }, IntervalRange,
                "txtTxInterval"},
-        OkCase{"IntervalRoundsOverRange", [](SetupEntries& e) { e.txInterval = "32767.5"; }, IntervalRange,
+        OkCase{"IntervalRoundsOverRange", [](SetupEntries& e) { e.numbers["txtTxInterval"] = "32767.5"; }, IntervalRange,
                "txtTxInterval"},
-        OkCase{"IntervalHuge", [](SetupEntries& e) { e.txInterval = "1e400"; }, IntervalRange, "txtTxInterval"},
-        OkCase{"TxPort255", [](SetupEntries& e) { e.txPort = "255"; }, nullptr},
-        OkCase{"TxPort256", [](SetupEntries& e) { e.txPort = "256"; }, PortRange, "txtTxPort"},
-        OkCase{"TxPortNegative", [](SetupEntries& e) { e.txPort = "-1"; }, PortRange, "txtTxPort"},
-        OkCase{"TxPortFraction", [](SetupEntries& e) { e.txPort = "1.5"; }, PortRange, "txtTxPort"},
-        OkCase{"TxPortEmpty", [](SetupEntries& e) { e.txPort.clear(); }, PortRange, "txtTxPort"},
-        OkCase{"BufferWord", [](SetupEntries& e) { e.buffer = "lots"; }, BufferRange, "txtBuff"},
-        OkCase{"BufferEmpty", [](SetupEntries& e) { e.buffer.clear(); }, BufferRange, "txtBuff"},
-        OkCase{"BufferPastedWithText", [](SetupEntries& e) { e.buffer = "500 lines"; }, BufferRange, "txtBuff"},
-        OkCase{"BufferFraction", [](SetupEntries& e) { e.buffer = "12.5"; }, BufferRange, "txtBuff"},
-        OkCase{"BufferOverRange", [](SetupEntries& e) { e.buffer = "32768"; }, BufferRange, "txtBuff"},
-        OkCase{"BufferUnderRange", [](SetupEntries& e) { e.buffer = "-1"; }, BufferRange, "txtBuff"},
-        OkCase{"BufferZero", [](SetupEntries& e) { e.buffer = "0"; }, nullptr},
-        OkCase{"BufferHighest", [](SetupEntries& e) { e.buffer = "32767"; }, nullptr},
+        OkCase{"IntervalHuge", [](SetupEntries& e) { e.numbers["txtTxInterval"] = "1e400"; }, IntervalRange, "txtTxInterval"},
+        OkCase{"TxPort255", [](SetupEntries& e) { e.numbers["txtTxPort"] = "255"; }, nullptr},
+        OkCase{"TxPort256", [](SetupEntries& e) { e.numbers["txtTxPort"] = "256"; }, PortRange, "txtTxPort"},
+        OkCase{"TxPortNegative", [](SetupEntries& e) { e.numbers["txtTxPort"] = "-1"; }, PortRange, "txtTxPort"},
+        OkCase{"TxPortFraction", [](SetupEntries& e) { e.numbers["txtTxPort"] = "1.5"; }, PortRange, "txtTxPort"},
+        OkCase{"TxPortEmpty", [](SetupEntries& e) { e.numbers["txtTxPort"].clear(); }, PortRange, "txtTxPort"},
+        OkCase{"BufferWord", [](SetupEntries& e) { e.numbers["txtBuff"] = "lots"; }, BufferRange, "txtBuff"},
+        OkCase{"BufferEmpty", [](SetupEntries& e) { e.numbers["txtBuff"].clear(); }, BufferRange, "txtBuff"},
+        OkCase{"BufferPastedWithText", [](SetupEntries& e) { e.numbers["txtBuff"] = "500 lines"; }, BufferRange, "txtBuff"},
+        OkCase{"BufferFraction", [](SetupEntries& e) { e.numbers["txtBuff"] = "12.5"; }, BufferRange, "txtBuff"},
+        OkCase{"BufferOverRange", [](SetupEntries& e) { e.numbers["txtBuff"] = "32768"; }, BufferRange, "txtBuff"},
+        OkCase{"BufferUnderRange", [](SetupEntries& e) { e.numbers["txtBuff"] = "-1"; }, BufferRange, "txtBuff"},
+        OkCase{"BufferZero", [](SetupEntries& e) { e.numbers["txtBuff"] = "0"; }, nullptr},
+        OkCase{"BufferHighest", [](SetupEntries& e) { e.numbers["txtBuff"] = "32767"; }, nullptr},
         OkCase{"BufferBeforeAlias",
                [](SetupEntries& e) {
-                   e.buffer = "x";
+                   e.numbers["txtBuff"] = "x";
                    e.alias = "TRACE";
                },
                BufferRange, "txtBuff"},
@@ -169,21 +169,21 @@ INSTANTIATE_TEST_SUITE_P(
                },
                TraceAlias, "txtSubAlias"},
         OkCase{"AliasWideAccepted", [](SetupEntries& e) { e.alias = "WIDE"; }, nullptr},
-        OkCase{"Dupe8", [](SetupEntries& e) { e.dupe = "8"; }, ShortDupe, "txtDupe"},
-        OkCase{"Dupe61", [](SetupEntries& e) { e.dupe = "61"; }, LongDupe, "txtDupe"},
-        OkCase{"Dupe60Point5", [](SetupEntries& e) { e.dupe = "60.5"; }, LongDupe, "txtDupe"},
-        OkCase{"DupeEmpty", [](SetupEntries& e) { e.dupe.clear(); }, ShortDupe, "txtDupe"},
-        OkCase{"DupeOverRange", [](SetupEntries& e) { e.dupe = "99999"; }, LongDupe, "txtDupe"},
-        OkCase{"DupeUnderRange", [](SetupEntries& e) { e.dupe = "-99999"; }, ShortDupe, "txtDupe"},
-        OkCase{"Dupe20", [](SetupEntries& e) { e.dupe = "20"; }, nullptr},
-        OkCase{"DupeOfThePeers", [](SetupEntries& e) { e.dupe = "30"; }, nullptr},
-        OkCase{"Dupe60", [](SetupEntries& e) { e.dupe = "60"; }, nullptr},
-        OkCase{"DupeLeadingNumber", [](SetupEntries& e) { e.dupe = "12 secs"; }, nullptr},
+        OkCase{"Dupe8", [](SetupEntries& e) { e.numbers["txtDupe"] = "8"; }, ShortDupe, "txtDupe"},
+        OkCase{"Dupe61", [](SetupEntries& e) { e.numbers["txtDupe"] = "61"; }, LongDupe, "txtDupe"},
+        OkCase{"Dupe60Point5", [](SetupEntries& e) { e.numbers["txtDupe"] = "60.5"; }, LongDupe, "txtDupe"},
+        OkCase{"DupeEmpty", [](SetupEntries& e) { e.numbers["txtDupe"].clear(); }, ShortDupe, "txtDupe"},
+        OkCase{"DupeOverRange", [](SetupEntries& e) { e.numbers["txtDupe"] = "99999"; }, LongDupe, "txtDupe"},
+        OkCase{"DupeUnderRange", [](SetupEntries& e) { e.numbers["txtDupe"] = "-99999"; }, ShortDupe, "txtDupe"},
+        OkCase{"Dupe20", [](SetupEntries& e) { e.numbers["txtDupe"] = "20"; }, nullptr},
+        OkCase{"DupeOfThePeers", [](SetupEntries& e) { e.numbers["txtDupe"] = "30"; }, nullptr},
+        OkCase{"Dupe60", [](SetupEntries& e) { e.numbers["txtDupe"] = "60"; }, nullptr},
+        OkCase{"DupeLeadingNumber", [](SetupEntries& e) { e.numbers["txtDupe"] = "12 secs"; }, nullptr},
         // The start-up refuses a Host Port that names no TCP port, so Ok does too.
-        OkCase{"HostPortWord", [](SetupEntries& e) { e.hostPort = "eighty"; }, HostPortRange, "txtHostPort"},
-        OkCase{"HostPortZero", [](SetupEntries& e) { e.hostPort = "0"; }, HostPortRange, "txtHostPort"},
-        OkCase{"HostPortOverRange", [](SetupEntries& e) { e.hostPort = "65536"; }, HostPortRange, "txtHostPort"},
-        OkCase{"HostPortHighest", [](SetupEntries& e) { e.hostPort = "65535"; }, nullptr}),
+        OkCase{"HostPortWord", [](SetupEntries& e) { e.numbers["txtHostPort"] = "eighty"; }, HostPortRange, "txtHostPort"},
+        OkCase{"HostPortZero", [](SetupEntries& e) { e.numbers["txtHostPort"] = "0"; }, HostPortRange, "txtHostPort"},
+        OkCase{"HostPortOverRange", [](SetupEntries& e) { e.numbers["txtHostPort"] = "65536"; }, HostPortRange, "txtHostPort"},
+        OkCase{"HostPortHighest", [](SetupEntries& e) { e.numbers["txtHostPort"] = "65535"; }, nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
 
 const char* const HopsRange = "Max Hops must be a whole number from 0 to 7 (0: any)";
@@ -202,7 +202,7 @@ const char* const BeaconPosition = "The APRS beacon needs the position as DD.MM.
 INSTANTIATE_TEST_SUITE_P(
     Options, OkChecks,
     ::testing::Values(
-        OkCase{"HopsSeven", [](SetupEntries& e) { e.maxHops = "7"; }, nullptr},
+        OkCase{"HopsSeven", [](SetupEntries& e) { e.numbers["txtMaxHops"] = "7"; }, nullptr},
         // The IGate tab.
         OkCase{"IGateServers", [](SetupEntries& e) { e.igate.servers = "127.0.0.1:14580, euro.aprs2.net:14580"; },
                nullptr},
@@ -235,25 +235,25 @@ INSTANTIATE_TEST_SUITE_P(
                    e.serialDevice = " ";
                },
                "A KISS TNC on a serial line needs its Serial Device, such as /dev/ttyUSB0 or COM3", "txtSerialDevice"},
-        OkCase{"BaudWord", [](SetupEntries& e) { e.serialBaud = "fast"; },
+        OkCase{"BaudWord", [](SetupEntries& e) { e.numbers["txtSerialBaud"] = "fast"; },
                "Baud must be a whole number from 50 to 4000000", "txtSerialBaud"},
         OkCase{"KissParametersEmptyAndHighest",
                [](SetupEntries& e) {
-                   e.kissTxDelay = "255";
-                   e.kissSlotTime = " ";
+                   e.numbers["txtKissTxDelay"] = "255";
+                   e.numbers["txtKissSlotTime"] = " ";
                },
                nullptr},
-        OkCase{"KissPersistOverRange", [](SetupEntries& e) { e.kissPersist = "256"; },
+        OkCase{"KissPersistOverRange", [](SetupEntries& e) { e.numbers["txtKissPersist"] = "256"; },
                "KissPersist must be a whole number from 0 to 255, or empty", "txtKissPersist"},
-        OkCase{"HopsEight", [](SetupEntries& e) { e.maxHops = "8"; }, HopsRange, "txtMaxHops"},
-        OkCase{"HopsEmpty", [](SetupEntries& e) { e.maxHops.clear(); }, HopsRange, "txtMaxHops"},
-        OkCase{"PerSourceWord", [](SetupEntries& e) { e.maxPerSourcePerMinute = "few"; }, PerSourceRange,
+        OkCase{"HopsEight", [](SetupEntries& e) { e.numbers["txtMaxHops"] = "8"; }, HopsRange, "txtMaxHops"},
+        OkCase{"HopsEmpty", [](SetupEntries& e) { e.numbers["txtMaxHops"].clear(); }, HopsRange, "txtMaxHops"},
+        OkCase{"PerSourceWord", [](SetupEntries& e) { e.numbers["txtMaxPerSourcePerMinute"] = "few"; }, PerSourceRange,
                "txtMaxPerSourcePerMinute"},
-        OkCase{"PerSourceNegative", [](SetupEntries& e) { e.maxPerSourcePerMinute = "-1"; }, PerSourceRange,
+        OkCase{"PerSourceNegative", [](SetupEntries& e) { e.numbers["txtMaxPerSourcePerMinute"] = "-1"; }, PerSourceRange,
                "txtMaxPerSourcePerMinute"},
-        OkCase{"PerPortWord", [](SetupEntries& e) { e.maxRepeatsPerMinute = "many"; },
+        OkCase{"PerPortWord", [](SetupEntries& e) { e.numbers["txtMaxRepeatsPerMinute"] = "many"; },
                "Repeats per port a minute must be a whole number from 0 to 32767 (0: any)", "txtMaxRepeatsPerMinute"},
-        OkCase{"BeaconFraction", [](SetupEntries& e) { e.beaconInterval = "2.5"; }, BeaconRange, "txtBeaconInterval"},
+        OkCase{"BeaconFraction", [](SetupEntries& e) { e.numbers["txtBeaconInterval"] = "2.5"; }, BeaconRange, "txtBeaconInterval"},
         OkCase{"SymbolOverlay", [](SetupEntries& e) { e.beaconSymbol = "S#"; }, nullptr},
         OkCase{"SymbolBlankIsDigipeater", [](SetupEntries& e) { e.beaconSymbol = " "; }, nullptr},
         OkCase{"SymbolOneCharacter", [](SetupEntries& e) { e.beaconSymbol = "#"; }, BadSymbol, "txtBeaconSymbol"},
@@ -265,13 +265,13 @@ INSTANTIATE_TEST_SUITE_P(
         OkCase{"PositionTextWithBeacon",
                [](SetupEntries& e) {
                    e.latitude = "51.3N";
-                   e.beaconInterval = "30";
+                   e.numbers["txtBeaconInterval"] = "30";
                },
                BeaconPosition, "txtLatitude"},
-        OkCase{"BeaconWithPosition", [](SetupEntries& e) { e.beaconInterval = "30"; }, nullptr},
-        OkCase{"ViscousNine", [](SetupEntries& e) { e.viscousDelay = "9"; }, nullptr},
-        OkCase{"ViscousTen", [](SetupEntries& e) { e.viscousDelay = "10"; }, ViscousRange, "txtViscousDelay"},
-        OkCase{"ViscousEmpty", [](SetupEntries& e) { e.viscousDelay.clear(); }, ViscousRange, "txtViscousDelay"},
+        OkCase{"BeaconWithPosition", [](SetupEntries& e) { e.numbers["txtBeaconInterval"] = "30"; }, nullptr},
+        OkCase{"ViscousNine", [](SetupEntries& e) { e.numbers["txtViscousDelay"] = "9"; }, nullptr},
+        OkCase{"ViscousTen", [](SetupEntries& e) { e.numbers["txtViscousDelay"] = "10"; }, ViscousRange, "txtViscousDelay"},
+        OkCase{"ViscousEmpty", [](SetupEntries& e) { e.numbers["txtViscousDelay"].clear(); }, ViscousRange, "txtViscousDelay"},
         // Every call that goes on the air must fit an AX.25 address, or it goes out cut or garbled.
         OkCase{"SubAliasOfSevenCharacters", [](SetupEntries& e) { e.subAlias = "QQ0DIGI-1"; },
                "Sub Alias QQ0DIGI-1 does not fit an AX.25 address: the call has 7 characters, at most 6 fit. " ADDRESS_RULE,
@@ -336,14 +336,14 @@ TEST(OkApplies, TheOptions)
 {
     SetupEntries e = valid();
     e.ownCallInWide = true;
-    e.maxHops = "2";
-    e.maxPerSourcePerMinute = "6";
-    e.beaconInterval = "30";
+    e.numbers["txtMaxHops"] = "2";
+    e.numbers["txtMaxPerSourcePerMinute"] = "6";
+    e.numbers["txtBeaconInterval"] = "30";
     e.beaconSymbol = "";
     e.beaconComment = "Hilltop";
     e.beaconPath = " wide2-1 ";
     e.directOnly = e.regionalDigi = true;
-    e.viscousDelay = "5";
+    e.numbers["txtViscousDelay"] = "5";
     e.preempt = "Trace";
     const SetupOutcome outcome = checkSetup(e);
     ASSERT_TRUE(std::holds_alternative<SetupApplied>(outcome.result));
@@ -366,15 +366,15 @@ TEST(OkApplies, TheOptions)
 TEST(OkApplies, EveryEnteredValue)
 {
     SetupEntries e = valid();
-    e.txInterval = "12.5"; // halves go to the even neighbour
-    e.txPort = " 3 ";
-    e.buffer = "+250";
-    e.dupe = "10.5";
+    e.numbers["txtTxInterval"] = "12.5"; // halves go to the even neighbour
+    e.numbers["txtTxPort"] = " 3 ";
+    e.numbers["txtBuff"] = "+250";
+    e.numbers["txtDupe"] = "10.5";
     e.log = e.enableDigi = e.ignoreIgate = e.trace = e.wide = e.alwaysDigiMobiles = true;
     e.remoteCommandFrom = " n0call-1, ,g4abc ,";
     e.ports[0] = e.ports[32] = true;
     e.ipAddress = "10.0.0.5";
-    e.hostPort = "8001";
+    e.numbers["txtHostPort"] = "8001";
     const SetupOutcome outcome = checkSetup(e);
     ASSERT_TRUE(std::holds_alternative<SetupApplied>(outcome.result));
     EXPECT_TRUE(outcome.warnings.empty());
@@ -440,13 +440,13 @@ TEST(OkWarns, EmptyPathWarnsAndGoesOn)
     ASSERT_TRUE(std::holds_alternative<SetupApplied>(outcome.result));
     EXPECT_EQ(std::get<SetupApplied>(outcome.result).DigiTxPath, "");
 
-    e.dupe = "8"; // a later refusal still comes after the warning
+    e.numbers["txtDupe"] = "8"; // a later refusal still comes after the warning
     outcome = checkSetup(e);
     EXPECT_EQ(outcome.warnings, std::vector<SetupMessage>{PathWarning});
     ASSERT_TRUE(refusalOf(outcome));
     EXPECT_EQ(refusalOf(outcome)->message.text, ShortDupe);
 
-    e.txPort = "x"; // an earlier refusal comes before it
+    e.numbers["txtTxPort"] = "x"; // an earlier refusal comes before it
     EXPECT_TRUE(checkSetup(e).warnings.empty());
 }
 

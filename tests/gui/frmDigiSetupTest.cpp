@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/frmDigiSetup.h"
 
+#include "WindowFixture.h"
+
 #include "config/SettingsStore.h"
 #include "gui/frmRuleEdit.h"
 #include "shell/SettingsEditing.h"
@@ -165,6 +167,33 @@ private slots:
             return l->text() == QStringLiteral("Buffer Size") && l->buddy() == t.edit("txtBuff");
         });
         QVERIFY(labelled);
+    }
+
+    // The start-up messages and Ok's refusals name a control by its row of the settings table: it is there.
+    void everyRowNamesItsControlItsLabelAndItsTab()
+    {
+        Setup t;
+        t.open();
+        auto* tabs = t.find<QTabWidget>("tbsOptions");
+        const auto labels = t.dialog->findChildren<QLabel*>();
+        for (const SettingKey& row : SettingKeys) {
+            const SetupField& f = row.dialog;
+            if (!f.objectName)
+                continue;
+            auto* control = t.dialog->findChild<QWidget*>(QLatin1String(f.objectName));
+            QVERIFY2(control, f.objectName);
+            int tab = 0;
+            while (tab < tabs->count() && !tabs->widget(tab)->isAncestorOf(control))
+                ++tab;
+            QCOMPARE(tabs->tabText(tab), QLatin1String(f.tab));
+            const QString label = QLatin1String(f.label);
+            const auto* button = qobject_cast<QAbstractButton*>(control);
+            const bool labelled = button ? QString(button->text()).remove(u'&') == label
+                                         : std::ranges::any_of(labels, [&](QLabel* l) {
+                                               return l->buddy() == control && l->text() == label;
+                                           });
+            QVERIFY2(labelled, f.objectName);
+        }
     }
 
     void igateTabShowsAndApplies()
@@ -732,6 +761,53 @@ private slots:
         LoadSettings(storedRecords(next), again, next.tracer);
         QTEST(QString::fromStdString(next.settings.Latitude), "nextLatitude");
         QTEST(QString::fromStdString(next.settings.Longitude), "nextLongitude");
+    }
+
+    // Fill-in digipeating is the station's own while APRS-IS is away: Ok neither shows nor stores it as the operator's.
+    void okWhileFillInDigipeatingKeepsTheOperatorsValues_data()
+    {
+        QTest::addColumn<QString>("clicked"); // empty: none
+        QTest::addColumn<bool>("fillInGoesOn");
+        QTest::newRow("left as shown") << QString() << true;
+        QTest::newRow("Enable Digi ticked") << "chkEnableDigi" << false;
+        QTest::newRow("fill-in unticked") << "chkDigiWhenIsDown" << false;
+    }
+
+    void okWhileFillInDigipeatingKeepsTheOperatorsValues()
+    {
+        QFETCH(QString, clicked);
+        QFETCH(bool, fillInGoesOn);
+        WindowFixture w;
+        w.writeStore("[Digi]\nCallsign=QQ1AB\nSubAlias=QQ1AB-1\nLatitude=51.30.00N\nLongitude=000.10.00W\n"
+                     "DigiTxPath=WIDE2-2\nIPAddress=127.0.0.1\nIPPort=" + std::to_string(w.engine.port()) +
+                     "\nMaxHops=4\n[IGate]\nServers=127.0.0.1:1\nDigiWhenIsDown=True\n");
+        Station station(w.ctx, w.store, w.messages, WindowFixture::quickTiming());
+        station.load();
+        station.start();
+        QVERIFY(pumpUntil([&] { return station.igate().stateText().find("fill-in digipeating on") != std::string::npos; }));
+        QVERIFY(w.ctx.settings.Enabled && w.ctx.settings.DirectOnly);
+
+        frmDigiSetup dialog(station.settings(), w.store, w.ctx.errorLog, w.messages);
+        dialog.show();
+        auto* tabs = dialog.findChild<QTabWidget*>(QStringLiteral("tbsOptions"));
+        if (!clicked.isEmpty()) {
+            auto* box = dialog.findChild<QCheckBox*>(clicked);
+            for (int i = 0; i < tabs->count(); ++i)
+                if (tabs->widget(i)->isAncestorOf(box))
+                    tabs->setCurrentIndex(i);
+            box->click();
+        }
+        dialog.findChild<QPushButton*>(QStringLiteral("cmdOk"))->click();
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        const std::string stored = w.storedText();
+        QCOMPARE(stored.find("Enabled=True") != std::string::npos, clicked == QLatin1String("chkEnableDigi"));
+        QVERIFY2(stored.find("DirectOnly") == std::string::npos, stored.c_str());
+        QVERIFY2(stored.find("MaxHops=4") != std::string::npos, stored.c_str());
+        // Still away: the station goes on as a fill-in, unless the operator now digipeats or wants none.
+        const DigiSettings& s = w.ctx.settings;
+        QCOMPARE(s.Enabled, fillInGoesOn || clicked == QLatin1String("chkEnableDigi"));
+        QCOMPARE(s.DirectOnly, fillInGoesOn);
+        QCOMPARE(s.MaxHops, fillInGoesOn ? 1 : 4);
     }
 
     void okSavesTheStoreAtOnce_data()

@@ -201,6 +201,15 @@ INSTANTIATE_TEST_SUITE_P(
                      "never reached. To reorder or delete it: Edit \u2192 Setup Digi\u2026 \u2192 Rules."},
                     {},
                     MessagesFor::Windows},
+        // Every key the dialog edits is named by its place there; a further link's, which it does not, by itself.
+        WarningCase{"KissParameterOutOfRange", Station + "KissPersist=300\n[Link 1]\nInterface=KISS-TCP\nKissPersist=300\n",
+                    {"%1: [Digi] KissPersist=300 is out of range (it must be a whole number from -1 to 255); 255 is "
+                     "used. The line is kept as written. To set another: Edit \u2192 Setup Digi\u2026 \u2192 AGWPE: "
+                     "Persist.",
+                     "%1: [Link 1] KissPersist=300 is out of range (it must be a whole number from -1 to 255); 255 is "
+                     "used. The line is kept as written."},
+                    {},
+                    MessagesFor::Windows},
         // A key the dialog does not show keeps its name alone.
         WarningCase{"CountNotInTheDialog", Station + "DigiHrdTime 3=x\n",
                     {"%1: [Digi] DigiHrdTime 3=x cannot be used (it must be a whole number from 0 to 2147483647); "
@@ -432,6 +441,9 @@ INSTANTIATE_TEST_SUITE_P(
         ChecksCase{"HeadlessUnreadableIGateFilterStops", MessagesFor::Headless,
                    Station + "[IGate]\nServers=127.0.0.1:14580\nIsToRfFilter=t/w &&\n", true,
                    {{"IsToRfFilter=t/w && in [IGate] of %1 cannot be read: column 6: expected a term", Icon::Critical, FolderUnusable}}},
+        ChecksCase{"HeadlessUnreadableUpFilterStops", MessagesFor::Headless,
+                   Station + "[IGate]\nServers=127.0.0.1:14580\nRfToIsFilter=b/QQ* |\n", true,
+                   {{"RfToIsFilter=b/QQ* | in [IGate] of %1 cannot be read: ", Icon::Critical, FolderUnusable}}},
         ChecksCase{"WindowsUnreadableFilterIsTold", MessagesFor::Windows, "[Digi]\nCallsign=QQ1AB\nFilter=q/1\n", true,
                    {{"Digipeating is off, so", Icon::Exclamation},
                     {"No port is enabled, so", Icon::Exclamation},
