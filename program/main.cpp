@@ -96,11 +96,16 @@ int openWindows(int& argc, char** argv, const CommandLine& commandLine)
             continue;
         }
         QLibrary module(path);
-        // Never unloaded: the windows' objects and their static data live to the end.
+        if (!module.load()) {
+            reasons << module.errorString();
+            continue;
+        }
+        // Never unloaded once run: the windows' objects and their static data live to the end.
         if (auto* windows = reinterpret_cast<decltype(&kestrinWindows)>(module.resolve("kestrinWindows")))
             return windows(&argc, argv, QFile::encodeName(commandLine.store).constData(),
                            QFile::encodeName(commandLine.dataDir).constData());
-        reasons << module.errorString();
+        module.unload();
+        reasons << path + QStringLiteral(" is not Kestrin's windows module: it has no kestrinWindows");
     }
     ConsoleMessages(std::cerr)
         .show("Kestrin",
