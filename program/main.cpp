@@ -90,6 +90,8 @@ int openWindows(int& argc, char** argv, const CommandLine& commandLine)
     QStringList reasons;
     for (const QString& folder :
          {QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath(), QStringLiteral(KESTRIN_PLUGIN_DIR)}) {
+        if (folder.isEmpty()) // no /proc: never a module from the working folder instead
+            continue;
         const QString path = QDir(folder).filePath(file);
         if (!QFileInfo::exists(path)) {
             reasons << QStringLiteral("no %1 in %2").arg(file, folder);
