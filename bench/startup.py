@@ -5,8 +5,9 @@ Each run starts `kestrin --headless` on a fresh store against an AGW engine of
 this script's own on loopback, answers its set-up and, once it asks for raw
 frames, hands it one frame it repeats. Start to first repeat is the time from
 the spawn to that repeat's arrival, split at the connection and at the end of
-the set-up. After the last run's repeat the station idles a second; then its
-memory is read, with the libraries that hold most of it. `--version` is timed
+the set-up; aprx, when installed, is started the same way on a KISS TNC over
+TCP of the script's own. After the last run's repeat the station idles a
+second; then its memory is read, with the libraries that hold most of it. `--version` is timed
 by spawning it the same way, beside aprx -V when aprx is installed, and
 /bin/true, the floor of any start here.
 
@@ -101,6 +102,62 @@ def one_start(binary, work, idle_after=0.0):
     return marks, memory
 
 
+APRX_CONF = """mycall QQ0DIG-1
+<logging>
+  pidfile {dir}/aprx.pid
+  aprxlog {dir}/aprx.log
+</logging>
+<interface>
+  tcp-device 127.0.0.1 {port} KISS
+  callsign QQ0DIG-1
+  tx-ok true
+</interface>
+<digipeater>
+  transmitter QQ0DIG-1
+  <source>
+    source QQ0DIG-1
+    relay-type digipeated
+  </source>
+</digipeater>
+"""
+
+
+def kiss(frame):
+    return b"\xc0\x00" + frame.replace(b"\xdb", b"\xdb\xdd").replace(b"\xc0", b"\xdb\xdc") + b"\xc0"
+
+
+def aprx_start(peer, work):
+    """The same start for aprx on a KISS TNC over TCP, which asks for no set-up: the frame follows the connection."""
+    listener = socket.socket()
+    listener.bind(("127.0.0.1", 0))
+    listener.listen(1)
+    conf = os.path.join(work, "aprx.conf")
+    with open(conf, "w") as f:
+        f.write(APRX_CONF.format(dir=work, port=listener.getsockname()[1]))
+    start = time.perf_counter()
+    pid = spawn([peer, "-d", "-L", "-f", conf])
+    marks = {}
+    try:
+        if not select.select([listener], [], [], 10)[0]:
+            raise harness.HarnessError("aprx did not connect")
+        client, _ = listener.accept()
+        marks["connect"] = time.perf_counter() - start
+        client.sendall(kiss(harness.raw_ui_frame(HEARD)[1:]))
+        received = b""
+        while "repeat" not in marks:
+            if not select.select([client], [], [], 10)[0]:
+                raise harness.HarnessError("aprx repeated nothing")
+            received += client.recv(65536)
+            if harness.split_monitor(HEARD)[3].encode() in received and received.count(b"\xc0") >= 2:
+                marks["repeat"] = time.perf_counter() - start
+        client.close()
+    finally:
+        os.kill(pid, signal.SIGTERM)
+        os.waitpid(pid, 0)
+        listener.close()
+    return marks
+
+
 def memory_of(pid):
     """The rollup's sizes in kB, and the resident kB of each mapped file."""
     rollup = {}
@@ -132,23 +189,37 @@ def spawn_time(argv, runs):
 def main():
     binary = os.path.abspath(sys.argv[1])
     runs = int(sys.argv[2]) if len(sys.argv) > 2 else 20
-    starts, memory = [], None
+    peer = shutil.which("aprx")
+    starts, peer_starts, memory = [], [], None
+    # Taken in turns, so that a load that comes and goes weighs on both alike.
     for run in range(runs):
         with tempfile.TemporaryDirectory() as work:
             marks, measured = one_start(binary, work, idle_after=1.0 if run == runs - 1 else 0.0)
             starts.append(marks)
             memory = measured or memory
+        if peer:
+            with tempfile.TemporaryDirectory() as work:
+                peer_starts.append(aprx_start(peer, work))
     median = {mark: 1000 * statistics.median(m[mark] for m in starts) for mark in ("connect", "set_up", "repeat")}
-    print("start_to_first_repeat_ms: %.2f ms  (median of %d)" % (median["repeat"], runs))
-    print("start_to_connect_ms: %.2f ms" % median["connect"])
+    theirs = {mark: 1000 * statistics.median(m[mark] for m in peer_starts) for mark in ("connect", "repeat")} \
+        if peer_starts else {}
+
+    def beside(mark):
+        return "  (aprx %.2f, ratio %.1fx)" % (theirs[mark], median[mark] / theirs[mark]) if theirs else ""
+    print("start_to_first_repeat_ms: %.2f ms%s  (median of %d)" % (median["repeat"], beside("repeat"), runs))
+    print("start_to_connect_ms: %.2f ms%s" % (median["connect"], beside("connect")))
     print("connect_to_set_up_ms: %.2f ms" % (median["set_up"] - median["connect"]))
     print("set_up_to_repeat_ms: %.2f ms" % (median["repeat"] - median["set_up"]))
 
-    version = spawn_time([binary, "--version"], 5 * runs)
-    peer = shutil.which("aprx")
-    theirs = spawn_time([peer, "-V"], 5 * runs) if peer else None
+    versions, peer_versions = [], []
+    for _ in range(5 * runs):
+        versions.append(spawn_time([binary, "--version"], 1))
+        if peer:
+            peer_versions.append(spawn_time([peer, "-V"], 1))
+    version = statistics.median(versions)
+    peer_version = statistics.median(peer_versions) if peer else None
     print("version_ms: %.2f ms" % (1000 * version) +
-          ("  (aprx -V %.2f, ratio %.1fx)" % (1000 * theirs, version / theirs) if theirs else ""))
+          ("  (aprx -V %.2f, ratio %.1fx)" % (1000 * peer_version, version / peer_version) if peer else ""))
     print("true_ms: %.2f ms  (/bin/true: the cost of any start here)" % (1000 * spawn_time(["/bin/true"], 5 * runs)))
 
     rollup, files = memory
