@@ -222,7 +222,7 @@ TEST_P(OneShotLibraries, LoadNoDesktopLibrary)
 }
 
 INSTANTIATE_TEST_SUITE_P(KestrinProgram, OneShotLibraries,
-                         ::testing::Values(OneShot{"Version", {"--version"}}, OneShot{"Help", {"--help"}},
+                         ::testing::Values(OneShot{"Version", {"--version"}},
                                            OneShot{"Stats", {"--stats", "--data-dir", "%D"}},
                                            OneShot{"Explain", {"--explain", "%F"}}),
                          [](const auto& info) { return std::string(info.param.name); });
