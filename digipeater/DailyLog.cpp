@@ -22,8 +22,6 @@ std::string column(const std::string& text)
     return cell;
 }
 
-const std::regex LogSummary("(([01][0-9]|2[0-3]):[0-5][0-9]:[0-5][0-9]) From (\\S+) To (\\S+) Port=([0-9]{1,3}) Via ?(\\S*)");
-const std::regex LogData("(([01][0-9]|2[0-3]):[0-5][0-9]:[0-5][0-9]) ?(.*)");
 constexpr size_t TimeStamp = 9; // "HH:mm:ss "
 
 std::string cellAt(const std::string& line, size_t cell)
@@ -42,6 +40,10 @@ std::string afterStamp(const std::string& cell)
 
 std::optional<DailyLogRecord> readDailyLogRecord(const std::string& first, const std::string& second)
 {
+    // Built at the first record read, not at every start of the program.
+    static const std::regex LogSummary(
+        "(([01][0-9]|2[0-3]):[0-5][0-9]:[0-5][0-9]) From (\\S+) To (\\S+) Port=([0-9]{1,3}) Via ?(\\S*)");
+    static const std::regex LogData("(([01][0-9]|2[0-3]):[0-5][0-9]:[0-5][0-9]) ?(.*)");
     std::smatch summary, data;
     const std::string in1 = cellAt(first, 0);
     const std::string in2 = cellAt(second, 0);

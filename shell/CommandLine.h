@@ -19,6 +19,7 @@ enum ExitStatus {
     NotAllSent = 5, // saved, but the stop ended before the engine took everything, the unregister among it
     UsageError = 64, // as sysexits.h numbers it
     NoInput = 66,    // --explain: the file cannot be read
+    WindowsMissing = 69, // the windows' module cannot be loaded
 };
 
 // How an orderly stop ends: the save first, then whether everything reached the engine.

@@ -27,10 +27,6 @@ namespace kestrin {
 
 namespace {
 
-
-const std::regex Call("[A-Z0-9]{1,6}(-([1-9]|1[0-5]))?");
-const std::regex ViaElement("[A-Z0-9]{1,6}(-([1-9]|1[0-5]))?\\*?");
-const std::regex TimePrefix("@(([01][0-9]|2[0-3]):[0-5][0-9]:[0-5][0-9])[ \t]+");
 constexpr size_t MaxVia = 8;
 
 // SRC>DST[,PATH]:data, as the monitor shows a frame.
@@ -50,6 +46,9 @@ std::optional<ExplainFrame> monitorFrame(const std::string& text)
     frame.To = rest.substr(0, comma);
     frame.Via = comma == std::string::npos ? std::string() : rest.substr(comma + 1);
     frame.Data = text.substr(colon + 1);
+    // Built at the first frame read, not at every start of the program.
+    static const std::regex Call("[A-Z0-9]{1,6}(-([1-9]|1[0-5]))?");
+    static const std::regex ViaElement("[A-Z0-9]{1,6}(-([1-9]|1[0-5]))?\\*?");
     if (!std::regex_match(frame.From, Call) || !std::regex_match(frame.To, Call))
         return std::nullopt;
     if (comma != std::string::npos) {
@@ -142,6 +141,7 @@ ExplainInput readExplainInput(const std::string& text)
         if (i + 1 < lines.size() && (frame = logFrame(line, lines[i + 1]))) {
             ++i;
         } else {
+            static const std::regex TimePrefix("@(([01][0-9]|2[0-3]):[0-5][0-9]:[0-5][0-9])[ \t]+");
             std::smatch time;
             std::string rest = line;
             if (std::regex_search(line, time, TimePrefix, std::regex_constants::match_continuous))

@@ -29,9 +29,20 @@ expected="./lib/systemd/system/kestrin.service
 ./usr/share/doc/kestrin/examples/Kestrin.ini
 ./usr/share/icons/hicolor/scalable/apps/kestrin.svg
 ./usr/share/man/man1/kestrin.1.gz"
-actual="$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | grep -v '/varnock\.so$' | sort)"
+plugins='/(varnock|kestrin-windows)\.so$' # in the architecture's library folder
+actual="$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | grep -Ev "$plugins" | sort)"
 [ "$actual" = "$expected" ] || fail "files differ:
 $(diff <(echo "$expected") <(echo "$actual") || true)"
+
+# The windows' module beside varnock, in the folder where the program looks for it.
+plugin_dir="$(dpkg-deb -c "$deb" | awk '{print $6}' | grep -E '/varnock\.so$' | xargs dirname)"
+[ -f "$root/$plugin_dir/kestrin-windows.so" ] || fail "no kestrin-windows.so beside varnock.so in $plugin_dir"
+if [ ! -e "${plugin_dir#.}/kestrin-windows.so" ]; then # not installed on this machine
+    status=0
+    message="$("$root/usr/bin/kestrin" 2>&1 >/dev/null)" || status=$?
+    [ "$status" -eq 69 ] && [[ "$message" == *"no kestrin-windows.so in ${plugin_dir#.}."* ]] ||
+        fail "the packaged program does not look for its windows in ${plugin_dir#.} (status $status): $message"
+fi
 
 depends="$(dpkg-deb -f "$deb" Depends)"
 [[ "$depends" == *libqt6core6* && "$depends" == *libqt6network6* && "$depends" == *libqt6charts6* &&

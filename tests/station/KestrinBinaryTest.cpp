@@ -8,7 +8,9 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <csignal>
@@ -56,13 +58,13 @@ protected:
         }
     };
 
-    void start(Run& run, QStringList options)
+    void start(Run& run, QStringList options, const QString& program = QStringLiteral(KESTRIN_BINARY))
     {
         options << QStringLiteral("--store") << store.path() << QStringLiteral("--data-dir") << data.path();
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen")); // for the windows
         run.process.setProcessEnvironment(environment);
-        run.process.start(QStringLiteral(KESTRIN_BINARY), options);
+        run.process.start(program, options);
         ASSERT_TRUE(run.process.waitForStarted());
     }
 
@@ -82,10 +84,29 @@ protected:
         return ended && run.process.exitStatus() == QProcess::NormalExit;
     }
 
+    void writeWindowsStore() // nothing to warn of: a warning at start waits in a message box
+    {
+        writeStore("[Digi]\nCallsign=QQ1AB\nSubAlias=QQ1AB\nEnabled=True\nPortEnabled 0=True\n"
+                   "IPAddress=127.0.0.1\nIPPort=" +
+                   std::to_string(engine.port()) + "\n");
+    }
+
     FakeEngine engine;
     QTemporaryDir store;
     QTemporaryDir data;
 };
+
+// The desktop's libraries, which only the windows' module maps.
+const QRegularExpression DesktopLibrary(QStringLiteral(R"(/libQt6(Widgets|Gui|Charts|OpenGL\w*|DBus)\.so)"));
+
+QStringList desktopLibrariesIn(const QString& text)
+{
+    QStringList found;
+    for (auto match = DesktopLibrary.globalMatch(text); match.hasNext();)
+        found << match.next().captured(1);
+    found.removeDuplicates();
+    return found;
+}
 
 struct Stop {
     int signalNumber;
@@ -98,10 +119,8 @@ TEST_P(StopSignal, UnregistersClosesAndSavesThenEndsWithStatusZero)
 {
     if (GetParam().headless)
         writeStationStore();
-    else // nothing to warn of: a warning at start waits in a message box
-        writeStore("[Digi]\nCallsign=QQ1AB\nSubAlias=QQ1AB\nEnabled=True\nPortEnabled 0=True\n"
-                   "IPAddress=127.0.0.1\nIPPort=" +
-                   std::to_string(engine.port()) + "\n");
+    else
+        writeWindowsStore();
     Run run;
     start(run, GetParam().headless ? QStringList{QStringLiteral("--headless")} : QStringList{});
     if (GetParam().headless) {
@@ -137,6 +156,126 @@ INSTANTIATE_TEST_SUITE_P(KestrinProgram, StopSignal,
                              return std::string(sigabbrev_np(info.param.signalNumber)) +
                                     (info.param.headless ? "Headless" : "Windows");
                          });
+
+class MappedLibraries : public KestrinProgram, public ::testing::WithParamInterface<bool> {};
+
+// Read while the station runs, connected: the windows' libraries come only with the windows.
+TEST_P(MappedLibraries, DesktopLibrariesOnlyUnderTheWindows)
+{
+    const bool headless = GetParam();
+    if (headless)
+        writeStationStore();
+    else
+        writeWindowsStore();
+    Run run;
+    start(run, headless ? QStringList{QStringLiteral("--headless")} : QStringList{});
+    ASSERT_TRUE(pumpUntil([&] { return engine.kinds(1) == "GRXk"; })) << engine.kinds(1) << run.err;
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(run.process.processId()));
+    ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+    const QStringList desktop = desktopLibrariesIn(QString::fromLocal8Bit(maps.readAll()));
+    if (headless)
+        EXPECT_EQ(desktop.join(' ').toStdString(), "");
+    else
+        EXPECT_TRUE(desktop.contains(QStringLiteral("Widgets"))) << desktop.join(' ').toStdString();
+    run.process.terminate();
+    ASSERT_TRUE(waitForEnd(run));
+    EXPECT_EQ(run.process.exitCode(), 0) << run.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(KestrinProgram, MappedLibraries, ::testing::Bool(),
+                         [](const auto& info) { return std::string(info.param ? "Headless" : "Windows"); });
+
+struct OneShot {
+    const char* name;
+    QStringList arguments; // "%F" a file of one frame, "%D" the data folder
+};
+
+void PrintTo(const OneShot& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class OneShotLibraries : public KestrinProgram, public ::testing::WithParamInterface<OneShot> {};
+
+// Over before a look at its maps could be taken: the dynamic loader lists what it loads, dlopen too.
+TEST_P(OneShotLibraries, LoadNoDesktopLibrary)
+{
+    const QString frames = QDir(data.path()).filePath(QStringLiteral("frames.txt"));
+    QFile file(frames);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("QQ1SRC>APRS,WIDE1-1:>hello\n");
+    file.close();
+    QStringList arguments = GetParam().arguments;
+    arguments.replaceInStrings(QStringLiteral("%F"), frames).replaceInStrings(QStringLiteral("%D"), data.path());
+    Run run;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LD_DEBUG"), QStringLiteral("files"));
+    run.process.setProcessEnvironment(environment);
+    run.process.start(QStringLiteral(KESTRIN_BINARY), arguments);
+    ASSERT_TRUE(waitForEnd(run));
+    EXPECT_EQ(run.process.exitCode(), 0) << run.err;
+    ASSERT_NE(run.err.find("file=libQt6Core.so"), std::string::npos) << "the loader told nothing: " << run.err;
+    EXPECT_EQ(desktopLibrariesIn(QString::fromStdString(run.err).replace(QStringLiteral("file="), QStringLiteral("/")))
+                  .join(' ')
+                  .toStdString(),
+              "");
+}
+
+INSTANTIATE_TEST_SUITE_P(KestrinProgram, OneShotLibraries,
+                         ::testing::Values(OneShot{"Version", {"--version"}},
+                                           OneShot{"Stats", {"--stats", "--data-dir", "%D"}},
+                                           OneShot{"Explain", {"--explain", "%F"}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct UnusableModule {
+    const char* name;
+    const char* beside; // what lies beside the program as the module: "" nothing, "text", or a library's file name
+    const char* reason; // a piece of the message's reason; "%M" the module's path, "%P" the program's folder
+};
+
+void PrintTo(const UnusableModule& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class WindowsModuleUnusable : public KestrinProgram, public ::testing::WithParamInterface<UnusableModule> {};
+
+TEST_P(WindowsModuleUnusable, EndsWithStatus69SayingWhatToDo)
+{
+    const UnusableModule& c = GetParam();
+    QTemporaryDir folder;
+    const QString program = QDir(folder.path()).filePath(QStringLiteral("kestrin"));
+    const QString module = QDir(folder.path()).filePath(QStringLiteral("kestrin-windows.so"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(KESTRIN_BINARY), program));
+    if (std::string(c.beside) == "text") {
+        QFile text(module);
+        ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+        text.write("not a library\n");
+    } else if (*c.beside) {
+        ASSERT_TRUE(QFile::copy(QFileInfo(QStringLiteral(KESTRIN_BINARY)).dir().filePath(c.beside), module));
+    }
+    writeWindowsStore();
+    Run run;
+    start(run, {}, program);
+    ASSERT_TRUE(waitForEnd(run));
+    EXPECT_EQ(run.process.exitCode(), 69) << run.err;
+    EXPECT_TRUE(run.err.starts_with("Kestrin: The windows cannot open: ")) << run.err;
+    EXPECT_NE(run.err.find(QString::fromLatin1(c.reason)
+                               .replace(QStringLiteral("%M"), module)
+                               .replace(QStringLiteral("%P"), folder.path())
+                               .toStdString()),
+              std::string::npos)
+        << run.err;
+    EXPECT_TRUE(run.err.ends_with(". Install Kestrin again to have them, or run kestrin --headless.\n")) << run.err;
+    EXPECT_EQ(engine.connections, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    KestrinProgram, WindowsModuleUnusable,
+    ::testing::Values(UnusableModule{"Missing", "", "no kestrin-windows.so in %P;"},
+                      UnusableModule{"NotALibrary", "text", "%M"},
+                      UnusableModule{"WithoutTheEntry", "varnock.so", "kestrinWindows"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(KestrinProgram, AStopAskedWhileTheLogsAreReadEndsInOrder)
 {
