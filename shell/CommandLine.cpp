@@ -18,8 +18,7 @@ const char* const ExitStatuses = "\nExit status:\n"
                                  "  5   settings saved, but the stop ended with bytes still unsent to the engine\n"
                                  "  64  a usage error on the command line\n"
                                  "  66  --explain: the file cannot be read (64: a line that is not a frame)\n"
-                                 "  69  the windows cannot open: their module is missing or cannot be loaded\n"
-                                 "  78  headless: Filter in Kestrin.ini holds an expression that cannot be read\n";
+                                 "  69  the windows cannot open: their module is missing or cannot be loaded\n";
 
 CommandLine usageError(const QString& what)
 {
