@@ -125,6 +125,18 @@ void HeardList::dropStale(qint64 now, int dupe)
         return goes;
     };
     stationList.erase(std::remove_if(stationList.begin(), stationList.end(), dropped), stationList.end());
+    reindex();
+}
+
+void HeardList::dropUnheard(qint64 now, int dupe)
+{
+    const qint64 kept = std::max<qint64>(HeardKeptSeconds, dupe);
+    if (std::erase_if(stationList, [&](const HeardEntry& entry) { return std::llabs(entry.LastHeard - now) > kept; }))
+        reindex();
+}
+
+void HeardList::reindex()
+{
     byStation.clear();
     byKey.clear();
     for (uint32_t at = 0; at < stationList.size(); ++at) {
@@ -143,6 +155,12 @@ void HeardList::record(const std::string& station, const std::string& key, const
         byKey.clear();
         stationList.clear();
         dropAt = HeardStations;
+        sweptAt = now;
+    }
+    // Also when the clock was set back, so that a step back does not stop the sweeps.
+    if (std::llabs(now - sweptAt) >= HeardSweepSeconds) {
+        sweptAt = now;
+        dropUnheard(now, dupe);
     }
     uint32_t at = 0;
     const bool known = byStation.any(station, [&at](uint32_t found) {
