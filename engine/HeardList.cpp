@@ -144,6 +144,7 @@ void HeardList::reindex()
         byKey.insert(at);
     }
     dropAt = std::max(HeardStations, stationList.size() + HeardStations / 4);
+    ++renumbered;
 }
 
 void HeardList::record(const std::string& station, const std::string& key, const std::string& via,
@@ -156,6 +157,7 @@ void HeardList::record(const std::string& station, const std::string& key, const
         stationList.clear();
         dropAt = HeardStations;
         sweptAt = now;
+        ++renumbered;
     }
     // Also when the clock was set back, so that a step back does not stop the sweeps.
     if (std::llabs(now - sweptAt) >= HeardSweepSeconds) {
@@ -181,6 +183,8 @@ void HeardList::record(const std::string& station, const std::string& key, const
     }
     HeardEntry& entry = stationList[at];
     entry.LastHeard = now;
+    ++recorded;
+    lastAt = at;
 
     std::vector<HeardFrame>& frames = entry.Frames;
     const size_t slot = slotFor(frames, via, data);

@@ -55,6 +55,13 @@ public:
     bool isEmpty() const { return HeardListEmpty; }
     void markEmpty() { HeardListEmpty = true; }
     const std::deque<HeardEntry>& entries() const { return stationList; } // list order
+    // Counts the times stations left the list or it started anew: while it stays the same,
+    // each station keeps its place and new ones come at the end.
+    uint64_t renumberings() const { return renumbered; }
+    // Counts the frames recorded, and where the last one went: a view that saw the
+    // list one frame ago needs to look at that station and the new ones only.
+    uint64_t records() const { return recorded; }
+    size_t lastRecorded() const { return lastAt; }
 
     // The first entry that holds the packet's From + To + Data and was last
     // heard within dupe seconds of now, or null.
@@ -125,6 +132,9 @@ private:
     // while a flood keeps more than that within the window, so each drop pays for itself.
     size_t dropAt = HeardStations;
     qint64 sweptAt = 0;
+    uint64_t renumbered = 0;
+    uint64_t recorded = 0;
+    size_t lastAt = 0;
 
     mutable std::string probe; // the key a check looks up, its room kept from frame to frame
 

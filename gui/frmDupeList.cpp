@@ -32,8 +32,9 @@ frmDupeList::frmDupeList(Context& ctx, QWidget* parent)
     trvStations->setHeaderHidden(true);
     // Long paths and data scroll sideways instead of being cut short.
     trvStations->header()->setStretchLastSection(false);
-    trvStations->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    trvStations->header()->setResizeContentsPrecision(0); // the rows in sight: a reset measures no more
+    // The column is fitted to the rows in sight when a node opens and after a rebuild, not on every
+    // frame: measuring each frame cost more than the frame itself.
+    trvStations->header()->setResizeContentsPrecision(0);
     trvStations->setUniformRowHeights(true);
     lsvDetails = new QTreeWidget(this);
     lsvDetails->setObjectName(QStringLiteral("lsvDetails"));
@@ -48,7 +49,13 @@ frmDupeList::frmDupeList(Context& ctx, QWidget* parent)
     lsvDetails->setTextElideMode(Qt::ElideNone);
     lsvDetails->setSelectionMode(QAbstractItemView::NoSelection);
 
-    connect(trvStations, &QTreeView::expanded, this, [this](const QModelIndex& index) { nodeExpanded(index, true); });
+    // A frame changes the tree in place and the view keeps its state itself; only a rebuild resets it.
+    connect(stations, &QAbstractItemModel::modelAboutToBeReset, this, &frmDupeList::keepViewState);
+    connect(stations, &QAbstractItemModel::modelReset, this, &frmDupeList::restoreViewState);
+    connect(trvStations, &QTreeView::expanded, this, [this](const QModelIndex& index) {
+        nodeExpanded(index, true);
+        fitColumn();
+    });
     connect(trvStations, &QTreeView::collapsed, this, [this](const QModelIndex& index) { nodeExpanded(index, false); });
     connect(trvStations->selectionModel(), &QItemSelectionModel::currentChanged, this, &frmDupeList::showDetails);
 
@@ -66,28 +73,39 @@ QSize frmDupeList::sizeHint() const
 
 void frmDupeList::UpdateDupeList()
 {
-    // The rebuild resets the view; what the user opened, selected and scrolled to is put back.
-    const HeardListModel::NodeName current = stations->nameOf(trvStations->currentIndex());
-    const bool selected = trvStations->currentIndex().isValid();
-    const int across = trvStations->horizontalScrollBar()->value();
-    const int down = trvStations->verticalScrollBar()->value();
-
     stations->refresh();
+    showDetails();
+}
 
+void frmDupeList::keepViewState()
+{
+    kept.current = stations->nameOf(trvStations->currentIndex());
+    kept.selected = trvStations->currentIndex().isValid();
+    kept.across = trvStations->horizontalScrollBar()->value();
+    kept.down = trvStations->verticalScrollBar()->value();
+}
+
+void frmDupeList::restoreViewState()
+{
     // Each node opened again is kept again by nodeExpanded; one gone from the list is let go.
     for (const HeardListModel::NodeName& name : std::exchange(expandedNodes, {})) {
         if (const QModelIndex node = stations->find(name); node.isValid())
             trvStations->setExpanded(node, true);
     }
-    if (selected) {
-        const QModelIndex node = stations->find(current);
+    if (kept.selected) {
+        const QModelIndex node = stations->find(kept.current);
         if (node.isValid())
             trvStations->selectionModel()->setCurrentIndex(node, QItemSelectionModel::ClearAndSelect);
     }
     trvStations->doItemsLayout(); // the scroll range of the rebuilt tree
-    trvStations->horizontalScrollBar()->setValue(across);
-    trvStations->verticalScrollBar()->setValue(down);
-    showDetails();
+    fitColumn();
+    trvStations->horizontalScrollBar()->setValue(kept.across);
+    trvStations->verticalScrollBar()->setValue(kept.down);
+}
+
+void frmDupeList::fitColumn()
+{
+    trvStations->resizeColumnToContents(0);
 }
 
 void frmDupeList::showDetails()
@@ -117,6 +135,11 @@ void frmDupeList::follow(const FrameHandler& frames)
             UpdateDupeList();
     });
     UpdateDupeList();
+}
+
+void frmDupeList::showEvent(QShowEvent*)
+{
+    fitColumn();
 }
 
 void frmDupeList::resizeEvent(QResizeEvent*)
