@@ -57,7 +57,14 @@ frmDupeList::frmDupeList(Context& ctx, QWidget* parent)
         fitColumn();
     });
     connect(trvStations, &QTreeView::collapsed, this, [this](const QModelIndex& index) { nodeExpanded(index, false); });
-    connect(trvStations->selectionModel(), &QItemSelectionModel::currentChanged, this, &frmDupeList::showDetails);
+    // The current node is named when it becomes current: by the time a rebuild begins, stations may
+    // have left the list already, and the row would name another.
+    connect(trvStations->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current) {
+                kept.current = stations->nameOf(current);
+                kept.selected = current.isValid();
+                showDetails();
+            });
 
     Splitter1->setProperty("SplitterWidth", twipsToPixelsX(this, 50));
     Splitter1->setProperty("Child1", QVariant::fromValue<QWidget*>(trvStations));
@@ -79,8 +86,6 @@ void frmDupeList::UpdateDupeList()
 
 void frmDupeList::keepViewState()
 {
-    kept.current = stations->nameOf(trvStations->currentIndex());
-    kept.selected = trvStations->currentIndex().isValid();
     kept.across = trvStations->horizontalScrollBar()->value();
     kept.down = trvStations->verticalScrollBar()->value();
 }

@@ -62,7 +62,7 @@ private:
         HeardListModel::NodeName current;
         bool selected = false;
         int across = 0, down = 0;
-    } kept; // over a rebuild
+    } kept; // over a rebuild: the current node as it became current, the scroll bars as the rebuild began
     bool loaded = true;
 };
 

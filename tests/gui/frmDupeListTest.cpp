@@ -183,6 +183,27 @@ private slots:
         QCOMPARE(shown.at(4), again ? QStringLiteral("Age: 1 s") : QStringLiteral("Age: 46 s"));
     }
 
+    // A station leaving moves the rows after it: what was opened and selected is found by its station.
+    void rebuildAfterAStationLeftKeepsTheViewState()
+    {
+        hear({{"QQ1AB", "WIDE1-1", "a"}, {"QQ2CD", "WIDE2-1", "c", 1800}});
+        frmDupeList window(ctx());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto* tree = window.findChild<QTreeView*>(QStringLiteral("trvStations"));
+        QAbstractItemModel* model = tree->model();
+        tree->expand(model->index(1, 0));
+        tree->setCurrentIndex(model->index(0, 0, model->index(1, 0)));
+
+        hear({{"QQ3EF", "WIDE1-1", "e", 1801}}); // QQ1AB not heard for an hour
+        window.UpdateDupeList();
+
+        const QModelIndex station = model->index(0, 0);
+        QCOMPARE(station.data().toString(), QStringLiteral("QQ2CD"));
+        QVERIFY(tree->isExpanded(station));
+        QCOMPARE(tree->currentIndex(), model->index(0, 0, station));
+    }
+
     void rebuildKeepsACollapsedNodeCollapsed_data()
     {
         QTest::addColumn<bool>("pathCollapsed"); // else the station itself
