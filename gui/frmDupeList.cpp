@@ -10,6 +10,7 @@
 #include <QCloseEvent>
 #include <QHeaderView>
 #include <QScrollBar>
+#include <QTimer>
 #include <QTreeView>
 #include <QTreeWidget>
 
@@ -32,8 +33,8 @@ frmDupeList::frmDupeList(Context& ctx, QWidget* parent)
     trvStations->setHeaderHidden(true);
     // Long paths and data scroll sideways instead of being cut short.
     trvStations->header()->setStretchLastSection(false);
-    // The column is fitted to the rows in sight when a node opens and after a rebuild, not on every
-    // frame: measuring each frame cost more than the frame itself.
+    // The column is fitted to the rows in sight when a node opens, after a rebuild and a second after
+    // a change, not on every frame: measuring on each frame cost more than the frame itself.
     trvStations->header()->setResizeContentsPrecision(0);
     trvStations->setUniformRowHeights(true);
     lsvDetails = new QTreeWidget(this);
@@ -52,6 +53,17 @@ frmDupeList::frmDupeList(Context& ctx, QWidget* parent)
     // A frame changes the tree in place and the view keeps its state itself; only a rebuild resets it.
     connect(stations, &QAbstractItemModel::modelAboutToBeReset, this, &frmDupeList::keepViewState);
     connect(stations, &QAbstractItemModel::modelReset, this, &frmDupeList::restoreViewState);
+    // A longer text that came in place is fitted within a second, once for all the frames of that second.
+    fitLater = new QTimer(this);
+    fitLater->setSingleShot(true);
+    fitLater->setInterval(1000);
+    connect(fitLater, &QTimer::timeout, this, &frmDupeList::fitColumn);
+    const auto fitSoon = [this] {
+        if (!fitLater->isActive())
+            fitLater->start();
+    };
+    connect(stations, &QAbstractItemModel::rowsInserted, this, fitSoon);
+    connect(stations, &QAbstractItemModel::dataChanged, this, fitSoon);
     connect(trvStations, &QTreeView::expanded, this, [this](const QModelIndex& index) {
         nodeExpanded(index, true);
         fitColumn();

@@ -7,6 +7,7 @@
 
 #include <vector>
 
+class QTimer;
 class QTreeView;
 class QTreeWidget;
 
@@ -56,6 +57,7 @@ private:
     QWidget* Splitter1;
     QTreeView* trvStations;
     QTreeWidget* lsvDetails;
+    QTimer* fitLater;
     QMetaObject::Connection following;
     std::vector<HeardListModel::NodeName> expandedNodes; // in the order opened
     struct {
