@@ -12,12 +12,12 @@ one after the other, and every figure is printed for both with the ratio:
   start_to_first_repeat_ms from the start of the process until the repeat of
                            a frame sent the moment it connects, the median of 5;
   idle_*                   connected and idle: resident and proportional set
-                           size, private pages, CPU time (from schedstat, in
+                           size, pages written, CPU time (from schedstat, in
                            nanoseconds) and wake-ups (calls that wait for an
                            event and return, counted by strace) a second;
   cpu_s_per_1000_frames    CPU time while frames from new stations, each
                            WIDE2-2, come at a steady rate and are repeated;
-  bytes_per_new_station    the growth of the private pages over those stations.
+  bytes_per_new_station    the growth of the pages written over those stations.
 
 The frames come 15 a second by default: aprx 2.9.1 keeps the frames of its
 duplicate window in a fixed pool of about 560, and past that it drops a frame
@@ -167,9 +167,9 @@ def cpu_ns(pid):
     return total
 
 
-def private_kb(pid):
-    m = idle_wakeups.memory_kb(pid)
-    return m["Private_Clean"] + m["Private_Dirty"]
+def dirty_kb(pid):
+    """The pages the process wrote: a library page read by no other process counts as private too."""
+    return idle_wakeups.memory_kb(pid)["Private_Dirty"]
 
 
 class Peer:
@@ -247,14 +247,14 @@ def steady_run(peer, idle_s, frames, rate):
         memory = idle_wakeups.memory_kb(proc.pid)
         figures["idle_resident_mb"] = memory["Rss"] / 1024
         figures["idle_pss_mb"] = memory["Pss"] / 1024
-        figures["idle_private_mb"] = (memory["Private_Clean"] + memory["Private_Dirty"]) / 1024
+        figures["idle_private_dirty_mb"] = memory["Private_Dirty"] / 1024
         before = cpu_ns(proc.pid)
         time.sleep(idle_s)
         figures["idle_cpu_ms_a_second"] = (cpu_ns(proc.pid) - before) / 1e6 / idle_s
         calls = idle_wakeups.count_waits(proc.pid, idle_s)
         figures["idle_wakeups_a_second"] = sum(n for name, n in calls.items() if name in idle_wakeups.WAITS) / idle_s
 
-        private_before = private_kb(proc.pid)
+        dirty_before = dirty_kb(proc.pid)
         cpu_before = cpu_ns(proc.pid)
         infos = []
         batch = max(1, rate // 100)  # every 10 ms
@@ -274,7 +274,7 @@ def steady_run(peer, idle_s, frames, rate):
             time.sleep(0.01)
         time.sleep(0.5)
         figures["cpu_s_per_1000_frames"] = (cpu_ns(proc.pid) - cpu_before) / 1e9 / frames * 1000
-        figures["bytes_per_new_station"] = (private_kb(proc.pid) - private_before) * 1024 / frames
+        figures["bytes_per_new_station"] = (dirty_kb(proc.pid) - dirty_before) * 1024 / frames
         figures["repeated_share"] = sum(1 for i in infos if engine.repeated(i) is not None) / frames
     finally:
         stop(proc)
@@ -291,7 +291,7 @@ def measure(peer, idle_s, frames, rate):
     return figures
 
 
-ROWS = [("idle_resident_mb", "MB"), ("idle_private_mb", "MB"), ("idle_pss_mb", "MB"),
+ROWS = [("idle_resident_mb", "MB"), ("idle_private_dirty_mb", "MB"), ("idle_pss_mb", "MB"),
         ("idle_wakeups_a_second", "/s"), ("idle_cpu_ms_a_second", "ms"), ("cpu_s_per_1000_frames", "s"),
         ("start_to_first_repeat_ms", "ms"), ("version_ms", "ms"), ("bytes_per_new_station", "B"),
         ("repeated_share", "")]
