@@ -19,6 +19,9 @@
 //                          clock, go through the frame handler with the statistics, the
 //                          rate limit and NewDigisAllowed on: the per-station tables'
 //                          caps hold it, however large N is.
+//   two_days_*             two days on a fake clock, 200 new stations every ten minutes:
+//                          the heard list and rate-limit entries and the heap two hours in
+//                          and at the end, and the heap at the end over the stations heard.
 // Run: build/bin/kestrin_bench [--smoke] [--latency-only] [--kestrin PATH]
 #include "agw/AGW_Code.h"
 #include "digipeater/Context.h"
@@ -350,6 +353,56 @@ void residentGrowth(int sources)
                std::to_string(statistics.buckets().size()) + " statistics buckets");
 }
 
+// Two days of a busy channel on a fake clock, 200 new stations every ten minutes, through the
+// frame handler with the statistics, as the flat-memory test runs it: the heap the station
+// holds two hours in and at the end, and over the stations heard.
+void twoDays()
+{
+    FakeClock clock;
+    QTemporaryDir dir;
+    auto ctx = std::make_unique<Context>(clock, dir.path());
+    configure(*ctx);
+    ctx->settings.Dupe = 30;
+    ctx->settings.MaxPerSourcePerMinute = 2;
+    ctx->settings.NewDigisAllowed = true;
+    CaptureLink link;
+    ForwardingListener forward;
+    AGW_Code codec{ctx->errorLog, link, forward};
+    DigiMessages messages{ctx->tracer, ctx->settings, ctx->digiFrom, ctx->clock, codec, codec};
+    FrameHandler handler{*ctx, codec, messages};
+    ChannelStatistics statistics{ctx->settings};
+    QObject::connect(&handler, &FrameHandler::reported, &handler,
+                     [&](const FrameReport& report) { statistics.record(report, clock.utcSeconds()); });
+    constexpr int StepSeconds = 600, PerStep = 200, Steps = 48 * 3600 / StepSeconds;
+    countingHeap = true;
+    const long long start = liveHeap.load();
+    long long twoHoursIn = 0;
+    std::string via, data;
+    int n = 0;
+    for (int step = 1; step <= Steps; ++step) {
+        for (int i = 0; i < PerStep; ++i, ++n) {
+            via.assign("QD").append(std::to_string(n)).append("*,WIDE2-2");
+            data = beacon(n, 0);
+            handler.AGWDecodedPacket(stationCall(n), "APRS", via, data, static_cast<int>(data.size()), "U", 1);
+            link.bytes.clear();
+        }
+        clock.advance(StepSeconds);
+        if (step == 2 * 3600 / StepSeconds) {
+            twoHoursIn = liveHeap.load();
+            figure("two_days_heard_stations@2h", static_cast<double>(ctx->repeater.heard().entries().size()), "");
+            figure("two_days_rate_limit_buckets@2h", static_cast<double>(ctx->repeater.rateLimitedSources()), "");
+        }
+    }
+    const long long end = liveHeap.load();
+    countingHeap = false;
+    figure("two_days_heard_stations@48h", static_cast<double>(ctx->repeater.heard().entries().size()), "");
+    figure("two_days_rate_limit_buckets@48h", static_cast<double>(ctx->repeater.rateLimitedSources()), "");
+    figure("two_days_heap_kb@2h", static_cast<double>(twoHoursIn - start) / 1024, "KB");
+    figure("two_days_heap_kb@48h", static_cast<double>(end - start) / 1024, "KB");
+    figure("two_days_bytes_per_new_station", static_cast<double>(end - start) / n, "B",
+           "heap held at the end over the " + std::to_string(n) + " stations heard");
+}
+
 // ---- Over loopback ----
 
 constexpr size_t HeaderSize = 36;
@@ -621,5 +674,6 @@ int main(int argc, char** argv)
     heardMemory(smoke ? 10000 : 100000);
     for (int sources : smoke ? std::vector<int>{10000} : std::vector<int>{100000, 1000000})
         residentGrowth(sources);
+    twoDays();
     return 0;
 }

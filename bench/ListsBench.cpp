@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Time to handle one received frame while the station lists are open: the Dupe
-// List over 2,000 stations with every slot in use, the Digi Stations window
+// List over 2,000 stations with every slot in use (also with a station opened
+// and a frame selected, as when one is read), the Digi Stations window
 // over a full digi-from table, both, and neither as the baseline. Each burst is
 // frames handled back to back; the windows lay out and paint after a burst.
 // The Statistics window, with the counters subscribed to the reports, is read
 // again after each burst, as its refresh once a minute does.
-// Run: QT_QPA_PLATFORM=offscreen build/bin/kestrin_lists_bench [--frames N] [--bursts N]
+// --grab FILE saves the windows of each case with the Dupe List open, after its last burst, as PNG.
+// Run: QT_QPA_PLATFORM=offscreen build/bin/kestrin_lists_bench [--frames N] [--bursts N] [--grab FILE]
 #include "digipeater/DigiFromEditing.h"
 #include "digipeater/FrameHandler.h"
 #include "gui/frmDigiStations.h"
@@ -20,6 +22,7 @@
 #include <QElapsedTimer>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QTreeView>
 
 #include <algorithm>
 #include <cstdio>
@@ -60,7 +63,7 @@ struct Bench {
     frmStatistics* statisticsWindow = nullptr;
     int sent = 0;
 
-    Bench(bool dupeListOpen, bool digiStationsOpen, bool statisticsOpen)
+    Bench(bool dupeListOpen, bool reading, bool digiStationsOpen, bool statisticsOpen)
     {
         DigiSettings& s = ctx.settings;
         s.Enabled = s.EnableWide = s.EnableTrace = true;
@@ -98,6 +101,14 @@ struct Bench {
             auto* dupeList = new frmDupeList(ctx);
             dupeList->follow(handler);
             area.addSubWindow(dupeList)->show();
+            if (reading) {
+                auto* tree = dupeList->findChild<QTreeView*>(QStringLiteral("trvStations"));
+                const QModelIndex station = tree->model()->index(1, 0);
+                const QModelIndex path = tree->model()->index(0, 0, station);
+                tree->expand(station);
+                tree->expand(path);
+                tree->setCurrentIndex(tree->model()->index(0, 0, path));
+            }
         }
         if (digiStationsOpen)
             area.addSubWindow(new frmDigiStations(ctx.settings, handler, editing, digiMessages, messages))->show();
@@ -124,9 +135,10 @@ struct Figures {
     double median, p99, repaint;
 };
 
-Figures measure(bool dupeListOpen, bool digiStationsOpen, bool statisticsOpen, int frames, int bursts)
+Figures measure(bool dupeListOpen, bool reading, bool digiStationsOpen, bool statisticsOpen, int frames, int bursts,
+                const QString& grab)
 {
-    Bench bench(dupeListOpen, digiStationsOpen, statisticsOpen);
+    Bench bench(dupeListOpen, reading, digiStationsOpen, statisticsOpen);
     std::vector<double> perFrame;
     double repaint = 0;
     QElapsedTimer timer;
@@ -142,6 +154,8 @@ Figures measure(bool dupeListOpen, bool digiStationsOpen, bool statisticsOpen, i
         QApplication::processEvents();
         repaint = std::max(repaint, static_cast<double>(timer.nsecsElapsed()) / 1e6);
     }
+    if (!grab.isEmpty() && dupeListOpen)
+        bench.area.grab().save(grab);
     std::sort(perFrame.begin(), perFrame.end());
     const auto at = [&](double q) { return perFrame[static_cast<size_t>(q * static_cast<double>(perFrame.size() - 1))]; };
     return {at(0.5), at(0.99), repaint};
@@ -154,26 +168,31 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     int frames = 200;
     int bursts = 5;
+    QString grab;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--frames") == 0)
             frames = std::max(1, std::atoi(argv[i + 1]));
         else if (std::strcmp(argv[i], "--bursts") == 0)
             bursts = std::max(1, std::atoi(argv[i + 1]));
+        else if (std::strcmp(argv[i], "--grab") == 0)
+            grab = QString::fromLocal8Bit(argv[i + 1]);
     }
 
     const struct {
         const char* name;
-        bool dupeList, digiStations, statistics;
+        bool dupeList, reading, digiStations, statistics;
     } cases[] = {
-        {"baseline", false, false, false},
-        {"dupe_list", true, false, false},
-        {"digi_stations", false, true, false},
-        {"both_open", true, true, false},
-        {"statistics", false, false, true},
+        {"baseline", false, false, false, false},
+        {"dupe_list", true, false, false, false},
+        {"dupe_list_reading", true, true, false, false},
+        {"digi_stations", false, false, true, false},
+        {"both_open", true, false, true, false},
+        {"statistics", false, false, false, true},
     };
     double baselineP99 = 0;
     for (const auto& c : cases) {
-        const Figures f = measure(c.dupeList, c.digiStations, c.statistics, frames, bursts);
+        const Figures f = measure(c.dupeList, c.reading, c.digiStations, c.statistics, frames, bursts,
+                                  c.reading ? grab : QString());
         std::printf("%s_frame_median: %.1f us\n", c.name, f.median);
         std::printf("%s_frame_p99: %.1f us\n", c.name, f.p99);
         std::printf("%s_burst_repaint_max: %.2f ms\n", c.name, f.repaint);

@@ -125,6 +125,18 @@ void HeardList::dropStale(qint64 now, int dupe)
         return goes;
     };
     stationList.erase(std::remove_if(stationList.begin(), stationList.end(), dropped), stationList.end());
+    reindex();
+}
+
+void HeardList::dropUnheard(qint64 now, int dupe)
+{
+    const qint64 kept = std::max<qint64>(HeardKeptSeconds, dupe);
+    if (std::erase_if(stationList, [&](const HeardEntry& entry) { return std::llabs(entry.LastHeard - now) > kept; }))
+        reindex();
+}
+
+void HeardList::reindex()
+{
     byStation.clear();
     byKey.clear();
     for (uint32_t at = 0; at < stationList.size(); ++at) {
@@ -132,6 +144,7 @@ void HeardList::dropStale(qint64 now, int dupe)
         byKey.insert(at);
     }
     dropAt = std::max(HeardStations, stationList.size() + HeardStations / 4);
+    ++renumbered;
 }
 
 void HeardList::record(const std::string& station, const std::string& key, const std::string& via,
@@ -143,6 +156,13 @@ void HeardList::record(const std::string& station, const std::string& key, const
         byKey.clear();
         stationList.clear();
         dropAt = HeardStations;
+        sweptAt = now;
+        ++renumbered;
+    }
+    // Also when the clock was set back, so that a step back does not stop the sweeps.
+    if (std::llabs(now - sweptAt) >= HeardSweepSeconds) {
+        sweptAt = now;
+        dropUnheard(now, dupe);
     }
     uint32_t at = 0;
     const bool known = byStation.any(station, [&at](uint32_t found) {
@@ -163,6 +183,8 @@ void HeardList::record(const std::string& station, const std::string& key, const
     }
     HeardEntry& entry = stationList[at];
     entry.LastHeard = now;
+    ++recorded;
+    lastAt = at;
 
     std::vector<HeardFrame>& frames = entry.Frames;
     const size_t slot = slotFor(frames, via, data);

@@ -17,6 +17,11 @@ namespace kestrin {
 constexpr size_t HeardSlots = 11;
 // At most this many stations stay, unless more were heard within the duplicate window.
 constexpr size_t HeardStations = 4096;
+// A station not heard for this long leaves the list, unless the duplicate window is longer:
+// the Dupe List shows what is recent, and a list that only ever fills would hold the cap for good.
+constexpr qint64 HeardKeptSeconds = 3600;
+// How often record() looks for such stations.
+constexpr qint64 HeardSweepSeconds = 60;
 
 struct HeardFrame {
     std::string Via;
@@ -38,6 +43,7 @@ struct HeardEntry {
 // markEmpty() change it; the indexes follow every change made there.
 // Past HeardStations, the stations heard least recently are dropped, but
 // never one heard within the duplicate window: no duplicate check can tell.
+// Once every HeardSweepSeconds, the stations not heard for HeardKeptSeconds go.
 class HeardList {
 public:
     HeardList() = default;
@@ -49,13 +55,21 @@ public:
     bool isEmpty() const { return HeardListEmpty; }
     void markEmpty() { HeardListEmpty = true; }
     const std::deque<HeardEntry>& entries() const { return stationList; } // list order
+    // Counts the times stations left the list or it started anew: while it stays the same,
+    // each station keeps its place and new ones come at the end.
+    uint64_t renumberings() const { return renumbered; }
+    // Counts the frames recorded, and where the last one went: a view that saw the
+    // list one frame ago needs to look at that station and the new ones only.
+    uint64_t records() const { return recorded; }
+    size_t lastRecorded() const { return lastAt; }
 
     // The first entry that holds the packet's From + To + Data and was last
     // heard within dupe seconds of now, or null.
     const HeardEntry* heardWithin(const Packet& packet, qint64 now, int dupe) const;
     // Finds or appends the station's entry, sets its key and time, and writes
-    // the frame into its slot; a new station may first drop stations heard
-    // longer than dupe seconds ago.
+    // the frame into its slot. Before that, it may drop the stations not heard
+    // for HeardKeptSeconds, and a new station may drop stations heard longer
+    // than dupe seconds ago.
     void record(const std::string& station, const std::string& key, const std::string& via,
                 const std::string& data, qint64 now, int dupe);
 
@@ -111,10 +125,16 @@ private:
 
     void setKey(uint32_t at, const std::string& key);
     void dropStale(qint64 now, int dupe);
+    void dropUnheard(qint64 now, int dupe);
+    void reindex(); // after entries were dropped
 
     // The size at which the next new station drops stale ones. Above HeardStations
     // while a flood keeps more than that within the window, so each drop pays for itself.
     size_t dropAt = HeardStations;
+    qint64 sweptAt = 0;
+    uint64_t renumbered = 0;
+    uint64_t recorded = 0;
+    size_t lastAt = 0;
 
     mutable std::string probe; // the key a check looks up, its room kept from frame to frame
 

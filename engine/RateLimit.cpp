@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 namespace kestrin {
 
@@ -13,9 +14,14 @@ double RateLimit::refilled(const Bucket& bucket, int perMinute, qint64 nowMs)
     return std::min<double>(perMinute, bucket.tokens + static_cast<double>(elapsed) * perMinute / 60000.0);
 }
 
-bool RateLimit::makeRoom(int perMinute, qint64 nowMs)
+void RateLimit::dropFull(int perMinute, qint64 nowMs)
 {
     std::erase_if(buckets, [&](const auto& item) { return refilled(item.second, perMinute, nowMs) >= perMinute; });
+}
+
+bool RateLimit::makeRoom(int perMinute, qint64 nowMs)
+{
+    dropFull(perMinute, nowMs);
     if (buckets.size() < MaxSources)
         return true;
     const auto fullest = std::max_element(buckets.begin(), buckets.end(), [&](const auto& a, const auto& b) {
@@ -30,6 +36,10 @@ bool RateLimit::makeRoom(int perMinute, qint64 nowMs)
 bool RateLimit::bTake(const std::string& source, int perMinute, const QDateTime& now, int& left)
 {
     const qint64 nowMs = now.toMSecsSinceEpoch();
+    if (std::llabs(nowMs - sweptMs) >= SweepMs) { // a clock set back does not stop the sweeps
+        sweptMs = nowMs;
+        dropFull(perMinute, nowMs);
+    }
     auto found = buckets.find(source);
     if (found == buckets.end()) {
         if (buckets.size() >= MaxSources && !makeRoom(perMinute, nowMs)) {

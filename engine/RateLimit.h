@@ -33,6 +33,12 @@ private:
     };
     static double refilled(const Bucket& bucket, int perMinute, qint64 nowMs);
     bool makeRoom(int perMinute, qint64 nowMs); // false: every bucket is spent
+    void dropFull(int perMinute, qint64 nowMs);
+
+    // A bucket full again is what a new source gets, so it can go without changing a decision. Once a
+    // minute the full ones go, so that the table holds the last minute's sources, not every one ever heard.
+    static constexpr qint64 SweepMs = 60000;
+    qint64 sweptMs = 0;
 
     std::unordered_map<std::string, Bucket> buckets;
 };

@@ -54,24 +54,89 @@ QString ageOf(qint64 seconds)
 
 HeardListModel::HeardListModel(const HeardList& heard, QObject* parent) : QAbstractItemModel(parent), heard(heard)
 {
+    reset(0);
     refresh();
+}
+
+void HeardListModel::reset(size_t rows)
+{
+    beginResetModel();
+    stations.clear();
+    renumberings = heard.renumberings();
+    records = heard.records();
+    int key = 0;
+    for (size_t row = 0; row < rows; ++row) {
+        const int frames = shownFrames(heard.entries()[row]);
+        stations.push_back({frames, key});
+        key += 1 + 2 * frames;
+    }
+    endResetModel();
+}
+
+void HeardListModel::follow(size_t row)
+{
+    StationShape& shape = stations[row];
+    const int frames = shownFrames(heard.entries()[row]);
+    const QModelIndex station = index(static_cast<int>(row), 0);
+    if (frames > shape.frames) {
+        beginInsertRows(station, shape.frames, frames - 1);
+        shape.frames = frames;
+        endInsertRows();
+    } else if (frames < shape.frames) { // a direct frame took the oldest slot
+        beginRemoveRows(station, frames, shape.frames - 1);
+        shape.frames = frames;
+        endRemoveRows();
+    }
+    // The slots written are those heard when the station last was; a view looks up each node it is
+    // told of, so the others are left out.
+    const HeardEntry& entry = heard.entries()[row];
+    for (int f = 0; f < frames; ++f) {
+        if (entry.Frames[static_cast<size_t>(f)].Heard != entry.LastHeard)
+            continue;
+        const QModelIndex path = index(f, 0, station);
+        const QModelIndex data = index(0, 0, path);
+        emit dataChanged(path, path);
+        emit dataChanged(data, data);
+    }
 }
 
 void HeardListModel::refresh()
 {
-    beginResetModel();
-    stations.clear();
+    const auto& entries = heard.entries();
+    size_t rows = 0;
     if (!heard.isEmpty()) {
-        int key = 0;
-        for (const HeardEntry& entry : heard.entries()) {
-            if (entry.Station.empty())
-                break;
-            const int frames = shownFrames(entry);
+        while (rows < entries.size() && !entries[rows].Station.empty())
+            ++rows;
+    }
+    if (rows < stations.size() || heard.renumberings() != renumberings) {
+        reset(rows);
+        return;
+    }
+    const size_t known = stations.size();
+    if (heard.records() == records + 1) {
+        if (heard.lastRecorded() < known)
+            follow(heard.lastRecorded());
+    } else if (heard.records() != records) {
+        for (size_t row = 0; row < known; ++row)
+            follow(row);
+    }
+    records = heard.records();
+    // The running keys move after a station that gained a frame; they are not shown, so they
+    // change without a signal of their own.
+    int key = 0;
+    for (StationShape& shape : stations) {
+        shape.firstKey = key;
+        key += 1 + 2 * shape.frames;
+    }
+    if (rows > known) {
+        beginInsertRows({}, static_cast<int>(known), static_cast<int>(rows) - 1);
+        for (size_t row = known; row < rows; ++row) {
+            const int frames = shownFrames(entries[row]);
             stations.push_back({frames, key});
             key += 1 + 2 * frames;
         }
+        endInsertRows();
     }
-    endResetModel();
 }
 
 QModelIndex HeardListModel::index(int row, int column, const QModelIndex& parent) const
@@ -147,15 +212,22 @@ HeardListModel::NodeName HeardListModel::nameOf(const QModelIndex& index) const
 
 QModelIndex HeardListModel::find(const NodeName& name) const
 {
-    if (name.row >= stations.size() || heard.entries()[name.row].Station != name.station)
-        return {};
-    const int frames = stations[name.row].frames;
+    size_t at = name.row;
+    if (at >= stations.size() || heard.entries()[at].Station != name.station) {
+        const auto shown = heard.entries().begin() + static_cast<std::ptrdiff_t>(stations.size());
+        at = static_cast<size_t>(std::find_if(heard.entries().begin(), shown,
+                                              [&](const HeardEntry& entry) { return entry.Station == name.station; }) -
+                                 heard.entries().begin());
+        if (at == stations.size())
+            return {};
+    }
+    const int frames = stations[at].frames;
     if (name.place == 0)
-        return createIndex(static_cast<int>(name.row), 0, nodeId(name.row, 0));
+        return createIndex(static_cast<int>(at), 0, nodeId(at, 0));
     if (name.place < 0 || name.place > 2 * frames)
         return {};
     const int row = name.place % 2 == 1 ? (name.place - 1) / 2 : 0;
-    return createIndex(row, 0, nodeId(name.row, name.place));
+    return createIndex(row, 0, nodeId(at, name.place));
 }
 
 std::vector<std::pair<QString, QString>> HeardListModel::details(const QModelIndex& index, qint64 now,

@@ -13,8 +13,11 @@ class HeardList;
 
 // The heard list as the Dupe List's tree: a node per station, under it a node
 // per frame with the frame's via path, under that one node with its data. The
-// texts are read from the list in place; refresh() takes the list's new shape
-// as a model reset, so a rebuild costs no nodes however many stations are heard.
+// texts are read from the list in place, so a rebuild costs no nodes however
+// many stations are heard. refresh() tells a view only what changed: rows
+// added at the end or under a station, and the texts of the stations just
+// heard. Only when stations left the list or it started anew is it a reset,
+// since the rows then moved.
 class HeardListModel final : public QAbstractItemModel {
     Q_OBJECT
 
@@ -28,7 +31,7 @@ public:
 
     // A node as it is found again after a refresh: by its station and its place
     // under the station, for the running keys move when an earlier station gains
-    // a frame. Stations keep their rows until the list starts anew.
+    // a frame, and the station's row moves when earlier ones leave the list.
     struct NodeName {
         size_t row = 0;
         std::string station;
@@ -50,12 +53,16 @@ public:
 
 private:
     struct StationShape {
-        int frames;   // frames shown under the station
-        int firstKey; // the station node's key number
+        int frames;       // frames shown under the station
+        int firstKey;     // the station node's key number
     };
+    void reset(size_t rows);
+    void follow(size_t row); // the station's frames as they are now
 
     const HeardList& heard;
     std::vector<StationShape> stations; // as of the last refresh
+    uint64_t renumberings = 0;          // the list's, as of the last refresh
+    uint64_t records = 0;               // the same
 };
 
 } // namespace kestrin

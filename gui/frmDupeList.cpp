@@ -10,6 +10,7 @@
 #include <QCloseEvent>
 #include <QHeaderView>
 #include <QScrollBar>
+#include <QTimer>
 #include <QTreeView>
 #include <QTreeWidget>
 
@@ -32,8 +33,9 @@ frmDupeList::frmDupeList(Context& ctx, QWidget* parent)
     trvStations->setHeaderHidden(true);
     // Long paths and data scroll sideways instead of being cut short.
     trvStations->header()->setStretchLastSection(false);
-    trvStations->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    trvStations->header()->setResizeContentsPrecision(0); // the rows in sight: a reset measures no more
+    // The column is fitted to the rows in sight when a node opens, after a rebuild and a second after
+    // a change, not on every frame: measuring on each frame cost more than the frame itself.
+    trvStations->header()->setResizeContentsPrecision(0);
     trvStations->setUniformRowHeights(true);
     lsvDetails = new QTreeWidget(this);
     lsvDetails->setObjectName(QStringLiteral("lsvDetails"));
@@ -48,9 +50,33 @@ frmDupeList::frmDupeList(Context& ctx, QWidget* parent)
     lsvDetails->setTextElideMode(Qt::ElideNone);
     lsvDetails->setSelectionMode(QAbstractItemView::NoSelection);
 
-    connect(trvStations, &QTreeView::expanded, this, [this](const QModelIndex& index) { nodeExpanded(index, true); });
+    // A frame changes the tree in place and the view keeps its state itself; only a rebuild resets it.
+    connect(stations, &QAbstractItemModel::modelAboutToBeReset, this, &frmDupeList::keepViewState);
+    connect(stations, &QAbstractItemModel::modelReset, this, &frmDupeList::restoreViewState);
+    // A longer text that came in place is fitted within a second, once for all the frames of that second.
+    fitLater = new QTimer(this);
+    fitLater->setSingleShot(true);
+    fitLater->setInterval(1000);
+    connect(fitLater, &QTimer::timeout, this, &frmDupeList::fitColumn);
+    const auto fitSoon = [this] {
+        if (!fitLater->isActive())
+            fitLater->start();
+    };
+    connect(stations, &QAbstractItemModel::rowsInserted, this, fitSoon);
+    connect(stations, &QAbstractItemModel::dataChanged, this, fitSoon);
+    connect(trvStations, &QTreeView::expanded, this, [this](const QModelIndex& index) {
+        nodeExpanded(index, true);
+        fitColumn();
+    });
     connect(trvStations, &QTreeView::collapsed, this, [this](const QModelIndex& index) { nodeExpanded(index, false); });
-    connect(trvStations->selectionModel(), &QItemSelectionModel::currentChanged, this, &frmDupeList::showDetails);
+    // The current node is named when it becomes current: by the time a rebuild begins, stations may
+    // have left the list already, and the row would name another.
+    connect(trvStations->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current) {
+                kept.current = stations->nameOf(current);
+                kept.selected = current.isValid();
+                showDetails();
+            });
 
     Splitter1->setProperty("SplitterWidth", twipsToPixelsX(this, 50));
     Splitter1->setProperty("Child1", QVariant::fromValue<QWidget*>(trvStations));
@@ -66,28 +92,37 @@ QSize frmDupeList::sizeHint() const
 
 void frmDupeList::UpdateDupeList()
 {
-    // The rebuild resets the view; what the user opened, selected and scrolled to is put back.
-    const HeardListModel::NodeName current = stations->nameOf(trvStations->currentIndex());
-    const bool selected = trvStations->currentIndex().isValid();
-    const int across = trvStations->horizontalScrollBar()->value();
-    const int down = trvStations->verticalScrollBar()->value();
-
     stations->refresh();
+    showDetails();
+}
 
+void frmDupeList::keepViewState()
+{
+    kept.across = trvStations->horizontalScrollBar()->value();
+    kept.down = trvStations->verticalScrollBar()->value();
+}
+
+void frmDupeList::restoreViewState()
+{
     // Each node opened again is kept again by nodeExpanded; one gone from the list is let go.
     for (const HeardListModel::NodeName& name : std::exchange(expandedNodes, {})) {
         if (const QModelIndex node = stations->find(name); node.isValid())
             trvStations->setExpanded(node, true);
     }
-    if (selected) {
-        const QModelIndex node = stations->find(current);
+    if (kept.selected) {
+        const QModelIndex node = stations->find(kept.current);
         if (node.isValid())
             trvStations->selectionModel()->setCurrentIndex(node, QItemSelectionModel::ClearAndSelect);
     }
     trvStations->doItemsLayout(); // the scroll range of the rebuilt tree
-    trvStations->horizontalScrollBar()->setValue(across);
-    trvStations->verticalScrollBar()->setValue(down);
-    showDetails();
+    fitColumn();
+    trvStations->horizontalScrollBar()->setValue(kept.across);
+    trvStations->verticalScrollBar()->setValue(kept.down);
+}
+
+void frmDupeList::fitColumn()
+{
+    trvStations->resizeColumnToContents(0);
 }
 
 void frmDupeList::showDetails()
@@ -117,6 +152,11 @@ void frmDupeList::follow(const FrameHandler& frames)
             UpdateDupeList();
     });
     UpdateDupeList();
+}
+
+void frmDupeList::showEvent(QShowEvent*)
+{
+    fitColumn();
 }
 
 void frmDupeList::resizeEvent(QResizeEvent*)

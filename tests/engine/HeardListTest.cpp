@@ -266,6 +266,7 @@ public:
 
     bool empty = true;
     std::vector<Entry> entries;
+    qint64 sweptAt = 0;
 
     bool isDup(const std::string& key, qint64 now, int dupe) const
     {
@@ -279,19 +280,25 @@ public:
     }
 
     void record(const std::string& from, const std::string& key, const std::string& via, const std::string& data,
-                qint64 now)
+                qint64 now, int dupe)
     {
         const std::string station = trimBlanks(from);
         Entry* entry = nullptr;
         if (empty) {
             empty = false;
             entries.clear();
-        } else {
-            for (Entry& e : entries) {
-                if (trimBlanks(e.station) == station) {
-                    entry = &e;
-                    break;
-                }
+            sweptAt = now;
+        }
+        if (std::llabs(now - sweptAt) >= HeardSweepSeconds) {
+            sweptAt = now;
+            std::erase_if(entries, [&](const Entry& e) {
+                return std::llabs(e.lastHeard - now) > std::max<qint64>(HeardKeptSeconds, dupe);
+            });
+        }
+        for (Entry& e : entries) {
+            if (trimBlanks(e.station) == station) {
+                entry = &e;
+                break;
             }
         }
         if (!entry) {
@@ -384,6 +391,49 @@ INSTANTIATE_TEST_SUITE_P(Floods, HeardCap,
                                            CapCase{"BelowTheCap", 3000, 1}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A station not heard for an hour, or for the duplicate window when that is longer, leaves the
+// list at the next record a sweep period on; the others stay in their order.
+struct UnheardCase {
+    const char* name;
+    int dupe;
+    int silence; // seconds from the quiet station's frame to the next frame heard
+    bool kept;
+};
+
+class Unheard : public HeardListTest, public ::testing::WithParamInterface<UnheardCase> {};
+
+TEST_P(Unheard, LeavesAfterTheHourOrTheLongerWindow)
+{
+    const UnheardCase& c = GetParam();
+    ctx.settings.Dupe = static_cast<int16_t>(c.dupe);
+    record(frame("QUIET", "APRS", "WIDE2-2", "beacon"));
+    record(frame("LATER", "APRS", "WIDE2-2", "beacon"));
+    clock.advance(c.silence);
+    record(frame("LATER", "APRS", "WIDE2-2", "again"));
+    record(frame("NEW", "APRS", "WIDE2-2", "beacon"));
+    std::vector<std::string> stations;
+    for (const HeardEntry& e : ctx.repeater.heard().entries())
+        stations.push_back(e.Station);
+    const std::vector<std::string> expected =
+        c.kept ? std::vector<std::string>{"QUIET", "LATER", "NEW"} : std::vector<std::string>{"LATER", "NEW"};
+    EXPECT_EQ(stations, expected);
+    // The index follows the drop: the kept stations are still found, as copies and as stations.
+    EXPECT_TRUE(isDup(frame("LATER", "APRS", "X", "again")));
+    EXPECT_TRUE(isDup(frame("NEW", "APRS", "X", "beacon")));
+    EXPECT_EQ(isDup(frame("QUIET", "APRS", "X", "beacon")), c.kept && std::abs(c.silence) <= c.dupe);
+    record(frame("NEW", "APRS", "WIDE2-1", "beacon"));
+    EXPECT_EQ(ctx.repeater.heard().entries().back().Frames.size(), 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Silences, Unheard,
+    ::testing::Values(UnheardCase{"AnHour", 30, static_cast<int>(HeardKeptSeconds), true},
+                      UnheardCase{"PastTheHour", 30, static_cast<int>(HeardKeptSeconds) + 1, false},
+                      UnheardCase{"PastTheHourWithinALongerWindow", 7200, static_cast<int>(HeardKeptSeconds) + 1, true},
+                      UnheardCase{"PastALongerWindow", 7200, 7201, false},
+                      UnheardCase{"ClockSetBackAnHour", 30, -static_cast<int>(HeardKeptSeconds) - 1, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(HeardListTest, IndexGivesTheLinearScansAnswers)
 {
     // Few texts, so that repeats, shared keys, full slot sets and stale keys all happen often.
@@ -405,6 +455,8 @@ TEST_F(HeardListTest, IndexGivesTheLinearScansAnswers)
         clock.advance(pick(steps));
         if (random() % 500 == 0)
             ctx.settings.Dupe = static_cast<int16_t>(9 + random() % 12);
+        if (n % 3000 == 2999) // a quiet hour, about: some stations leave, some stay
+            clock.advance(static_cast<int>(HeardKeptSeconds) - 30 * (n / 3000 % 3));
         if (random() % 4000 == 0) { // the status window was created again
             oracle.empty = true;
             ctx.repeater.forgetHeard();
@@ -424,7 +476,7 @@ TEST_F(HeardListTest, IndexGivesTheLinearScansAnswers)
         duplicates += duplicate;
 
         ctx.repeater.UpdateHeardList(p, p.From, key);
-        oracle.record(p.From, key, p.Via, p.Data, now);
+        oracle.record(p.From, key, p.Via, p.Data, now, ctx.settings.Dupe);
         const std::string station = trimBlanks(p.From);
         const auto expected = std::find_if(oracle.entries.begin(), oracle.entries.end(),
                                            [&](const auto& e) { return e.station == station; });

@@ -24,6 +24,7 @@ struct Frame {
     const char* from;
     const char* via;
     const char* data;
+    int quiet = 0; // seconds before it is heard
 };
 
 } // namespace
@@ -40,6 +41,7 @@ class frmDupeListTest : public QObject {
     void hear(const std::vector<Frame>& frames)
     {
         for (const Frame& f : frames) {
+            fixture->clock.advance(f.quiet);
             Packet packet;
             packet.From = f.from;
             packet.To = "APRS";
@@ -85,17 +87,45 @@ private slots:
         QTest::newRow("a direct frame ends the station's frames")
             << std::vector<Frame>{{"QQ1AB", "", "a"}, {"QQ1AB", "WIDE1-1", "b"}, {"QQ2CD", "WIDE1-1", "c"}}
             << QStringList{"A 0 QQ1AB", "A 1 QQ2CD", "  A 2 WIDE1-1", "    A 3 c"};
+        std::vector<Frame> full;
+        for (const char* via : {"V0", "V1", "V2", "V3", "V4", "V5", "V6", "V7", "V8", "V9", "V10"})
+            full.push_back({"QQ1AB", via, "a"});
+        full.push_back({"QQ2CD", "WIDE1-1", "c"});
+        full.push_back({"QQ1AB", "", "direct"}); // takes the oldest slot, the first
+        QTest::newRow("a direct frame takes the first of all slots")
+            << full << QStringList{"A 0 QQ1AB", "A 1 QQ2CD", "  A 2 WIDE1-1", "    A 3 c"};
+        QTest::newRow("a station not heard for an hour leaves")
+            << std::vector<Frame>{{"QQ1AB", "WIDE1-1", "a"},
+                                  {"QQ2CD", "WIDE1-1", "c", 1800},
+                                  {"QQ3EF", "WIDE1-1", "e", 1801},
+                                  {"QQ2CD", "WIDE2-1", "d"}}
+            << QStringList{"A 0 QQ2CD", "  A 1 WIDE1-1", "    A 2 c", "  A 3 WIDE2-1", "    A 4 d",
+                           "A 5 QQ3EF",  "  A 6 WIDE1-1", "    A 7 e"};
     }
 
+    // Frames recorded all before one rebuild, and one by one with a rebuild after each: the
+    // tree the window changed in place is the one a fresh rebuild gives.
     void treeShowsTheHeardList()
     {
         QFETCH(std::vector<Frame>, frames);
-        frmDupeList window(ctx());
-        QCOMPARE(window.windowTitle(), QStringLiteral("Dupe List"));
-        QAbstractItemModelTester consistent(stations(&window), QAbstractItemModelTester::FailureReportingMode::QtTest);
-        hear(frames);
-        window.UpdateDupeList();
-        QTEST(dump(stations(&window)), "tree");
+        for (const bool oneByOne : {false, true}) {
+            init();
+            frmDupeList window(ctx());
+            QCOMPARE(window.windowTitle(), QStringLiteral("Dupe List"));
+            QAbstractItemModelTester consistent(stations(&window),
+                                                QAbstractItemModelTester::FailureReportingMode::QtTest);
+            for (size_t n = 0; oneByOne && n < frames.size(); ++n) {
+                hear({frames[n]});
+                window.UpdateDupeList();
+                HeardListModel rebuilt(ctx().repeater.heard());
+                QCOMPARE(dump(stations(&window)), dump(&rebuilt));
+            }
+            if (!oneByOne) {
+                hear(frames);
+                window.UpdateDupeList();
+            }
+            QTEST(dump(stations(&window)), "tree");
+        }
     }
 
     // The tree keeps what the user opened and selected while frames come; the
@@ -151,6 +181,27 @@ private slots:
         QVERIFY(shown.at(3).startsWith("Heard: "));
         const bool again = fed.front().from == std::string("QQ2CD") && fed.front().data == std::string("c");
         QCOMPARE(shown.at(4), again ? QStringLiteral("Age: 1 s") : QStringLiteral("Age: 46 s"));
+    }
+
+    // A station leaving moves the rows after it: what was opened and selected is found by its station.
+    void rebuildAfterAStationLeftKeepsTheViewState()
+    {
+        hear({{"QQ1AB", "WIDE1-1", "a"}, {"QQ2CD", "WIDE2-1", "c", 1800}});
+        frmDupeList window(ctx());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto* tree = window.findChild<QTreeView*>(QStringLiteral("trvStations"));
+        QAbstractItemModel* model = tree->model();
+        tree->expand(model->index(1, 0));
+        tree->setCurrentIndex(model->index(0, 0, model->index(1, 0)));
+
+        hear({{"QQ3EF", "WIDE1-1", "e", 1801}}); // QQ1AB not heard for an hour
+        window.UpdateDupeList();
+
+        const QModelIndex station = model->index(0, 0);
+        QCOMPARE(station.data().toString(), QStringLiteral("QQ2CD"));
+        QVERIFY(tree->isExpanded(station));
+        QCOMPARE(tree->currentIndex(), model->index(0, 0, station));
     }
 
     void rebuildKeepsACollapsedNodeCollapsed_data()

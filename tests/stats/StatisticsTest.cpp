@@ -400,10 +400,13 @@ protected:
 };
 
 // Two days of a busy channel, 200 new stations every ten minutes: the per-call counts of the
-// statistics end no larger than they were two hours in.
+// statistics, the heard list and the rate-limit buckets end no larger than they were two hours in.
 TEST_F(Crowd, TwoDaysOfNewStationsEndNoLargerThanTwoHoursIn)
 {
-    const auto sizes = [&] { return std::vector<size_t>{statistics.sources().size(), statistics.digis().size()}; };
+    const auto sizes = [&] {
+        return std::vector<size_t>{statistics.sources().size(), statistics.digis().size(),
+                                   ctx.repeater.heard().entries().size(), ctx.repeater.rateLimitedSources()};
+    };
     constexpr int StepSeconds = 600;
     std::vector<size_t> twoHoursIn;
     int n = 0;
@@ -417,7 +420,7 @@ TEST_F(Crowd, TwoDaysOfNewStationsEndNoLargerThanTwoHoursIn)
     const std::vector<size_t> atEnd = sizes();
     ASSERT_EQ(atEnd.size(), twoHoursIn.size());
     for (size_t table = 0; table < atEnd.size(); ++table)
-        EXPECT_LE(atEnd[table], twoHoursIn[table]) << "sources, digis: " << table;
+        EXPECT_LE(atEnd[table], twoHoursIn[table]) << "sources, digis, heard, rate limit: " << table;
 }
 
 TEST_F(Crowd, EveryPerStationTableStaysAtItsCap)
