@@ -119,6 +119,12 @@ INJECTED = [
 ]
 
 
+# What Kestrin counted, read back from its logs: every row of both tables above.
+STATS_LINE = ("IGate: gated up 4, gated down 2; not up: NOGATE in the path 1, RFONLY in the path 1, "
+              "TCPIP in the inner packet's path 1, TCPIP in the path 1, a generic query 1; "
+              "not down: addressee not heard on RF in the last 30 min 1, sender heard on RF in the last minute 1")
+
+
 # --- The APRS-IS stand-in -------------------------------------------------------
 
 class StandIn:
@@ -294,12 +300,13 @@ class IGate:
             store = os.path.join(self.workdir, "store")
             os.makedirs(store)
             harness.write_ini(os.path.join(store, "Kestrin.ini"), {
-                "Digi": e2e_test.digi_settings(Enabled="False", IPPort=str(self.proxy.port)),
+                "Digi": e2e_test.digi_settings(Enabled="False", Log="True", IPPort=str(self.proxy.port)),
                 "Rules": {"Rule 0": "+*"},
                 "IGate": {"Servers": "127.0.0.1:%d" % self.standin.port, "Callsign": IGATE,
                           "IGateTx": "True", "TxPath": "WIDE1-1"},
             })
-            self.station = harness.Kestrin(binary, store, os.path.join(self.workdir, "data"))
+            self.store, self.data_dir = store, os.path.join(self.workdir, "data")
+            self.station = harness.Kestrin(binary, store, self.data_dir)
             self.proxy.wait(e2e_test.raw_frames_on(1), 20, '"k" (raw frames on)')
             self.proxy.sync()
         self.login = self.standin.wait_login(0, 30)
@@ -315,6 +322,13 @@ class IGate:
                                      "the marker's transmission")
         sent = self.dw.transmitted(lines[:lines.index(e2e_test.MARKER_SENT)])
         return [l.split("] ", 1)[1] for l in sent if l.split("] ", 1)[1].startswith(IGATE + ">")]
+
+    def stats(self, binary):
+        """Kestrin's --stats, once it has stopped: its IGate line, read back from its logs."""
+        self.station.stop()
+        table = subprocess.run([binary, "--stats", "--store", self.store, "--data-dir", self.data_dir],
+                               capture_output=True, text=True, timeout=30).stdout
+        return [l for l in table.splitlines() if l.startswith("IGate: ")]
 
     def stop(self):
         if self.station:
@@ -464,6 +478,11 @@ def run(binary, workdir):
         for p in PEERS:
             if tuple(t is not None for t in reconnect[p]) != RECONNECTS[p]:
                 problems.append("reconnection: %s logged in again %r, expected %r" % (p, reconnect[p], RECONNECTS[p]))
+
+        counted = igates[PEERS.index("Kestrin")].stats(binary)
+        print("\nKestrin --stats: %s" % (counted[0] if counted else "(no IGate line)"))
+        if counted != [STATS_LINE]:
+            problems.append("Kestrin --stats gave %r, expected %r" % (counted, STATS_LINE))
     except harness.HarnessError as e:
         problems.append(str(e))
     finally:
