@@ -257,7 +257,7 @@ void frmStatistics::refreshReasons(int64_t now)
 {
     const Tally day = statistics.total(now, ChannelStatistics::DaySeconds);
     const std::string igate = igateSummary(day);
-    lblIGate->setText(QString::fromStdString(igate.empty() ? igate : "Last 24 hours: " + igate));
+    lblIGate->setText(QString::fromStdString("IGate, last 24 hours: " + igate));
     lblIGate->setVisible(!igate.empty());
     std::vector<std::pair<std::string, int>> byCount(day.reasons.begin(), day.reasons.end());
     std::ranges::stable_sort(byCount, [](const auto& a, const auto& b) { return a.second > b.second; });

@@ -63,7 +63,7 @@ std::string statsTable(const ChannelStatistics& statistics, const QDateTime& now
         text += ", " + reason + " " + std::to_string(n);
     text += "\n";
     if (const std::string igate = igateSummary(all); !igate.empty())
-        text += igate + "\n";
+        text += "IGate: " + igate + "\n";
     return text;
 }
 
@@ -71,7 +71,7 @@ std::string igateSummary(const Tally& t)
 {
     if (t.gatedUp == 0 && t.gatedDown == 0 && t.notUp.empty() && t.notDown.empty())
         return {};
-    std::string text = "IGate: gated up " + std::to_string(t.gatedUp) + ", gated down " + std::to_string(t.gatedDown);
+    std::string text = "gated up " + std::to_string(t.gatedUp) + ", gated down " + std::to_string(t.gatedDown);
     for (const auto& [name, reasons] : {std::pair{"not up", &t.notUp}, std::pair{"not down", &t.notDown}}) {
         if (reasons->empty())
             continue;

@@ -19,8 +19,8 @@ std::string statsTable(const ChannelStatistics& statistics, const QDateTime& now
 // the current one and the 23 before it. Other views of the day use it to show the same counts.
 int64_t tableSpan(int64_t nowUtc);
 
-// The IGate's counts of a tally on one line: "IGate: gated up 4, gated down 1; not up: NOGATE in
-// the path 1; not down: over TxLimit 2". Empty when the IGate counted nothing.
+// The IGate's counts of a tally on one line: "gated up 4, gated down 1; not up: NOGATE in the
+// path 1; not down: over TxLimit 2". Empty when the IGate counted nothing.
 std::string igateSummary(const Tally& t);
 
 // The last hour on one line, as a headless station prints it every hour.

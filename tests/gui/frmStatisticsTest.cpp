@@ -163,7 +163,7 @@ private slots:
         statistics.igate(IGateCount::NotDown, "over TxLimit", clock.utcSeconds());
         window.refresh();
         QVERIFY(igate->isVisible());
-        QCOMPARE(igate->text(), QStringLiteral("Last 24 hours: IGate: gated up 1, gated down 0; not down: over TxLimit 1"));
+        QCOMPARE(igate->text(), QStringLiteral("IGate, last 24 hours: gated up 1, gated down 0; not down: over TxLimit 1"));
     }
 };
 
