@@ -11,7 +11,9 @@ client of a Dire Wolf, and Kestrin as the AGW client of a Dire Wolf. Then:
     first one's sender, and what each sent on the air (Dire Wolf prints it);
   - reconnection: the stand-in closes the connection, then goes silent (no
     keepalive, no line) for a bounded wait; the seconds until each IGate logs
-    in again.
+    in again;
+  - Kestrin's --stats, after it has stopped: what its IGate counted, read
+    back from its logs.
 Where a peer differs by design the row names it and both sides are checked.
 The three tables are printed.
 
@@ -113,7 +115,8 @@ INJECTED = [
              inner("QQ9XY", ":QQ1AB    :Hello QQ1AB{01")),
     Injected("message to a station never heard", is_line("QQ9XW", "APRS,TCPIP*", ":QQ7ZZ    :Anyone{02")),
     Injected("message from a station heard on RF", is_line("QQ3EF", "APRS,TCPIP*", ":QQ1AB    :Near you{03")),
-    Injected("courtesy position of the first sender", is_line("QQ9XY", "APRS,TCPIP*", "!4807.38N/01131.00E>net station"),
+    Injected("courtesy position of the first sender",
+             is_line("QQ9XY", "APRS,TCPIP*", "!4807.38N/01131.00E>net station"),
              inner("QQ9XY", "!4807.38N/01131.00E>net station"),
              differs={"aprx": ("aprx 2.9.1 sends no courtesy position after a message", None)}),
 ]
@@ -224,7 +227,18 @@ class StandIn:
 
     def uploads(self):
         with self.cond:
-            return [l for _, _, l in self.lines if l and not l.startswith("#") and not l.startswith("user ")]
+            return self._uploads()
+
+    def _uploads(self):
+        return [l for _, _, l in self.lines if l and not l.startswith("#") and not l.startswith("user ")]
+
+    def wait_uploads(self, count, timeout):
+        """Waits until count lines have come up, then a moment for any more."""
+        deadline = time.monotonic() + timeout
+        with self.cond:
+            while len(self._uploads()) < count and time.monotonic() < deadline:
+                self.cond.wait(deadline - time.monotonic())
+        time.sleep(1)
 
     def close(self):
         self.stopping.set()
@@ -313,15 +327,22 @@ class IGate:
         if self.login is None:
             raise harness.HarnessError("%s did not log in to its stand-in" % self.name)
 
-    def transmitted(self):
-        """What went on the air from the IGate's call, once a marker queued after it is out."""
+    def transmitted(self, count):
+        """What went on the air from the IGate's call, once count frames have and a marker
+        queued after them is out."""
+        def ours(lines):
+            frames = [l.split("] ", 1)[1] for l in self.dw.transmitted(lines)]
+            return [f for f in frames if f.startswith(IGATE + ">")]
+        try:
+            self.dw.out.wait(lambda ls: len(ours(ls)) >= count, 15, "%d transmissions of %s" % (count, self.name))
+        except harness.HarnessError:
+            pass  # fewer: the comparison tells which
         marker = harness.agw_frame("K", b"QQ0TST", b"TEST", harness.raw_ui_frame(e2e_test.MARKER))
         with socket.create_connection(("127.0.0.1", self.dw.port)) as engine:
             engine.sendall(marker)
             lines = self.dw.out.wait(lambda ls: ls if e2e_test.MARKER_SENT in ls else None, 30,
                                      "the marker's transmission")
-        sent = self.dw.transmitted(lines[:lines.index(e2e_test.MARKER_SENT)])
-        return [l.split("] ", 1)[1] for l in sent if l.split("] ", 1)[1].startswith(IGATE + ">")]
+        return ours(lines[:lines.index(e2e_test.MARKER_SENT)])
 
     def stats(self, binary):
         """Kestrin's --stats, once it has stopped: its IGate line, read back from its logs."""
@@ -355,7 +376,7 @@ def uploaded_by_name(lines):
     result, others = {}, []
     for line in lines:
         info = line.split(":", 1)[1] if ":" in line else None
-        if info in names:
+        if info in names and names[info] not in result:  # a second copy is one too many
             result[names[info]] = line
         else:
             others.append(line)
@@ -370,14 +391,21 @@ def q_of(line):
     return ",".join(header.split(",")[header.split(",").index(q[0]):]) if q else "no q-construct"
 
 
-def check_rows(rows, got, expected_of, what):
+def expected(row, peer):
+    """What the peer must do with the row: its line up, or what it sends on the air; None for nothing."""
+    if peer in row.differs:
+        return row.differs[peer][1]
+    return row.line if isinstance(row, Upload) else row.sent
+
+
+def check_rows(rows, got, what):
     """got: {peer: {row name: line}}; problems, and the table's lines."""
     problems, table = [], []
     for row in rows:
         cells = []
         for peer in PEERS:
             line = got[peer].get(row.name)
-            want = row.differs[peer][1] if peer in row.differs else expected_of(row)
+            want = expected(row, peer)
             if line != want:
                 problems.append("%s, %s: %s %r, expected %r" % (what, row.name, peer, line, want))
             cells.append(line)
@@ -423,36 +451,37 @@ def run(binary, workdir):
         for g in igates:
             g.dw.out.wait(lambda ls, g=g: len(g.dw.received(ls)) >= len(UPLOADS), 60,
                           "%s's Dire Wolf to decode the audio" % g.name)
-        time.sleep(3)  # each gates a frame as it is decoded; aprx takes it from the KISS port first
+        # Each gates a frame as it is decoded; aprx takes it from the KISS port first.
+        for g in igates:
+            g.standin.wait_uploads(sum(1 for u in UPLOADS if expected(u, g.name)), 15)
 
         ups, extra = {}, {}
         for g in igates:
             ups[g.name], extra[g.name] = uploaded_by_name(g.standin.uploads())
-        p, table = check_rows(UPLOADS, ups, lambda r: r.line, "upload")
+        p, table = check_rows(UPLOADS, ups, "upload")
         problems += p
         print_table("Uploads to APRS-IS (the q-construct, or left out)", "frame heard", table, q_of)
         for name, lines in extra.items():
             if lines:
-                print("  %s also sent up: %r" % (name, lines))
+                problems.append("%s also sent up %r" % (name, lines))
 
         for row in INJECTED[:-1]:
             for g in igates:
                 g.standin.inject(row.line)
             time.sleep(1)
-        time.sleep(2)
+        time.sleep(2)  # the message is out before the position that follows it
         for g in igates:
             g.standin.inject(INJECTED[-1].line)
-        time.sleep(4)
         sent, others = {}, {}
         for g in igates:
-            sent[g.name], others[g.name] = inner_sent(g.transmitted())
-        p, table = check_rows(INJECTED, sent, lambda r: r.sent, "transmission")
+            sent[g.name], others[g.name] = inner_sent(g.transmitted(sum(1 for r in INJECTED if expected(r, g.name))))
+        p, table = check_rows(INJECTED, sent, "transmission")
         problems += p
         print_table("Transmissions from APRS-IS (what went on the air)", "line from APRS-IS", table,
                     lambda c: "`%s`" % c if c else "nothing")
         for name, lines in others.items():
             if lines:
-                print("  %s also sent: %r" % (name, lines))
+                problems.append("%s also sent on the air %r" % (name, lines))
 
         reconnect = {}
         closed = time.monotonic()

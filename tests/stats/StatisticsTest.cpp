@@ -9,6 +9,8 @@
 #include "digipeater/FrameHandler.h"
 #include "network/DigiMessages.h"
 #include "support/Fakes.h"
+#include "support/FileSizeLimit.h"
+#include "support/RecordingMessages.h"
 
 #include <QDir>
 #include <QFile>
@@ -359,6 +361,21 @@ TEST_F(Statistics, TheIGateCountsAreRebuiltFromTheirLogAsKeptLive)
     ctx.settings.Log = false;
     igateLog.record(IGateCount::Up, "");
     EXPECT_EQ(QFileInfo(path).size(), size);
+
+    // A write that fails is told, with what to do, and the station goes on.
+    ctx.settings.Log = true;
+    test::RecordingMessages told;
+    ctx.logFailures.attach(&told);
+    {
+        test::FileSizeLimit limit(static_cast<rlim_t>(size));
+        igateLog.record(IGateCount::Up, "");
+    }
+    EXPECT_EQ(QFileInfo(path).size(), size);
+    ASSERT_EQ(told.shown.size(), 1u);
+    EXPECT_EQ(told.shown[0].text, "The IGate log " + path.toStdString() +
+                                      " cannot be written (File too large): the IGate's counts are not logged until "
+                                      "it can. Check that the folder can be written by this user and that its disk "
+                                      "has free space.");
 }
 
 struct IGateLogLineCase {
