@@ -67,7 +67,7 @@ std::vector<std::string> pruneDailyLogs(const QString& dataDir, const QDate& tod
     if (keepDays <= 0)
         return failed;
     const QDate oldestKept = today.addDays(1 - keepDays);
-    static const QRegularExpression LogName(QStringLiteral("^([0-9]{8})\\.txt$"));
+    static const QRegularExpression LogName(QStringLiteral("^([0-9]{8})(-igate)?\\.txt$"));
     // Links are passed over: whatever one points at is not this station's log.
     const QFileInfoList files = QDir(dataDir).entryInfoList(QDir::Files | QDir::NoSymLinks | QDir::Hidden);
     for (const QFileInfo& file : files) {

@@ -6,6 +6,7 @@
 #include <QFile>
 
 #include <iostream>
+#include <utility>
 
 namespace kestrin {
 
@@ -15,11 +16,16 @@ void LogFailures::failed(File file, const QString& path, const QString& cause)
     if (last == cause)
         return;
     last = cause;
-    const std::string what = file == File::DailyLog
-                                 ? "The daily log " + path.toStdString() + " cannot be written (" +
-                                       cause.toStdString() + "): frames are not logged until it can."
-                                 : "The error log " + path.toStdString() + " cannot be written (" +
-                                       cause.toStdString() + "): failure reports are lost until it can.";
+    const auto [name, lost] = [file]() -> std::pair<const char*, const char*> {
+        switch (file) {
+        case File::DailyLog: return {"The daily log ", "frames are not logged"};
+        case File::IGateLog: return {"The IGate log ", "the IGate's counts are not logged"};
+        case File::ErrorLog: break;
+        }
+        return {"The error log ", "failure reports are lost"};
+    }();
+    const std::string what = name + path.toStdString() + " cannot be written (" + cause.toStdString() + "): " + lost +
+                             " until it can.";
     const std::string text = what + " Check that the folder can be written by this user and that its disk has "
                                     "free space.";
     if (messages)

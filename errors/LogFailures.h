@@ -14,7 +14,7 @@ class UserMessages;
 // log write cannot go to a log in the same folder.
 class LogFailures {
 public:
-    enum class File { DailyLog, ErrorLog };
+    enum class File { DailyLog, ErrorLog, IGateLog };
 
     // Where the reports go; nothing attached: standard error.
     void attach(UserMessages* messages) { this->messages = messages; }
@@ -23,10 +23,10 @@ public:
     void worked(File file) { reported[index(file)].clear(); }
 
 private:
-    static size_t index(File file) { return file == File::DailyLog ? 0 : 1; }
+    static size_t index(File file) { return static_cast<size_t>(file); }
 
     UserMessages* messages = nullptr;
-    std::array<QString, 2> reported; // the cause last reported, per file; empty once a write worked
+    std::array<QString, 3> reported; // the cause last reported, per file; empty once a write worked
 };
 
 // Appends bytes as one record: whole, or not at all (a short write is trimmed

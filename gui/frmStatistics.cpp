@@ -4,6 +4,7 @@
 #include "base/Clock.h"
 #include "gui/Metrics.h"
 #include "stats/ChannelStatistics.h"
+#include "stats/StatsTable.h"
 
 #include <QBarCategoryAxis>
 #include <QBarSet>
@@ -150,6 +151,11 @@ frmStatistics::frmStatistics(const ChannelStatistics& statistics, const Clock& c
     lblLatest = new QLabel(this);
     lblLatest->setObjectName(QStringLiteral("lblLatest"));
     lblLatest->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
+    // The IGate's counts under the charts, once it has counted anything.
+    lblIGate = new QLabel(this);
+    lblIGate->setObjectName(QStringLiteral("lblIGate"));
+    lblIGate->setWordWrap(true);
+    lblIGate->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
     auto* cmdRefresh = new QPushButton(QStringLiteral("&Refresh (F5)"), this);
     cmdRefresh->setObjectName(QStringLiteral("cmdRefresh"));
     connect(cmdRefresh, &QPushButton::clicked, this, &frmStatistics::refresh);
@@ -167,6 +173,7 @@ frmStatistics::frmStatistics(const ChannelStatistics& statistics, const Clock& c
     layout->addWidget(tblDigis, 1, 1);
     layout->addWidget(lblLatest, 2, 0);
     layout->addWidget(cmdRefresh, 2, 1, Qt::AlignRight);
+    layout->addWidget(lblIGate, 3, 0, 1, 2);
     layout->setColumnStretch(0, 3);
     layout->setColumnStretch(1, 1);
     setTabOrder(chtChannel, chtReasons);
@@ -249,6 +256,9 @@ void frmStatistics::refreshChannel(int64_t now)
 void frmStatistics::refreshReasons(int64_t now)
 {
     const Tally day = statistics.total(now, ChannelStatistics::DaySeconds);
+    const std::string igate = igateSummary(day);
+    lblIGate->setText(QString::fromStdString("IGate, last 24 hours: " + igate));
+    lblIGate->setVisible(!igate.empty());
     std::vector<std::pair<std::string, int>> byCount(day.reasons.begin(), day.reasons.end());
     std::ranges::stable_sort(byCount, [](const auto& a, const auto& b) { return a.second > b.second; });
     reasons->clear();

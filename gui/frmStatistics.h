@@ -22,7 +22,7 @@ class Clock;
 // "Statistics": the channel's last 24 hours, from the station's counters: a
 // chart of heard, repeated and not repeated frames per ten minutes with the
 // airtime, a chart of the reasons frames were not repeated, and the top
-// sources and digipeaters. It reads the counters only when it refreshes, once
+// sources and digipeaters, and the IGate's counts. It reads the counters only when it refreshes, once
 // a minute or on F5, so it costs the frames nothing in between.
 class frmStatistics final : public QWidget {
     Q_OBJECT
@@ -67,6 +67,7 @@ private:
     QTableView* tblSources;
     QTableView* tblDigis;
     QLabel* lblLatest;
+    QLabel* lblIGate;
     bool loaded = true;
 };
 

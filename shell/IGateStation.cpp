@@ -223,12 +223,22 @@ void IGateStation::frameHeard(const FrameReport& report)
     const igate::UpVerdict verdict = up.judge({p.From, p.To, p.Via, p.Received});
     if (!verdict.gated()) {
         ++tally.dropped[verdict.why];
+        count(IGateCount::NotUp, verdict.why);
         return;
     }
-    if (link->sendLine(verdict.line))
+    if (link->sendLine(verdict.line)) {
         ++tally.gatedUp;
-    else
+        count(IGateCount::Up);
+    } else {
         ++tally.notUp;
+        count(IGateCount::NotUp, "APRS-IS not reached");
+    }
+}
+
+void IGateStation::count(IGateCount kind, const std::string& why)
+{
+    if (counted)
+        counted(kind, why);
 }
 
 
@@ -250,11 +260,13 @@ void IGateStation::lineFromIs(const std::string& line)
     const igate::DownVerdict verdict = down.judge(*packet, s, clock.utcSeconds());
     if (!verdict.sent()) {
         ++tally.droppedDown[verdict.why];
+        count(IGateCount::NotDown, verdict.why);
         return;
     }
     continueOnFailure(log, [&] {
         rf.SendUIFrame(igateCall(settings), verdict.To, verdict.Via, verdict.Data, settings.DigiTxPort + 1, "U");
         ++tally.gatedDown;
+        count(IGateCount::Down);
     });
 }
 

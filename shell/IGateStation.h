@@ -7,6 +7,7 @@
 #include "igate/DownGate.h"
 #include "igate/UpGate.h"
 #include "shell/SettingsEditing.h"
+#include "stats/ChannelStatistics.h"
 #include "transport/FrameSender.h"
 
 #include <QObject>
@@ -68,7 +69,8 @@ public:
     // DigiWhenIsDown: told true when APRS-IS becomes unreachable, false once it is back;
     // answers whether the station's digipeating changed.
     std::function<bool(bool)> fallback;
-
+    // Each packet counted, for the statistics and their log; why: the reason of a drop.
+    std::function<void(IGateCount, const std::string& why)> counted;
 
     struct Counts {
         long gatedUp = 0;
@@ -88,6 +90,7 @@ private:
     igate::AprsIsLogin loginOf() const;
     void lineFromIs(const std::string& line);
     void reachable(bool up);
+    void count(IGateCount kind, const std::string& why = {});
 
     ErrorLog& log;
     const Clock& clock;

@@ -75,12 +75,16 @@ Station::Station(Context& ctx, SettingsStore& store, UserMessages& messages, Sta
                    QDir(store.folder()).filePath(QStringLiteral("UsedProofs.txt"))),
       aprsBeacon(ctx.tracer, ctx.settings, positionSender), beacons(ctx.tracer, ctx.settings, ctx.clock, beaconSender),
       telemetry(ctx.tracer, ctx.settings, beaconSender, channelStatistics), frameHandler(ctx, engine, digiMessages),
-      dailyLog(ctx),
+      dailyLog(ctx), igateLog(ctx),
       digiFromEditing(ctx.digiFrom), settingsEditing(ctx, store, &fillIn),
       igateStation(ctx.errorLog, ctx.clock, ctx.settings, messages, messageSender, versionText(), timing),
       fillIn(ctx.settings, ctx.errorLog)
 {
     igateStation.fallback = [this](bool on) { return fillIn.set(on); };
+    igateStation.counted = [this](IGateCount kind, const std::string& why) {
+        channelStatistics.igate(kind, why, this->ctx.clock.utcSeconds());
+        igateLog.record(kind, why);
+    };
     tmrTx.setInterval(timing.txIntervalMs);
     tmrUtil.setInterval(timing.utilIntervalMs);
     summaryTimer.setInterval(timing.summaryIntervalMs);

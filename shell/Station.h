@@ -15,6 +15,7 @@
 #include "shell/SettingsEditing.h"
 #include "stats/ChannelStatistics.h"
 #include "stats/CountingSender.h"
+#include "stats/IGateLog.h"
 #include "stats/Telemetry.h"
 
 #include <QObject>
@@ -153,6 +154,7 @@ private:
     TelemetryBeacon telemetry;
     FrameHandler frameHandler;
     DailyLog dailyLog;
+    IGateLog igateLog;
     DigiFromEditing digiFromEditing;
     SettingsEditing settingsEditing;
     IGateStation igateStation;

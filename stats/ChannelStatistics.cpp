@@ -4,6 +4,7 @@
 #include "digipeater/DailyLog.h"
 #include "digipeater/FrameReport.h"
 #include "stats/Airtime.h"
+#include "stats/IGateLog.h"
 
 #include <QDir>
 #include <QFile>
@@ -165,6 +166,12 @@ void Tally::add(const Tally& other)
     sentMs += other.sentMs;
     for (const auto& [reason, n] : other.reasons)
         reasons[reason] += n;
+    gatedUp += other.gatedUp;
+    gatedDown += other.gatedDown;
+    for (const auto& [reason, n] : other.notUp)
+        notUp[reason] += n;
+    for (const auto& [reason, n] : other.notDown)
+        notDown[reason] += n;
 }
 
 std::string reasonOf(const std::string& message)
@@ -243,6 +250,28 @@ void ChannelStatistics::sent(Sent kind, const std::string& From, const std::stri
     countSent(kind, From, To, Via, Data, port, utcSeconds, true);
 }
 
+void ChannelStatistics::igate(IGateCount kind, const std::string& why, int64_t utcSeconds)
+{
+    countIGate(kind, why, utcSeconds, true);
+}
+
+void ChannelStatistics::countIGate(IGateCount kind, const std::string& why, int64_t utcSeconds, bool counted)
+{
+    if (newest != INT64_MIN && bucketStart(utcSeconds) <= newest - KeptSeconds)
+        return;
+    Tally t;
+    switch (kind) {
+    case IGateCount::Up: t.gatedUp = 1; break;
+    case IGateCount::Down: t.gatedDown = 1; break;
+    case IGateCount::NotUp: t.notUp[why] = 1; break;
+    case IGateCount::NotDown: t.notDown[why] = 1; break;
+    }
+    // APRS-IS is no radio port: the IGate's counts have a bucket of their own, port 0.
+    bucketOf(utcSeconds, 0).tally.add(t);
+    if (counted)
+        live.add(t);
+}
+
 void ChannelStatistics::countSent(Sent kind, const std::string& From, const std::string& To, const std::string& Via,
                                   const std::string& Data, int port, int64_t utcSeconds, bool counted)
 {
@@ -279,17 +308,29 @@ void ChannelStatistics::readLog(QIODevice& log, const QDate& date)
     }
 }
 
+void ChannelStatistics::readIGateLog(QIODevice& log, const QDate& date)
+{
+    std::string line;
+    while (nextLine(log, line))
+        if (const std::optional<IGateLogEntry> entry = readIGateLogLine(line))
+            countIGate(entry->kind, entry->why, QDateTime(date, entry->time).toSecsSinceEpoch(), false);
+}
+
 void ChannelStatistics::rebuild(const QString& dataDir, const QDateTime& now)
 {
     kept.clear();
     heardFrom.clear();
     heardThrough.clear();
     newest = bucketStart(now.toSecsSinceEpoch());
+    const QDir folder(dataDir);
     for (const QDate& day : {now.date().addDays(-1), now.date()}) {
-        QFile log(QDir(dataDir).filePath(day.toString(QStringLiteral("ddMMyyyy")) + QStringLiteral(".txt")));
         // A log that cannot be read counts nothing: the counters are a view, not a record.
+        QFile log(folder.filePath(day.toString(QStringLiteral("ddMMyyyy")) + QStringLiteral(".txt")));
         if (log.open(QIODevice::ReadOnly))
             readLog(log, day);
+        QFile igateLog(folder.filePath(igateLogName(day)));
+        if (igateLog.open(QIODevice::ReadOnly))
+            readIGateLog(igateLog, day);
     }
 }
 

@@ -31,10 +31,17 @@ struct Tally {
     double heardMs = 0; // estimated airtime
     double sentMs = 0;
     std::map<std::string, int> reasons; // why frames were not repeated
+    int gatedUp = 0;   // the IGate: frames heard that went up to APRS-IS
+    int gatedDown = 0; // packets from APRS-IS that went on the air
+    std::map<std::string, int> notUp, notDown; // why the others did not
 
     void add(const Tally& other);
     bool operator==(const Tally&) const = default;
 };
+
+// What the IGate did with a packet: a frame heard went up to APRS-IS or not, a
+// packet from APRS-IS went on the air or not.
+enum class IGateCount { Up, NotUp, Down, NotDown };
 
 // The reason a frame was not repeated, as the counters group it: the outcome
 // text, with the calls in it taken out ("Ignored Digi from …").
@@ -115,10 +122,16 @@ public:
     void sent(Sent kind, const std::string& From, const std::string& To, const std::string& Via,
               const std::string& Data, int port, int64_t utcSeconds);
 
-    // Forgets everything, then reads the daily logs of now's day and the day before from the folder.
+    // why: the reason of NotUp and NotDown.
+    void igate(IGateCount kind, const std::string& why, int64_t utcSeconds);
+
+    // Forgets everything, then reads the daily logs and the IGate's logs of now's day and the day
+    // before from the folder.
     void rebuild(const QString& dataDir, const QDateTime& now);
     // One log file's records, dated, read a line at a time: a log of any size costs a line's memory.
     void readLog(QIODevice& log, const QDate& date);
+    // The same, of an IGate log.
+    void readIGateLog(QIODevice& log, const QDate& date);
 
     // The buckets ending with the one now is in, oldest first, every port summed, empty ones too.
     std::vector<Slot> series(int64_t now, int64_t spanSeconds) const;
@@ -141,6 +154,7 @@ private:
         std::string reason;
     };
     void count(const Heard& frame, int64_t utcSeconds, bool counted);
+    void countIGate(IGateCount kind, const std::string& why, int64_t utcSeconds, bool counted);
     void countSent(Sent kind, const std::string& From, const std::string& To, const std::string& Via,
                    const std::string& Data, int port, int64_t utcSeconds, bool counted);
     Bucket& bucketOf(int64_t utcSeconds, int port);

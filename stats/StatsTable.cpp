@@ -61,7 +61,28 @@ std::string statsTable(const ChannelStatistics& statistics, const QDateTime& now
     text += "Total: heard " + std::to_string(all.heard) + ", repeated " + std::to_string(all.repeated);
     for (const auto& [reason, n] : all.reasons)
         text += ", " + reason + " " + std::to_string(n);
-    return text + "\n";
+    text += "\n";
+    if (const std::string igate = igateSummary(all); !igate.empty())
+        text += "IGate: " + igate + "\n";
+    return text;
+}
+
+std::string igateSummary(const Tally& t)
+{
+    if (t.gatedUp == 0 && t.gatedDown == 0 && t.notUp.empty() && t.notDown.empty())
+        return {};
+    std::string text = "gated up " + std::to_string(t.gatedUp) + ", gated down " + std::to_string(t.gatedDown);
+    for (const auto& [name, reasons] : {std::pair{"not up", &t.notUp}, std::pair{"not down", &t.notDown}}) {
+        if (reasons->empty())
+            continue;
+        text += std::string("; ") + name + ":";
+        const char* separator = " ";
+        for (const auto& [reason, n] : *reasons) {
+            text += separator + reason + " " + std::to_string(n);
+            separator = ", ";
+        }
+    }
+    return text;
 }
 
 int64_t tableSpan(int64_t nowUtc)

@@ -155,6 +155,15 @@ private slots:
         QCOMPARE(lines(window).first()->points().last().y(), 2.0);
         QVERIFY(label->text().startsWith(QStringLiteral("Last ten minutes: heard 2, repeated 1, not repeated 1,")));
         QCOMPARE(window.findChild<QChartView*>(QStringLiteral("chtChannel"))->accessibleDescription(), label->text());
+
+        // The IGate's line shows once it has counted anything.
+        auto* igate = window.findChild<QLabel*>(QStringLiteral("lblIGate"));
+        QVERIFY(igate->isHidden());
+        statistics.igate(IGateCount::Up, "", clock.utcSeconds());
+        statistics.igate(IGateCount::NotDown, "over TxLimit", clock.utcSeconds());
+        window.refresh();
+        QVERIFY(igate->isVisible());
+        QCOMPARE(igate->text(), QStringLiteral("IGate, last 24 hours: gated up 1, gated down 0; not down: over TxLimit 1"));
     }
 };
 

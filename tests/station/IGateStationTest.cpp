@@ -36,6 +36,8 @@ protected:
     AprsIsStandIn server;
     RecordingMessages messages;
     RecordingSender rf;
+    using Counted = std::pair<IGateCount, std::string>;
+    std::vector<Counted> counted; // what the statistics are told
 };
 
 TEST_F(IGateAtStation, OffWithoutServers)
@@ -53,6 +55,7 @@ TEST_F(IGateAtStation, GatesWhatPassesAndCountsTheRest)
 {
     settings.IGateServers = " " + server.address() + " ,";
     IGateStation igate(ctx.errorLog, clock, settings, messages, rf, "0.1.0");
+    igate.counted = [this](IGateCount kind, const std::string& why) { counted.emplace_back(kind, why); };
     // Heard before APRS-IS is reached: not kept for later.
     igate.start();
     igate.frameHeard(heard("WIDE2-1", ">early"));
@@ -71,6 +74,13 @@ TEST_F(IGateAtStation, GatesWhatPassesAndCountsTheRest)
     EXPECT_EQ(igate.counts().dropped.at("NOGATE in the path"), 1);
     EXPECT_EQ(igate.counts().dropped.at("left out by RfToIsFilter: -b/QQ1AB excludes QQ1AB"), 1);
     ASSERT_EQ(igate.counts().dropped.size(), 3u);
+    // The statistics are told each one, as the counts have it.
+    ASSERT_EQ(counted.size(), 5u);
+    EXPECT_EQ(counted[0], (Counted{IGateCount::NotUp, "APRS-IS not reached"}));
+    EXPECT_EQ(counted[1], (Counted{IGateCount::Up, ""}));
+    EXPECT_EQ(counted[2], (Counted{IGateCount::NotUp, "NOGATE in the path"}));
+    EXPECT_EQ(counted[3], (Counted{IGateCount::NotUp, "left out by RfToIsFilter: -b/QQ1AB excludes QQ1AB"}));
+    EXPECT_EQ(counted[4].first, IGateCount::NotUp);
     igate.stop();
 }
 
@@ -81,6 +91,7 @@ TEST_F(IGateAtStation, MessagesForStationsHeardHereGoOnTheAir)
     settings.IGateTxPath = "WIDE1-1";
     settings.DigiTxPort = 2;
     IGateStation igate(ctx.errorLog, clock, settings, messages, rf, "0.1.0");
+    igate.counted = [this](IGateCount kind, const std::string& why) { counted.emplace_back(kind, why); };
     igate.start();
     ASSERT_TRUE(pumpUntil([&] { return server.lines.size() >= 1; }));
     igate.frameHeard(heard("WIDE2-1", ">here"));
@@ -91,6 +102,10 @@ TEST_F(IGateAtStation, MessagesForStationsHeardHereGoOnTheAir)
     EXPECT_EQ(rf.frames[0], (SentFrame{"QQ9IG-10", "APZKES", "WIDE1-1", "}QQ2XY>APRS,TCPIP,QQ9IG-10*::QQ1AB    :hi{1", 3, "U"}));
     EXPECT_EQ(igate.counts().gatedDown, 1);
     EXPECT_EQ(igate.counts().droppedDown.at("addressee not heard on RF in the last 30 min"), 1);
+    ASSERT_EQ(counted.size(), 3u); // the frame heard first, gated up or not as the login stands
+    EXPECT_EQ(std::vector(counted.begin() + 1, counted.end()),
+              (std::vector<Counted>{{IGateCount::Down, ""},
+                                    {IGateCount::NotDown, "addressee not heard on RF in the last 30 min"}}));
 }
 
 TEST_F(IGateAtStation, ANewLoginOnOkTakesAFreshConnectionAndNoServerEndsIt)

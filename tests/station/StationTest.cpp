@@ -1096,7 +1096,7 @@ TEST_F(StationTest, HandEditWhileRunningSurvivesTheStop)
     EXPECT_NE(text.find("\nDigiHrdTime 0=5\n"), std::string::npos) << text;
 }
 
-// KeepLogDays: the daily logs older than that many days go at the start and on the first check of each new day.
+// KeepLogDays: the daily logs and the IGate's older than that many days go at the start and on the first check of each new day.
 TEST_F(StationTest, OldDailyLogsArePrunedAtStartAndAtMidnight)
 {
     {
@@ -1116,6 +1116,7 @@ TEST_F(StationTest, OldDailyLogsArePrunedAtStartAndAtMidnight)
         {"32122026.txt", true, true},   // no such day
         {"1812202.txt", true, true},    {"18122026.txt.bak", true, true}, {"18122026.log", true, true},
         {"LogError.Log", true, true},
+        {"19122026-igate.txt", true, false}, {"18122026-igate.txt", false, false}, {"18122026-other.txt", true, true},
     };
     for (const Kept& f : files) {
         QFile file(data.filePath(f.name));

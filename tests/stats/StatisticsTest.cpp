@@ -2,19 +2,24 @@
 #include "stats/Airtime.h"
 #include "stats/ChannelStatistics.h"
 #include "stats/CountingSender.h"
+#include "stats/IGateLog.h"
 #include "stats/StatsTable.h"
 
 #include "digipeater/DailyLog.h"
 #include "digipeater/FrameHandler.h"
 #include "network/DigiMessages.h"
 #include "support/Fakes.h"
+#include "support/FileSizeLimit.h"
+#include "support/RecordingMessages.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <sstream>
 
 using namespace kestrin;
@@ -318,6 +323,95 @@ TEST_F(Statistics, TheTableHasTwentyFourHoursAndATotalsLine)
     EXPECT_EQ(hourSummary(live, clock.now()).substr(0, 58),
               "last hour: heard 9, repeated 4, not repeated 5, beacons 0,");
 }
+
+// The IGate's counts have a log of their own beside the daily log: read back with it, they are
+// what was counted live, and --stats gives them under the totals.
+TEST_F(Statistics, TheIGateCountsAreRebuiltFromTheirLogAsKeptLive)
+{
+    hearAll();
+    IGateLog igateLog(ctx);
+    const struct {
+        int afterSeconds;
+        IGateCount kind;
+        std::string why;
+    } counts[] = {
+        {0, IGateCount::Up, ""},
+        {5, IGateCount::NotUp, "NOGATE in the path"},
+        {5, IGateCount::NotUp, "left out by RfToIsFilter: -b/QQ1AB excludes QQ1AB"},
+        {700, IGateCount::Down, ""}, // the next bucket
+        {0, IGateCount::NotDown, "over TxLimit"},
+        {0, IGateCount::NotUp, "NOGATE in the path"},
+    };
+    for (const auto& c : counts) {
+        clock.advance(c.afterSeconds);
+        live.igate(c.kind, c.why, clock.utcSeconds());
+        igateLog.record(c.kind, c.why);
+    }
+    ChannelStatistics rebuilt(ctx.settings);
+    rebuilt.rebuild(dataDir.path(), clock.now());
+    EXPECT_EQ(rebuilt.buckets(), live.buckets());
+    const std::string table = statsTable(rebuilt, clock.now());
+    EXPECT_TRUE(table.ends_with("Ignored Digi from … 1\nIGate: gated up 1, gated down 1; not up: NOGATE in the path 2, "
+                                "left out by RfToIsFilter: -b/QQ1AB excludes QQ1AB 1; not down: over TxLimit 1\n"))
+        << table;
+
+    // With Log=False nothing is written, as the daily log is not.
+    const QString path = QDir(dataDir.path()).filePath(igateLogName(clock.now().date()));
+    const qint64 size = QFileInfo(path).size();
+    ctx.settings.Log = false;
+    igateLog.record(IGateCount::Up, "");
+    EXPECT_EQ(QFileInfo(path).size(), size);
+
+    // A write that fails is told, with what to do, and the station goes on.
+    ctx.settings.Log = true;
+    test::RecordingMessages told;
+    ctx.logFailures.attach(&told);
+    {
+        test::FileSizeLimit limit(static_cast<rlim_t>(size));
+        igateLog.record(IGateCount::Up, "");
+    }
+    EXPECT_EQ(QFileInfo(path).size(), size);
+    ASSERT_EQ(told.shown.size(), 1u);
+    EXPECT_EQ(told.shown[0].text, "The IGate log " + path.toStdString() +
+                                      " cannot be written (File too large): the IGate's counts are not logged until "
+                                      "it can. Check that the folder can be written by this user and that its disk "
+                                      "has free space.");
+}
+
+struct IGateLogLineCase {
+    const char* line;
+    std::optional<IGateCount> kind; // none: not a line of the log
+    const char* why = "";
+};
+
+class IGateLogLine : public ::testing::TestWithParam<IGateLogLineCase> {};
+
+TEST_P(IGateLogLine, IsReadBackOrPassedOver)
+{
+    const IGateLogLineCase& c = GetParam();
+    const std::optional<IGateLogEntry> entry = readIGateLogLine(c.line);
+    ASSERT_EQ(entry.has_value(), c.kind.has_value());
+    if (!entry)
+        return;
+    EXPECT_EQ(entry->time, QTime(12, 0, 5));
+    EXPECT_EQ(entry->kind, *c.kind);
+    EXPECT_EQ(entry->why, c.why);
+    // Written again, it is the same line.
+    EXPECT_EQ(igateLogLine(entry->time, entry->kind, entry->why), std::string(c.line) + "\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, IGateLogLine,
+    ::testing::Values(IGateLogLineCase{"12:00:05 up", IGateCount::Up},
+                      IGateLogLineCase{"12:00:05 down", IGateCount::Down},
+                      IGateLogLineCase{"12:00:05 not up NOGATE in the path", IGateCount::NotUp, "NOGATE in the path"},
+                      IGateLogLineCase{"12:00:05 not down over TxLimit", IGateCount::NotDown, "over TxLimit"},
+                      IGateLogLineCase{"12:00:05 not up", std::nullopt},   // a drop without its reason
+                      IGateLogLineCase{"12:00:05 upward", std::nullopt},
+                      IGateLogLineCase{"12:00:05 up ", std::nullopt},
+                      IGateLogLineCase{"24:00:05 up", std::nullopt},
+                      IGateLogLineCase{"12:00:05up", std::nullopt},
+                      IGateLogLineCase{"", std::nullopt}));
 
 // QQ1AB>APRS with 130 bytes of text: 14 address bytes, control, PID, the text and the check
 // sequence are 148 bytes, none stuffed, and two flags: 1200 bits, 1 s at 1200 bit/s.
