@@ -84,7 +84,7 @@ std::vector<std::string> pruneDailyLogs(const QString& dataDir, const QDate& tod
 
 void DailyLog::record(const FrameReport& report)
 {
-    if (ctx.settings.Log && !report.heldRepeat)
+    if (ctx.settings.Log && !report.isHeldRepeat())
         ctx.tracer.passOver([&] { append(report); });
 }
 

@@ -207,7 +207,7 @@ int runExplain(const QString& file, const QString& storeFolder, std::ostream& ou
     FrameHandler handler(ctx, recorder, messages);
     UpJudge igate(ctx.settings);
     // The longest hold: a copy the dry run finds within it may come after the repeat on air.
-    handler.held.jitterMs = [] { return HeldRepeats::MaxJitterMs; };
+    handler.setHeldJitter([] { return HeldRepeats::MaxJitterMs; });
 
     for (const ExplainFrame& frame : input.frames) {
         if (frame.time)

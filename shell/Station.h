@@ -108,7 +108,7 @@ public:
     const QTimer& heldTimerForTests() const { return heldTimer; }
     AgwConnection& connectionForTests() { return dynamic_cast<AgwConnection&>(*engine.chosen()); }
     Transport* furtherLinkForTests(int link) { return engine.further(link); }
-    HeldRepeats& heldForTests() { return frameHandler.held; }
+    FrameHandler& frameHandlerForTests() { return frameHandler; }
 
 signals:
     void connectItemChanged(bool enabled, const QString& caption);

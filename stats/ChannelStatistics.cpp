@@ -229,7 +229,7 @@ void ChannelStatistics::record(const FrameReport& report, int64_t utcSeconds)
 {
     // A held repeat was counted as repeated when it was heard, as its log record counts it;
     // a command sent was counted as it left, by the sender.
-    if (report.heldRepeat || report.commandSent)
+    if (report.isHeldRepeat() || report.isCommandSent())
         return;
     const Packet& p = report.packet;
     count({p.From, p.To, p.Via, p.Data, p.TxVia, report.port, report.repeated,

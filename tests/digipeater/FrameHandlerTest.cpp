@@ -412,7 +412,7 @@ protected:
     {
         ctx.settings.ViscousDelay = 5;
         ctx.settings.Log = true;
-        handler.held.jitterMs = [] { return 1500; };
+        handler.setHeldJitter([] { return 1500; });
         enableDigi("QQ4GH");
     }
     void after(int ms)
@@ -439,7 +439,7 @@ TEST_F(Viscous, HeldRepeatLeavesWhenTheTimeIsUp)
     EXPECT_EQ(view.out[2], "12:00:06 STNA>APRS,WIDE2-1");
     EXPECT_EQ(view.out[3], "12:00:06 hello");
     ASSERT_EQ(view.reports.size(), 2u);
-    EXPECT_TRUE(view.reports[1].heldRepeat); // the daily log and the heard list's window pass it by
+    EXPECT_TRUE(view.reports[1].isHeldRepeat()); // the daily log and the heard list's window pass it by
     EXPECT_FALSE(view.reports[1].heardChanged);
     EXPECT_EQ(ctx.repeater.heard().entries().size(), 1u);
     const std::string log = logFile("21122026.txt");
@@ -614,7 +614,7 @@ TEST_P(RemoteCommandRows, SentAndObeyedAreShownAndLogged)
                                                 "12:00:00 " + GetParam().data}));
     EXPECT_EQ(view.out, (std::deque<std::string>{"12:00:00 " + GetParam().sentRow, "",
                                                  "12:00:00 " + GetParam().obeyedRow, ""}));
-    EXPECT_EQ(view.count(&FrameReport::commandSent), 1);
+    EXPECT_EQ(view.count(&FrameReport::isCommandSent), 1);
     EXPECT_EQ(view.count(&FrameReport::heardChanged), 0);
     const std::string log = logFile("21122026.txt");
     EXPECT_NE(log.find(GetParam().sentRow), std::string::npos);

@@ -2,6 +2,7 @@
 #include "support/FakeEngine.h"
 #include "support/Fakes.h"
 #include "support/FileSizeLimit.h"
+#include "support/FrameHandlerProbe.h"
 
 #include "ax25/Ax25.h"
 #include "config/SettingsStore.h"
@@ -893,7 +894,7 @@ TEST_F(StationTest, HeldRepeatTimerRunsOnlyWhileARepeatIsHeld)
 {
     make().start();
     ASSERT_TRUE(setUpSent(1));
-    HeldRepeats& held = station->heldForTests();
+    HeldRepeats& held = FrameHandlerProbe::held(station->frameHandlerForTests());
     held.jitterMs = [] { return 0; };
     const QTimer& timer = station->heldTimerForTests();
     EXPECT_FALSE(timer.isActive());
@@ -919,7 +920,7 @@ TEST_F(StationTest, StopWithRepeatsHeldTellsThemNotSent)
     make(timing).start();
     ASSERT_TRUE(setUpSent(1));
     for (const char* data : {"first", "second"})
-        station->heldForTests().hold({data, "QQ2CD", "APRS", "WIDE2-1", data, 1, 0}, 1);
+        FrameHandlerProbe::held(station->frameHandlerForTests()).hold({data, "QQ2CD", "APRS", "WIDE2-1", data, 1, 0}, 1);
     station->Unload();
     ASSERT_TRUE(pumpUntil([&] { return !unloads.empty(); }));
 
@@ -927,7 +928,7 @@ TEST_F(StationTest, StopWithRepeatsHeldTellsThemNotSent)
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].text, report);
     EXPECT_NE(errorLogText().find(report), std::string::npos);
-    EXPECT_TRUE(station->heldForTests().empty());
+    EXPECT_TRUE(FrameHandlerProbe::held(station->frameHandlerForTests()).empty());
     ASSERT_TRUE(engineSawClose());
     EXPECT_EQ(engine.kinds(1), "GRKKXkx"); // nothing but the unregister after the set-up
 }

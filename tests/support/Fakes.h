@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -35,9 +36,12 @@ public:
             panels[2] = report.panel;
     }
     void setPanel(int panel, const std::string& text) { panels[panel] = text; }
-    int count(bool FrameReport::*flag) const
+    // flag: a bool member or a predicate of FrameReport.
+    template <typename Flag>
+    int count(Flag flag) const
     {
-        return static_cast<int>(std::count_if(reports.begin(), reports.end(), [flag](const FrameReport& r) { return r.*flag; }));
+        return static_cast<int>(
+            std::count_if(reports.begin(), reports.end(), [flag](const FrameReport& r) { return std::invoke(flag, r); }));
     }
 
 private:
