@@ -81,36 +81,62 @@ void FrameHandler::AGWDecodedPacket(const std::string& From, const std::string& 
         ctx.repeater.decide(packet, {Port, ax25::isAprs(FrameType, PID), ctx.portEnabled, ctx.rules,
                                      ctx.stationPositions, admitted, heldCopyDropped});
         report.repeated = packet.Message.empty();
-        const bool hold = report.repeated && s.ViscousDelay > 0;
-        if (hold) {
-            held.hold({From + To + Data, packet.From, packet.To, packet.TxVia, packet.Received, Port, 0}, s.ViscousDelay);
-            ctx.decisions.step([&] { return "ViscousDelay=" + std::to_string(s.ViscousDelay) + ": the repeat is held"; });
+        const bool hold = repeat(packet, packet.TxVia, Port, report.repeated);
+        report.further.clear();
+        for (const RouteOutcome& outcome : ctx.repeater.further()) {
+            FrameReport::Routed& routed = report.further.emplace_back();
+            routed.port = outcome.to;
+            routed.repeated = outcome.repeated();
+            routed.Message = outcome.Message;
+            routed.TxVia = outcome.TxVia;
+            const bool routedHold = repeat(packet, outcome.TxVia, outcome.to, routed.repeated);
+            stamp(routed.in1, routeRow(outcome.key, outcome.from, outcome.to));
+            writeOutcome(routed.out1, routed.out2, packet, outcome.Message, outcome.TxVia, routedHold);
         }
-        // The info goes back on the air as heard: Filter's cleaned text is for the lists and logs.
-        // A send on a closed connection is reported; the frame is still recorded and reported.
-        if (report.repeated && !hold)
-            ctx.tracer.passOver([&] {
-                sender.SendUIFrame(packet.From, packet.To, packet.TxVia, packet.Received, Port, "U");
-            });
 
         stamp(report.in1, packet.Summary);
         stamp(report.in2, packet.Data);
-        if (report.repeated) {
-            stamp(report.out1, hold ? "Held " + std::to_string(s.ViscousDelay) + " s " + packet.From : packet.From);
-            report.out1.append(">").append(packet.To).append(",").append(packet.TxVia);
-            stamp(report.out2, packet.Data);
-        } else {
-            stamp(report.out1, packet.Message);
-            report.out2.clear();
-            if (packet.Message.starts_with(IgnoredDigiFrom))
-                noticeRefusal(packet.Message.substr(IgnoredDigiFrom.size()));
-        }
+        writeOutcome(report.out1, report.out2, packet, packet.Message, packet.TxVia, hold);
+        if (!report.repeated && packet.Message.starts_with(IgnoredDigiFrom))
+            noticeRefusal(packet.Message.substr(IgnoredDigiFrom.size()));
 
         key.assign(packet.From).append(packet.To).append(packet.Data);
         ctx.repeater.UpdateHeardList(packet, packet.From, key);
         report.heardChanged = true;
         emit reported(report);
     });
+}
+
+bool FrameHandler::repeat(const Packet& packet, const std::string& txVia, int port, bool repeated)
+{
+    if (!repeated)
+        return false;
+    const int delay = ctx.settings.ViscousDelay;
+    if (delay > 0) {
+        held.hold({packet.From + packet.To + packet.Received, packet.From, packet.To, txVia, packet.Received, port, 0},
+                  delay);
+        ctx.decisions.step([&] { return "ViscousDelay=" + std::to_string(delay) + ": the repeat is held"; });
+        return true;
+    }
+    // The info goes back on the air as heard: Filter's cleaned text is for the lists and logs.
+    // A send on a closed connection is reported; the frame is still recorded and reported.
+    ctx.tracer.passOver([&] { sender.SendUIFrame(packet.From, packet.To, txVia, packet.Received, port, "U"); });
+    return false;
+}
+
+void FrameHandler::writeOutcome(std::string& out1, std::string& out2, const Packet& packet, const std::string& message,
+                                const std::string& txVia, bool held)
+{
+    if (!message.empty()) {
+        out1.assign(time).append(message);
+        out2.clear();
+        return;
+    }
+    out1.assign(time);
+    if (held)
+        out1.append("Held ").append(std::to_string(ctx.settings.ViscousDelay)).append(" s ");
+    out1.append(packet.From).append(">").append(packet.To).append(",").append(txVia);
+    out2.assign(time).append(packet.Data);
 }
 
 const std::string& FrameHandler::timeOfDay()

@@ -62,6 +62,11 @@ private:
     friend class test::FrameHandlerProbe; // the handler's tests hold and drop repeats themselves
 
     const std::string& timeOfDay(); // "HH:mm:ss " of the clock's reading, for the rows
+    // Sends a repeat on the port, or holds it for ViscousDelay: true when held.
+    bool repeat(const Packet& packet, const std::string& txVia, int port, bool repeated);
+    // The outcome rows of lstOut: the repeat and its info, or the reason and an empty row.
+    void writeOutcome(std::string& out1, std::string& out2, const Packet& packet, const std::string& message,
+                      const std::string& txVia, bool held);
     // The notice of a digi-from refusal, for the first refusal of each digipeater.
     void noticeRefusal(const std::string& call);
 

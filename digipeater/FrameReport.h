@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kestrin {
 
@@ -53,7 +54,23 @@ struct FrameReport {
     std::string notice;
     bool heardChanged = false;    // the frame was recorded in the heard list
     bool digiFromChanged = false; // the digi-from table changed as the Digi Stations window shows it
+
+    // A route's outcome on another port than the one heard on: a row pair of its own after the
+    // frame's, whose first row names the route on the heard side, "12:00:00 Route 1=1>2".
+    struct Routed {
+        int port = 0; // transmitted on
+        bool repeated = false;
+        std::string Message, TxVia; // as the frame's own
+        std::string in1, out1, out2;
+    };
+    std::vector<Routed> further; // in the order of the route keys
 };
+
+// The heard side's first row of a route's outcome, after its time stamp: "Route 1=1>2".
+inline std::string routeRow(int key, int from, int to)
+{
+    return "Route " + std::to_string(key) + "=" + std::to_string(from) + ">" + std::to_string(to);
+}
 
 // The outcome row of a remote command this station sent, "Digi Command - Digi Off sent to QQ0DG-1",
 // and its test: a daily log reader tells it from the frames heard by it.

@@ -22,9 +22,10 @@ bool portEnabled(const PortEnabled& enabled, int port)
 bool Repeater::decide(Packet& packet, const DecisionInputs& in)
 {
     const DigiSettings& s = settings;
+    furtherOutcomes.clear();
     if (!s.Enabled)
         packet.Message = "Ignored - Digi Off";
-    else if (packet.From == s.Callsign)
+    else if (packet.From == callsignOf(s, in.port))
         packet.Message = "Ignored - My Station";
     else if (!portEnabled(in.portEnabled, in.port))
         packet.Message = "Ignored - Wrong Port";
@@ -45,27 +46,106 @@ bool Repeater::decide(Packet& packet, const DecisionInputs& in)
         else if (!s.Filter.empty() && !passesFilter(packet, in.positions))
             packet.Message = "Ignored - Filter";
         else
-            Digi(packet, in.port);
+            decideRoutes(packet, in.port, in.positions);
     }
     return packet.Message.empty();
 }
 
-bool Repeater::passesFilter(const Packet& packet, StationPositions& positions)
+void Repeater::readRoutes()
+{
+    if (routeKeys == settings.Routes)
+        return;
+    routeKeys = settings.Routes;
+    routes.clear();
+    for (Route& route : routesOf(settings))
+        routes.push_back({std::move(route), {}});
+}
+
+void Repeater::decideRoutes(Packet& packet, int port, StationPositions& positions)
+{
+    readRoutes();
+    if (routes.empty()) {
+        Digi(packet, port);
+        return;
+    }
+    bool toItself = false;
+    for (RouteState& route : routes) {
+        if (route.route.from != port)
+            continue;
+        if (route.route.to == port) {
+            toItself = true;
+            decideRoute(packet, route, positions);
+            continue;
+        }
+        routed = packet;
+        decideRoute(routed, route, positions);
+        furtherOutcomes.push_back({route.route.key, port, route.route.to, routed.Message, routed.TxVia});
+    }
+    if (!toItself) {
+        decisions.step([&] { return "no route repeats port " + std::to_string(port) + " to itself"; });
+        packet.Message = "Ignored - No Route";
+    }
+    const qint64 now = clock.utcSeconds();
+    const std::string from = trimBlanks(packet.From);
+    const std::string key = packet.From + packet.To + packet.Data;
+    for (const RouteState& route : routes)
+        if (route.route.from == port)
+            heardFor[route.route.to].record(from, key, packet.Via, packet.Data, now, settings.Dupe);
+}
+
+void Repeater::decideRoute(Packet& packet, RouteState& state, StationPositions& positions)
+{
+    const Route& route = state.route;
+    decisions.step([&] {
+        return "Route " + std::to_string(route.key) + "=" + std::to_string(route.from) + ">" + std::to_string(route.to)
+             + (route.filter.empty() ? "" : " " + route.filter);
+    });
+    packet.Message.clear();
+    packet.TxVia.clear();
+    const PortNames names = routeNames(settings, route.from, route.to);
+    if (route.to != route.from && packet.From == names.Callsign) {
+        packet.Message = "Ignored - My Station";
+        return;
+    }
+    if (!route.filter.empty()
+        && !state.filter.passes(route.filter, packet, placesOf(positions), positions, decisions,
+                                "Route " + std::to_string(route.key) + " filter")) {
+        packet.Message = "Ignored - Filter";
+        return;
+    }
+    // A source's repeats are counted on each route by itself.
+    rateBucket.assign(packet.From);
+    if (route.to != route.from)
+        rateBucket.append(">").append(std::to_string(route.to));
+    digiFor(packet, {route.from, route.to, names, heardFor[route.to], rateBucket});
+}
+
+FilterPlaces Repeater::placesOf(StationPositions& positions) const
 {
     std::optional<AprsPosition> own;
     if (!settings.Latitude.empty() && !settings.Longitude.empty())
         own = AprsPosition{sConvertPos(settings.Latitude), sConvertPos(settings.Longitude)};
-    return filter.passes(settings.Filter, packet, {own, &positions}, positions, decisions);
+    return {own, &positions};
+}
+
+bool Repeater::passesFilter(const Packet& packet, StationPositions& positions)
+{
+    return filter.passes(settings.Filter, packet, placesOf(positions), positions, decisions);
 }
 
 bool Repeater::bCheckDup(Packet& packet)
 {
+    return duplicateIn(packet, heardList);
+}
+
+bool Repeater::duplicateIn(Packet& packet, const HeardList& heard)
+{
     return tracer.run("bCheckDup", false, [&] {
         packet.Message.clear();
-        if (heardList.isEmpty())
+        if (heard.isEmpty())
             return false;
         const qint64 now = clock.utcSeconds();
-        const HeardEntry* entry = heardList.heardWithin(packet, now, settings.Dupe);
+        const HeardEntry* entry = heard.heardWithin(packet, now, settings.Dupe);
         if (!entry)
             return false;
         packet.Message = "Dup Failed";

@@ -225,6 +225,23 @@ void ChannelStatistics::count(const Heard& frame, int64_t utcSeconds, bool count
         live.add(t);
 }
 
+void ChannelStatistics::countRouted(const Heard& frame, int64_t utcSeconds, bool counted)
+{
+    if (newest != INT64_MIN && bucketStart(utcSeconds) <= newest - KeptSeconds)
+        return;
+    Tally t;
+    if (frame.repeated) {
+        t.repeated = 1;
+        t.sentMs = airtimeMs(frame.From, frame.To, frame.TxVia, frame.Data, baudOf(frame.port));
+    } else {
+        t.notRepeated = 1;
+        t.reasons[frame.reason] = 1;
+    }
+    bucketOf(utcSeconds, frame.port).tally.add(t);
+    if (counted)
+        live.add(t);
+}
+
 void ChannelStatistics::record(const FrameReport& report, int64_t utcSeconds)
 {
     // A held repeat was counted as repeated when it was heard, as its log record counts it;
@@ -235,6 +252,10 @@ void ChannelStatistics::record(const FrameReport& report, int64_t utcSeconds)
     count({p.From, p.To, p.Via, p.Data, p.TxVia, report.port, report.repeated,
            report.repeated ? std::string() : reasonOf(p.Message)},
           utcSeconds, true);
+    for (const FrameReport::Routed& r : report.further)
+        countRouted({p.From, p.To, p.Via, p.Data, r.TxVia, r.port, r.repeated,
+                     r.repeated ? std::string() : reasonOf(r.Message)},
+                    utcSeconds, true);
 }
 
 void ChannelStatistics::sent(Sent kind, const std::string& From, const std::string& To, const std::string& Via,
@@ -258,10 +279,25 @@ void ChannelStatistics::readLog(QIODevice& log, const QDate& date)
 {
     std::string first, second;
     bool paired = false; // first holds a line that may begin a record
+    std::optional<DailyLogRecord> heard; // the last frame record, which a route's outcome rows follow
     while (nextLine(log, second)) {
-        const std::optional<DailyLogRecord> record =
+        if (paired && heard) {
+            if (const std::optional<DailyLogRoute> route = readDailyLogRoute(first, second)) {
+                const bool repeated = !route->out2.empty();
+                const QDateTime when(date, QTime::fromString(QString::fromStdString(heard->time), QStringLiteral("HH:mm:ss")));
+                countRouted({heard->From, heard->To, heard->Via, heard->Data,
+                             repeated ? repeatPath(route->out1) : std::string(), route->to, repeated,
+                             repeated ? std::string() : reasonOf(route->out1)},
+                            when.toSecsSinceEpoch(), false);
+                paired = false;
+                continue;
+            }
+        }
+        std::optional<DailyLogRecord> record =
             paired ? readDailyLogRecord(first, second) : std::optional<DailyLogRecord>();
         paired = !record;
+        if (record)
+            heard = record;
         if (!record) {
             first.swap(second);
             continue;

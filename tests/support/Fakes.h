@@ -32,6 +32,10 @@ public:
         reports.push_back(report);
         in.insert(in.end(), {report.in1, report.in2});
         out.insert(out.end(), {report.out1, report.out2});
+        for (const FrameReport::Routed& routed : report.further) {
+            in.insert(in.end(), {routed.in1, ""});
+            out.insert(out.end(), {routed.out1, routed.out2});
+        }
         if (!report.panel.empty())
             panels[2] = report.panel;
     }
