@@ -23,9 +23,13 @@ std::variant<Route, std::string> parseRoute(int key, std::string_view text);
 
 // The Route keys set, in key order; those that cannot be read are left out.
 std::vector<Route> routesOf(const DigiSettings& s);
-// Why the Route keys set cannot all be used, one text a key: "Route 1=1>x: ..."; empty when they can.
-// A second route of the same two ports is refused: a frame would go out twice.
-std::vector<std::string> routeProblems(const DigiSettings& s);
+// Why a Route key set cannot be used. A second route of the same two ports is refused: a frame
+// would go out twice.
+struct RouteProblem {
+    std::string route; // "Route 1=1>x"
+    std::string reason;
+};
+std::vector<RouteProblem> routeProblems(const DigiSettings& s);
 
 // The station's names on a port: "Callsign n" and "SubAlias n" where set, its own otherwise.
 const std::string& callsignOf(const DigiSettings& s, int port);
