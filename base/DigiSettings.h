@@ -105,6 +105,19 @@ struct DigiSettings {
     std::array<int32_t, TableSize> PortBaud{};
 };
 
+// The station's names on a port (1-based, as "Port=n" numbers it): "Callsign n" and "SubAlias n"
+// where set, its own otherwise.
+inline const std::string& callsignOf(const DigiSettings& s, int port)
+{
+    const bool own = port >= 1 && port <= TableSize && !s.PortCallsign[static_cast<size_t>(port)].empty();
+    return own ? s.PortCallsign[static_cast<size_t>(port)] : s.Callsign;
+}
+inline const std::string& subAliasOf(const DigiSettings& s, int port)
+{
+    const bool own = port >= 1 && port <= TableSize && !s.PortSubAlias[static_cast<size_t>(port)].empty();
+    return own ? s.PortSubAlias[static_cast<size_t>(port)] : s.SubAlias;
+}
+
 using RuleTable = std::array<std::string, TableSize>;
 using PortEnabled = std::array<bool, TableSize>;
 using PortDescriptions = std::array<std::string, TableSize>;

@@ -53,12 +53,12 @@ void FrameHandler::AGWDecodedPacket(const std::string& From, const std::string& 
         report.notice.clear();
         Filter(ctx.tracer, packet);
 
-        report.command = To == s.SubAlias || Data.starts_with("{{");
+        report.command = To == subAliasOf(s, Port) || Data.starts_with("{{");
         if (report.command) {
             report.panel = {};
             stamp(report.in1, packet.Summary);
             stamp(report.in2, packet.Data);
-            report.digiFromChanged = messages.ActionCommands(packet, From, To, Data);
+            report.digiFromChanged = messages.ActionCommands(packet, From, To, Data, Port);
             stamp(report.out1, packet.Message);
             report.out2.clear();
             emit reported(report);

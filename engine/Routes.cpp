@@ -99,16 +99,4 @@ std::vector<RouteProblem> routeProblems(const DigiSettings& s)
     return problems;
 }
 
-const std::string& callsignOf(const DigiSettings& s, int port)
-{
-    const bool own = port >= 1 && port <= TableSize && !s.PortCallsign[static_cast<size_t>(port)].empty();
-    return own ? s.PortCallsign[static_cast<size_t>(port)] : s.Callsign;
-}
-
-const std::string& subAliasOf(const DigiSettings& s, int port)
-{
-    const bool own = port >= 1 && port <= TableSize && !s.PortSubAlias[static_cast<size_t>(port)].empty();
-    return own ? s.PortSubAlias[static_cast<size_t>(port)] : s.SubAlias;
-}
-
 } // namespace kestrin

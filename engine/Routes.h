@@ -31,10 +31,6 @@ struct RouteProblem {
 };
 std::vector<RouteProblem> routeProblems(const DigiSettings& s);
 
-// The station's names on a port: "Callsign n" and "SubAlias n" where set, its own otherwise.
-const std::string& callsignOf(const DigiSettings& s, int port);
-const std::string& subAliasOf(const DigiSettings& s, int port);
-
 // The names a decision for a route answers to: the transmitting port's, and the
 // receiving port's, which the transmitting port's take the place of in the path.
 struct PortNames {

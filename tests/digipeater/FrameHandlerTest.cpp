@@ -335,6 +335,24 @@ INSTANTIATE_TEST_SUITE_P(
                   [](Context& c) { c.settings.DirectOnly = true; }}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A remote command is for the SubAlias of the port it was heard on.
+TEST_F(FrameHandlerTest, RemoteCommandsAnswerToThePortsOwnName)
+{
+    secondPortNames(ctx);
+    ctx.portEnabled[1] = true;
+    const struct {
+        int port;
+        std::string to;
+        bool obeyed;
+    } cases[] = {{2, "MYDIGI2", true}, {1, "MYDIGI2", false}, {2, "MYDIGI", false}, {1, "MYDIGI", true}};
+    for (const auto& c : cases) {
+        ctx.settings.Enabled = true;
+        hear({.From = "QQ7OP", .To = c.to, .Via = "", .Data = "{{CDIGI OFF", .Port = c.port});
+        EXPECT_EQ(ctx.settings.Enabled, !c.obeyed) << c.to << " on port " << c.port;
+        EXPECT_TRUE(view.reports.back().command);
+    }
+}
+
 // A frame taken by two routes: one record of the frame, one of each route's outcome.
 TEST_F(FrameHandlerTest, RoutedOutcomesAreLoggedAfterTheirFrame)
 {
