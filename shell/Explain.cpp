@@ -231,8 +231,17 @@ int runExplain(const QString& file, const QString& storeFolder, std::ostream& ou
             out << "  " << printable(handler.packet().Message) << '\n';
         else if (recorder.sent.empty() && ctx.settings.ViscousDelay > 0)
             out << "  held " << ctx.settings.ViscousDelay << " s: " << printable(handler.packet().TxVia) << '\n';
-        else if (recorder.sent.empty())
+        else if (recorder.sent.empty() && ctx.repeater.further().empty())
             out << "  nothing sent, nothing shown\n";
+        for (const RouteOutcome& routed : ctx.repeater.further()) {
+            out << "  " << routeRow(routed.key, routed.from, routed.to) << ": ";
+            if (!routed.repeated())
+                out << printable(routed.Message) << '\n';
+            else if (ctx.settings.ViscousDelay > 0)
+                out << "held " << ctx.settings.ViscousDelay << " s: " << printable(routed.TxVia) << '\n';
+            else
+                out << "sent on port " << routed.to << '\n';
+        }
         for (const std::string& step : recorder.steps)
             out << "    - " << printable(step) << '\n';
         if (!ctx.settings.IGateServers.empty()) {
