@@ -74,24 +74,24 @@ std::vector<Route> routesOf(const DigiSettings& s)
     return routes;
 }
 
-std::vector<RouteProblem> routeProblems(const DigiSettings& s)
+std::vector<RouteProblem> routeProblems(const std::array<std::string, MaxRoutes>& routes)
 {
     std::vector<RouteProblem> problems;
     std::vector<Route> taken;
     for (int k = 0; k < MaxRoutes; ++k) {
-        const std::string& text = s.Routes[static_cast<size_t>(k)];
+        const std::string& text = routes[static_cast<size_t>(k)];
         if (text.empty())
             continue;
         std::string named = "Route " + std::to_string(k) + "=" + text;
         const auto parsed = parseRoute(k, text);
         if (const auto* reason = std::get_if<std::string>(&parsed)) {
-            problems.push_back({std::move(named), *reason});
+            problems.push_back({k, std::move(named), *reason});
             continue;
         }
         const Route& route = std::get<Route>(parsed);
         const auto same = std::ranges::find_if(taken, [&](const Route& r) { return r.from == route.from && r.to == route.to; });
         if (same != taken.end())
-            problems.push_back({std::move(named), "Route " + std::to_string(same->key) +
+            problems.push_back({k, std::move(named), "Route " + std::to_string(same->key) +
                                                       " has the same ports already, and a frame would go out twice"});
         else
             taken.push_back(route);

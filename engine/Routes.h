@@ -26,10 +26,11 @@ std::vector<Route> routesOf(const DigiSettings& s);
 // Why a Route key set cannot be used. A second route of the same two ports is refused: a frame
 // would go out twice.
 struct RouteProblem {
+    int key = 0;
     std::string route; // "Route 1=1>x"
     std::string reason;
 };
-std::vector<RouteProblem> routeProblems(const DigiSettings& s);
+std::vector<RouteProblem> routeProblems(const std::array<std::string, MaxRoutes>& routes);
 
 // The names a decision for a route answers to: the transmitting port's, and the
 // receiving port's, which the transmitting port's take the place of in the path.

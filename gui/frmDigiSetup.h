@@ -21,6 +21,7 @@ namespace kestrin {
 
 class ErrorLog;
 class IGateTab;
+class RoutesBox;
 class SettingsEditing;
 class SettingsStore;
 class UserMessages;
@@ -75,6 +76,7 @@ private:
 
     QTabWidget* tbsOptions = nullptr;
     IGateTab* igateTab = nullptr;
+    RoutesBox* routesBox = nullptr;
     QCheckBox* chkEnableDigi = nullptr;
     QLineEdit* txtCallsign = nullptr;
     QCheckBox* chkLog = nullptr;

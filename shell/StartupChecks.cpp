@@ -80,7 +80,7 @@ std::vector<std::string> routeRefusals(const DigiSettings& s, const SettingsStor
                                    ? std::string(". To correct it: ") + SetupDigi + "Rules: Routes."
                                    : ". Correct it, or remove the line, then start Kestrin again.";
     std::vector<std::string> refused;
-    for (const RouteProblem& problem : routeProblems(s))
+    for (const RouteProblem& problem : routeProblems(s.Routes))
         refused.push_back(problem.route + inDigiOf(store) + " cannot be used: " + problem.reason + remedy);
     if (const auto unfit = unfitPortName(s))
         refused.push_back(unfit->key + inDigiOf(store) + " holds " + unfit->call + ", which does not fit an AX.25 "
