@@ -61,7 +61,8 @@ std::optional<DailyLogRecord> readDailyLogRecord(const std::string& first, const
 
 std::optional<DailyLogRoute> readDailyLogRoute(const std::string& first, const std::string& second)
 {
-    static const std::regex LogRoute("(([01][0-9]|2[0-3]):[0-5][0-9]:[0-5][0-9]) Route [0-9]{1,2}=[0-9]{1,3}>([0-9]{1,3})");
+    static const std::regex LogRoute(
+        "(([01][0-9]|2[0-3]):[0-5][0-9]:[0-5][0-9]) Route [0-9]{1,2}=[0-9]{1,3}>([0-9]{1,3})");
     std::smatch route;
     const std::string in1 = cellAt(first, 0);
     if (!std::regex_match(in1, route, LogRoute) || !cellAt(second, 0).empty())

@@ -71,7 +71,8 @@ void FrameHandler::AGWDecodedPacket(const std::string& From, const std::string& 
         // Each reads the frame as heard from the report, so that it fits in the function's own room.
         const auto admitted = [this] {
             const Packet& p = report.packet;
-            report.digiFromChanged = UpdateDigiFrom(ctx.tracer, ctx.digiFrom, ctx.settings, ctx.clock, p.Via, p.Received);
+            report.digiFromChanged =
+                UpdateDigiFrom(ctx.tracer, ctx.digiFrom, ctx.settings, ctx.clock, p.Via, p.Received);
             UpdatePos(ctx.tracer, ctx.digiFrom, ctx.clock, p.From, p.Received);
         };
         const auto heldCopyDropped = [this] {

@@ -56,7 +56,7 @@ struct FrameReport {
     bool digiFromChanged = false; // the digi-from table changed as the Digi Stations window shows it
 
     // A route's outcome on another port than the one heard on: a row pair of its own after the
-    // frame's, whose first row names the route on the heard side, "12:00:00 Route 1=1>2".
+    // frame's, whose first row names the route on the heard side, "12:00:00 Route 1=1>2" (routeRow).
     struct Routed {
         int port = 0; // transmitted on
         bool repeated = false;
@@ -66,11 +66,6 @@ struct FrameReport {
     std::vector<Routed> further; // in the order of the route keys
 };
 
-// The heard side's first row of a route's outcome, after its time stamp: "Route 1=1>2".
-inline std::string routeRow(int key, int from, int to)
-{
-    return "Route " + std::to_string(key) + "=" + std::to_string(from) + ">" + std::to_string(to);
-}
 
 // The outcome row of a remote command this station sent, "Digi Command - Digi Off sent to QQ0DG-1",
 // and its test: a daily log reader tells it from the frames heard by it.

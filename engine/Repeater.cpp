@@ -97,8 +97,7 @@ void Repeater::decideRoute(Packet& packet, RouteState& state, StationPositions& 
 {
     const Route& route = state.route;
     decisions.step([&] {
-        return "Route " + std::to_string(route.key) + "=" + std::to_string(route.from) + ">" + std::to_string(route.to)
-             + (route.filter.empty() ? "" : " " + route.filter);
+        return routeRow(route.key, route.from, route.to) + (route.filter.empty() ? "" : " " + route.filter);
     });
     packet.Message.clear();
     packet.TxVia.clear();

@@ -39,6 +39,11 @@ bool portInRange(int port)
     return port >= 1 && port <= TableSize;
 }
 
+bool samePorts(const Route& a, const Route& b)
+{
+    return a.from == b.from && a.to == b.to;
+}
+
 } // namespace
 
 std::variant<Route, std::string> parseRoute(int key, std::string_view text)
@@ -68,7 +73,7 @@ std::vector<Route> routesOf(const DigiSettings& s)
             continue;
         auto parsed = parseRoute(k, s.Routes[static_cast<size_t>(k)]);
         auto* route = std::get_if<Route>(&parsed);
-        if (route && std::ranges::none_of(routes, [&](const Route& r) { return r.from == route->from && r.to == route->to; }))
+        if (route && std::ranges::none_of(routes, [&](const Route& r) { return samePorts(r, *route); }))
             routes.push_back(std::move(*route));
     }
     return routes;
@@ -89,7 +94,7 @@ std::vector<RouteProblem> routeProblems(const std::array<std::string, MaxRoutes>
             continue;
         }
         const Route& route = std::get<Route>(parsed);
-        const auto same = std::ranges::find_if(taken, [&](const Route& r) { return r.from == route.from && r.to == route.to; });
+        const auto same = std::ranges::find_if(taken, [&](const Route& r) { return samePorts(r, route); });
         if (same != taken.end())
             problems.push_back({k, std::move(named), "Route " + std::to_string(same->key) +
                                                       " has the same ports already, and a frame would go out twice"});

@@ -18,6 +18,12 @@ struct Route {
     bool operator==(const Route&) const = default;
 };
 
+// "Route 1=1>2": how the lists, the logs and --explain name a route.
+inline std::string routeRow(int key, int from, int to)
+{
+    return "Route " + std::to_string(key) + "=" + std::to_string(from) + ">" + std::to_string(to);
+}
+
 // "1>2 t/w": two ports 1 to 101, then a filter if any; or the reason the text is not a route.
 std::variant<Route, std::string> parseRoute(int key, std::string_view text);
 

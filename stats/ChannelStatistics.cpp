@@ -280,15 +280,18 @@ void ChannelStatistics::readLog(QIODevice& log, const QDate& date)
     std::string first, second;
     bool paired = false; // first holds a line that may begin a record
     std::optional<DailyLogRecord> heard; // the last frame record, which a route's outcome rows follow
+    const auto secondsAt = [&date](const std::string& time) {
+        return QDateTime(date, QTime::fromString(QString::fromStdString(time), QStringLiteral("HH:mm:ss")))
+            .toSecsSinceEpoch();
+    };
     while (nextLine(log, second)) {
         if (paired && heard) {
             if (const std::optional<DailyLogRoute> route = readDailyLogRoute(first, second)) {
                 const bool repeated = !route->out2.empty();
-                const QDateTime when(date, QTime::fromString(QString::fromStdString(heard->time), QStringLiteral("HH:mm:ss")));
                 countRouted({heard->From, heard->To, heard->Via, heard->Data,
                              repeated ? repeatPath(route->out1) : std::string(), route->to, repeated,
                              repeated ? std::string() : reasonOf(route->out1)},
-                            when.toSecsSinceEpoch(), false);
+                            secondsAt(heard->time), false);
                 paired = false;
                 continue;
             }
@@ -296,22 +299,20 @@ void ChannelStatistics::readLog(QIODevice& log, const QDate& date)
         std::optional<DailyLogRecord> record =
             paired ? readDailyLogRecord(first, second) : std::optional<DailyLogRecord>();
         paired = !record;
-        if (record)
-            heard = record;
         if (!record) {
             first.swap(second);
             continue;
         }
-        const QDateTime when(date, QTime::fromString(QString::fromStdString(record->time), QStringLiteral("HH:mm:ss")));
+        heard = record;
+        const int64_t when = secondsAt(record->time);
         if (isCommandSentRow(record->out1)) { // the one sent frame a daily log holds
-            countSent(Sent::Message, record->From, record->To, record->Via, record->Data, record->Port,
-                      when.toSecsSinceEpoch(), false);
+            countSent(Sent::Message, record->From, record->To, record->Via, record->Data, record->Port, when, false);
             continue;
         }
         const bool repeated = !record->out2.empty();
         count({record->From, record->To, record->Via, record->Data, repeated ? repeatPath(record->out1) : std::string(),
                record->Port, repeated, repeated ? std::string() : reasonOf(record->out1)},
-              when.toSecsSinceEpoch(), false);
+              when, false);
     }
 }
 
