@@ -51,6 +51,7 @@ void FrameHandler::AGWDecodedPacket(const std::string& From, const std::string& 
         report.repeated = false;
         report.heardChanged = false;
         report.notice.clear();
+        report.further.clear();
         Filter(ctx.tracer, packet);
 
         report.command = To == subAliasOf(s, Port) || Data.starts_with("{{");
@@ -83,7 +84,6 @@ void FrameHandler::AGWDecodedPacket(const std::string& From, const std::string& 
                                      ctx.stationPositions, admitted, heldCopyDropped});
         report.repeated = packet.Message.empty();
         const bool hold = repeat(packet, packet.TxVia, Port, report.repeated);
-        report.further.clear();
         for (const RouteOutcome& outcome : ctx.repeater.further()) {
             FrameReport::Routed& routed = report.further.emplace_back();
             routed.port = outcome.to;
