@@ -27,8 +27,10 @@ int hopsAsked(const std::string& element)
 // Callsign and SubAlias are this station's alone, those of the receiving port as well.
 bool namesThisStation(const PortNames& n, const std::string& element)
 {
+    // The receiving port's names are most often the very same texts.
     return !element.empty()
-        && (element == n.Callsign || element == n.SubAlias || element == n.rxCallsign || element == n.rxSubAlias);
+        && (element == n.Callsign || element == n.SubAlias || (&n.rxCallsign != &n.Callsign && element == n.rxCallsign)
+            || (&n.rxSubAlias != &n.SubAlias && element == n.rxSubAlias));
 }
 
 // Those and each item of Alias: every name the station answers to.
@@ -308,6 +310,8 @@ void Repeater::digiFor(Packet& packet, const RouteStep& route)
                 packet.Message = "Ignored - Already Digi'd";
                 return;
             }
+            if (&names.rxSubAlias == &names.SubAlias)
+                break;
         }
         if (settings.DirectOnly) {
             const auto used = std::ranges::find_if(elements, isMarked);
