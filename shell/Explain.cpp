@@ -138,6 +138,11 @@ ExplainInput readExplainInput(const std::string& text)
         const int number = static_cast<int>(i) + 1;
         if (trimmedBlanks(line).empty() || line.starts_with('#'))
             continue;
+        // A route's outcome rows were decided from the frame before them, which is taken again.
+        if (i + 1 < lines.size() && readDailyLogRoute(line, lines[i + 1])) {
+            ++i;
+            continue;
+        }
         std::optional<ExplainFrame> frame;
         if (i + 1 < lines.size() && (frame = logFrame(line, lines[i + 1]))) {
             ++i;
