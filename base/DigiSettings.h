@@ -9,6 +9,7 @@
 namespace kestrin {
 
 constexpr int TableSize = 101; // every table: indices 0..100
+constexpr int MaxRoutes = 16;  // "Route 0" to "Route 15"
 
 // The settings record. Fields are named after their stored keys; everything
 // starts false, 0 or empty until the settings are loaded.
@@ -58,6 +59,13 @@ struct DigiSettings {
     std::string Preempt;         // Off, Trace, Mark or Drop: taking this station's name from later in the path
     bool RegionalDigi = false;   // only frames whose position lies in a stored region, or that have none
     std::string Filter;          // a packet filter expression the frame must pass; empty: none
+    // "Route k=FROM>TO [filter]": a frame heard on port FROM is decided for port TO, and repeated there
+    // when it passes the filter too. With none, each enabled port repeats to itself.
+    std::array<std::string, MaxRoutes> Routes{};
+    // "Callsign n", "SubAlias n": the station's names on port n (1..101, as "Port=n" numbers them); empty:
+    // the station's own. Index 0 is unused.
+    std::array<std::string, TableSize + 1> PortCallsign{};
+    std::array<std::string, TableSize + 1> PortSubAlias{};
 
     // The engine: "AGW", or a KISS TNC ("KISS-TCP" at IPAddress and IPPort, "KISS-Serial" on SerialDevice).
     std::string Interface;
@@ -96,6 +104,19 @@ struct DigiSettings {
     // Bits per second on air of each port, as PortEnabled numbers them, for the airtime estimate; 0: not set.
     std::array<int32_t, TableSize> PortBaud{};
 };
+
+// The station's names on a port (1-based, as "Port=n" numbers it): "Callsign n" and "SubAlias n"
+// where set, its own otherwise.
+inline const std::string& callsignOf(const DigiSettings& s, int port)
+{
+    const bool own = port >= 1 && port <= TableSize && !s.PortCallsign[static_cast<size_t>(port)].empty();
+    return own ? s.PortCallsign[static_cast<size_t>(port)] : s.Callsign;
+}
+inline const std::string& subAliasOf(const DigiSettings& s, int port)
+{
+    const bool own = port >= 1 && port <= TableSize && !s.PortSubAlias[static_cast<size_t>(port)].empty();
+    return own ? s.PortSubAlias[static_cast<size_t>(port)] : s.SubAlias;
+}
 
 using RuleTable = std::array<std::string, TableSize>;
 using PortEnabled = std::array<bool, TableSize>;

@@ -7,6 +7,9 @@
 //   frames_per_s_with_statistics@1000, statistics_us_per_frame
 //                          the same with the channel statistics subscribed to the
 //                          reports, as the station runs, and the difference per frame;
+//   frames_per_s_two_routes@1000, second_route_us_per_frame
+//                          the same with Route 0=1>1 and Route 1=1>2: each frame decided
+//                          and repeated twice, and what the second route adds to a frame;
 //   loopback_latency_us    a frame sent over loopback TCP to a real `kestrin --headless`
 //                          until its repeat is back, 1,000 frames a second for 5 s;
 //   echo_latency_us        the same harness against a peer that only echoes, interleaved
@@ -244,10 +247,14 @@ double percentile(std::vector<double> values, double p)
     return values[at];
 }
 
-double framesPerSecond(int stations, int frames, int runs, bool counted = false)
+enum class Beside { Nothing, Statistics, TwoRoutes };
+
+double framesPerSecond(int stations, int frames, int runs, Beside beside = Beside::Nothing)
 {
     Encoder encoder;
-    Station station(counted);
+    Station station(beside == Beside::Statistics);
+    if (beside == Beside::TwoRoutes)
+        station.ctx.settings.Routes = {"1>1", "1>2"};
     station.receive(encoder.prefill(stations).bytes);
     std::mt19937 random(static_cast<unsigned>(stations));
     std::vector<double> rates;
@@ -261,7 +268,10 @@ double framesPerSecond(int stations, int frames, int runs, bool counted = false)
     if (station.ctx.repeater.heard().entries().size() != static_cast<size_t>(stations))
         std::fprintf(stderr, "heard list holds %zu stations, not %d\n", station.ctx.repeater.heard().entries().size(), stations);
     const double rate = median(rates);
-    figure((counted ? "frames_per_s_with_statistics@" : "frames_per_s@") + std::to_string(stations), rate, "frames/s",
+    const char* name = beside == Beside::Statistics  ? "frames_per_s_with_statistics@"
+                       : beside == Beside::TwoRoutes ? "frames_per_s_two_routes@"
+                                                     : "frames_per_s@";
+    figure(name + std::to_string(stations), rate, "frames/s",
            "median of " + std::to_string(runs) + " runs of " + std::to_string(frames) + " frames, min " +
                std::to_string(static_cast<long>(*std::min_element(rates.begin(), rates.end()))));
     return rate;
@@ -667,8 +677,10 @@ int main(int argc, char** argv)
         rates.push_back(framesPerSecond(stations, smoke ? 3000 : 150000, smoke ? 1 : 7));
     figure(smoke ? "scaling_1000_vs_100" : "scaling_100000_vs_100", rates.front() / rates.back(), "x",
            "cost per frame, largest list over 100 stations");
-    const double counted = framesPerSecond(1000, smoke ? 3000 : 150000, smoke ? 1 : 7, true);
+    const double counted = framesPerSecond(1000, smoke ? 3000 : 150000, smoke ? 1 : 7, Beside::Statistics);
     figure("statistics_us_per_frame", 1e6 / counted - 1e6 / rates[1], "us", "beside frames_per_s@1000");
+    const double routed = framesPerSecond(1000, smoke ? 3000 : 150000, smoke ? 1 : 7, Beside::TwoRoutes);
+    figure("second_route_us_per_frame", 1e6 / routed - 1e6 / rates[1], "us", "beside frames_per_s@1000");
 
     loopbackLatency(binary, 1000, smoke ? 0.3 : 5.0);
     heardMemory(smoke ? 10000 : 100000);

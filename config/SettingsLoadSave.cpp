@@ -303,6 +303,9 @@ void LoadSettings(const StoredRecords& records, SettingsStore& store, const Trac
         load(KeysAfterTables, s);
         load.numbers(PortBaudKey, PortBaudRange, s.PortBaud, StoredPorts);
         load.each(BeaconKey, s.Beacons, TableSize);
+        load.each(RouteKey, s.Routes, MaxRoutes);
+        load.each(PortCallsignKey, s.PortCallsign, TableSize + 1);
+        load.each(PortSubAliasKey, s.PortSubAlias, TableSize + 1);
         load.links(s.Links);
 
         // The rule that accepts everything; it reaches the store at the next save.
@@ -344,6 +347,7 @@ bool SaveSettings(const StoredRecords& records, SettingsStore& store, FailureHan
         save(KeysAfterTables, records.settings);
         save.numbers(PortBaudKey, PortBaudRange, records.settings.PortBaud, StoredPorts);
         save.each(BeaconKey, records.settings.Beacons, TableSize, 0); // only those the file has
+        save.each(RouteKey, records.settings.Routes, MaxRoutes, recordsInUse(records.settings.Routes, MaxRoutes));
         save.table(RegionSection, Order::RecordByRecord, RegionColumns, records.regions,
                    recordsInUse(records.regions, TableSize));
 

@@ -332,6 +332,12 @@ inline constexpr IndexedKey PortBaudKey{"Digi", "PortBaud"};
 inline constexpr NumberRange PortBaudRange{50, 1000000, 1200};
 // "Beacon 1": a beacon line, set only by a hand edit of the file.
 inline constexpr IndexedKey BeaconKey{"Digi", "Beacon"};
+// "Route 0" to "Route 15": FROM>TO [filter], read at start and set on the Rules tab.
+inline constexpr IndexedKey RouteKey{"Digi", "Route"};
+// "Callsign 2", "SubAlias 2": the station's names on port 2, as "Port=2" numbers it; set only by
+// a hand edit. Named after the keys they stand in for, so not among the names that must differ.
+inline constexpr IndexedKey PortCallsignKey{"Digi", "Callsign"};
+inline constexpr IndexedKey PortSubAliasKey{"Digi", "SubAlias"};
 
 namespace settings_table {
 
@@ -345,7 +351,7 @@ consteval bool keysDiffer()
         keys.emplace_back(DigiFromSection, column.key);
     for (const RegionColumn& column : RegionColumns)
         keys.emplace_back(RegionSection, column.key);
-    for (const IndexedKey& indexed : {RuleKey, PortEnabledKey, PortBaudKey, BeaconKey})
+    for (const IndexedKey& indexed : {RuleKey, PortEnabledKey, PortBaudKey, BeaconKey, RouteKey})
         keys.emplace_back(indexed.section, indexed.prefix);
     std::ranges::sort(keys);
     return std::ranges::adjacent_find(keys) == keys.end();

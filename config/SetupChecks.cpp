@@ -190,6 +190,19 @@ std::optional<UnfitCall> unfitCall(const DigiSettings& s)
     return std::nullopt;
 }
 
+std::optional<UnfitPortName> unfitPortName(const DigiSettings& s)
+{
+    for (size_t port = 1; port < s.PortCallsign.size(); ++port)
+        for (const auto& [key, name] : {std::pair{PortCallsignKey.prefix, &s.PortCallsign[port]},
+                                        std::pair{PortSubAliasKey.prefix, &s.PortSubAlias[port]}})
+            if (std::string reason = addressProblem(*name); !name->empty() && !reason.empty()) {
+                std::string call = *name;
+                std::ranges::replace_if(call, [](char c) { return c < ' ' || c > '~'; }, '?');
+                return UnfitPortName{std::string(key) + " " + std::to_string(port), std::move(call), std::move(reason)};
+            }
+    return std::nullopt;
+}
+
 std::string keyProblem(std::string_view key)
 {
     // Other bytes differ between a dialog, a file and a shell, so the peer's proof would not match.

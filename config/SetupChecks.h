@@ -89,6 +89,12 @@ struct UnfitCall {
 // The first such call, in the order Callsign, SubAlias, each item of Alias, RemoteCommandFrom,
 // DigiTxPath and BeaconPath; an empty SubAlias or path is none.
 std::optional<UnfitCall> unfitCall(const DigiSettings& settings);
+// The first of the station's names on a port ("Callsign 2", "SubAlias 2") that does not fit an AX.25 address.
+struct UnfitPortName {
+    std::string key; // "Callsign 2"
+    std::string call, reason;
+};
+std::optional<UnfitPortName> unfitPortName(const DigiSettings& settings);
 // What fits, for the messages that refuse a call.
 inline constexpr const char* AddressRule = "A call is 1 to 6 capital letters A-Z or digits, with an SSID -0 to -15 "
                                            "if any, such as QQ0DIG-1";

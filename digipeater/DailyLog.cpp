@@ -61,6 +61,17 @@ std::optional<DailyLogRecord> readDailyLogRecord(const std::string& first, const
     return record;
 }
 
+std::optional<DailyLogRoute> readDailyLogRoute(const std::string& first, const std::string& second)
+{
+    static const std::regex LogRoute(
+        "(([01][0-9]|2[0-3]):[0-5][0-9]:[0-5][0-9]) Route [0-9]{1,2}=[0-9]{1,3}>([0-9]{1,3})");
+    std::smatch route;
+    const std::string in1 = cellAt(first, 0);
+    if (!std::regex_match(in1, route, LogRoute) || !cellAt(second, 0).empty())
+        return std::nullopt;
+    return DailyLogRoute{std::stoi(route[3]), afterStamp(cellAt(first, 1)), afterStamp(cellAt(second, 1))};
+}
+
 std::vector<std::string> pruneDailyLogs(const QString& dataDir, const QDate& today, int keepDays)
 {
     std::vector<std::string> failed;
@@ -86,7 +97,7 @@ std::vector<std::string> pruneDailyLogs(const QString& dataDir, const QDate& tod
 
 void DailyLog::record(const FrameReport& report)
 {
-    if (ctx.settings.Log && !report.heldRepeat)
+    if (ctx.settings.Log && !report.isHeldRepeat())
         ctx.tracer.passOver([&] { append(report); });
 }
 
@@ -94,8 +105,10 @@ void DailyLog::append(const FrameReport& report)
 {
     const QString name = ctx.clock.now().toString(QStringLiteral("ddMMyyyy")) + QStringLiteral(".txt");
     const QString path = QDir(ctx.dataDir).filePath(name);
-    const std::string lines = column(report.in1) + column(report.out1) + "\r\n" + column(report.in2) +
-                              column(report.out2) + "\r\n";
+    std::string lines = column(report.in1) + column(report.out1) + "\r\n" + column(report.in2) +
+                        column(report.out2) + "\r\n";
+    for (const FrameReport::Routed& routed : report.further)
+        lines += column(routed.in1) + column(routed.out1) + "\r\n" + column({}) + column(routed.out2) + "\r\n";
     const QString cause = appendWhole(path, lines);
     if (cause.isEmpty()) {
         ctx.logFailures.worked(LogFailures::File::DailyLog);

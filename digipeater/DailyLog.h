@@ -29,6 +29,13 @@ struct DailyLogRecord {
 // The record of a line pair; none when the pair is not one. Blanks that end a cell are the padding.
 std::optional<DailyLogRecord> readDailyLogRecord(const std::string& first, const std::string& second);
 
+// A route's outcome on another port, the line pair after its frame's record.
+struct DailyLogRoute {
+    int to = 0; // the port
+    std::string out1, out2;
+};
+std::optional<DailyLogRoute> readDailyLogRoute(const std::string& first, const std::string& second);
+
 // Removes the daily logs (ddmmyyyy.txt) and the IGate's (ddmmyyyy-igate.txt) of the data
 // folder dated keepDays or more days before today; keepDays 0 keeps them all. No other file is touched. Answers
 // the files that could not be removed, each with its reason.

@@ -4,7 +4,6 @@
 #include "transport/FrameSender.h"
 #include "digipeater/Context.h"
 #include "engine/Rules.h"
-#include "network/Coordinates.h"
 #include "network/DigiMessages.h"
 #include "network/Positions.h"
 #include "network/UpdateDigiFrom.h"
@@ -14,12 +13,6 @@
 namespace kestrin {
 
 namespace {
-
-// Ports 1..101 have a PortEnabled entry (AGWPE's 0-based index); others are never repeated.
-bool portEnabled(const Context& ctx, int port)
-{
-    return port >= 1 && port <= TableSize && ctx.portEnabled[static_cast<size_t>(port - 1)];
-}
 
 // "From X To Y Port=n Via ...", written into line's own storage: it runs for every frame.
 void writeSummary(std::string& line, const std::string& From, const std::string& To, int Port, const std::string& Via)
@@ -31,7 +24,7 @@ void writeSummary(std::string& line, const std::string& From, const std::string&
 } // namespace
 
 FrameHandler::FrameHandler(Context& ctx, FrameSender& sender, DigiMessages& messages)
-    : held(ctx.clock), ctx(ctx), sender(sender), messages(messages)
+    : ctx(ctx), sender(sender), messages(messages), held(ctx.clock)
 {
 }
 
@@ -58,14 +51,15 @@ void FrameHandler::AGWDecodedPacket(const std::string& From, const std::string& 
         report.repeated = false;
         report.heardChanged = false;
         report.notice.clear();
+        report.further.clear();
         Filter(ctx.tracer, packet);
 
-        report.command = To == s.SubAlias || Data.starts_with("{{");
+        report.command = To == subAliasOf(s, Port) || Data.starts_with("{{");
         if (report.command) {
             report.panel = {};
             stamp(report.in1, packet.Summary);
             stamp(report.in2, packet.Data);
-            report.digiFromChanged = messages.ActionCommands(packet, From, To, Data);
+            report.digiFromChanged = messages.ActionCommands(packet, From, To, Data, Port);
             stamp(report.out1, packet.Message);
             report.out2.clear();
             emit reported(report);
@@ -74,61 +68,38 @@ void FrameHandler::AGWDecodedPacket(const std::string& From, const std::string& 
 
         // The decision comes first so that a repeat leaves before anything is shown.
         report.digiFromChanged = false;
-        if (!s.Enabled) {
-            packet.Message = "Ignored - Digi Off";
-            report.panel = "Digi off";
-        } else {
-            report.panel = "Digi on";
-            if (From == s.Callsign) {
-                packet.Message = "Ignored - My Station";
-            } else if (!portEnabled(ctx, Port)) {
-                packet.Message = "Ignored - Wrong Port";
-            } else if (!ax25::isAprs(FrameType, PID)) {
-                packet.Message = "Ignored - Not APRS";
-            } else {
-                report.digiFromChanged = UpdateDigiFrom(ctx.tracer, ctx.digiFrom, s, ctx.clock, Via, Data);
-                UpdatePos(ctx.tracer, ctx.digiFrom, ctx.clock, From, Data);
-                if (!held.empty() && held.cancel(From + To + Data)) {
-                    ctx.decisions.step([] {
-                        return std::string("ViscousDelay: another copy heard while the repeat was held; "
-                                           "the held repeat is dropped");
-                    });
-                    packet.Message = "Ignored - Held Repeat Dropped";
-                } else if (bCheckIgate(ctx.tracer, s, packet))
-                    packet.Message = "Ignored - Igate Traffic";
-                else if (!CheckRules(ctx.tracer, ctx.rules, ctx.decisions, packet))
-                    packet.Message = "Ignored - Failed Rules";
-                else if (!s.Filter.empty() && !passesFilter(packet))
-                    packet.Message = "Ignored - Filter";
-                else
-                    ctx.repeater.Digi(packet, Port);
-            }
-        }
+        report.panel = s.Enabled ? "Digi on" : "Digi off";
+        // Each reads the frame as heard from the report, so that it fits in the function's own room.
+        const auto admitted = [this] {
+            const Packet& p = report.packet;
+            report.digiFromChanged =
+                UpdateDigiFrom(ctx.tracer, ctx.digiFrom, ctx.settings, ctx.clock, p.Via, p.Received);
+            UpdatePos(ctx.tracer, ctx.digiFrom, ctx.clock, p.From, p.Received);
+        };
+        const auto heldCopyDropped = [this] {
+            const Packet& p = report.packet;
+            return !held.empty() && held.cancel(p.From + p.To + p.Received);
+        };
+        ctx.repeater.decide(packet, {Port, ax25::isAprs(FrameType, PID), ctx.portEnabled, ctx.rules,
+                                     ctx.stationPositions, admitted, heldCopyDropped});
         report.repeated = packet.Message.empty();
-        const bool hold = report.repeated && s.ViscousDelay > 0;
-        if (hold) {
-            held.hold({From + To + Data, packet.From, packet.To, packet.TxVia, packet.Received, Port, 0}, s.ViscousDelay);
-            ctx.decisions.step([&] { return "ViscousDelay=" + std::to_string(s.ViscousDelay) + ": the repeat is held"; });
+        const bool hold = repeat(packet, packet.TxVia, Port, report.repeated);
+        for (const RouteOutcome& outcome : ctx.repeater.further()) {
+            FrameReport::Routed& routed = report.further.emplace_back();
+            routed.port = outcome.to;
+            routed.repeated = outcome.repeated();
+            routed.Message = outcome.Message;
+            routed.TxVia = outcome.TxVia;
+            const bool routedHold = repeat(packet, outcome.TxVia, outcome.to, routed.repeated);
+            stamp(routed.in1, routeRow(outcome.key, outcome.from, outcome.to));
+            writeOutcome(routed.out1, routed.out2, packet, outcome.Message, outcome.TxVia, routedHold);
         }
-        // The info goes back on the air as heard: Filter's cleaned text is for the lists and logs.
-        // A send on a closed connection is reported; the frame is still recorded and reported.
-        if (report.repeated && !hold)
-            ctx.tracer.passOver([&] {
-                sender.SendUIFrame(packet.From, packet.To, packet.TxVia, packet.Received, Port, "U");
-            });
 
         stamp(report.in1, packet.Summary);
         stamp(report.in2, packet.Data);
-        if (report.repeated) {
-            stamp(report.out1, hold ? "Held " + std::to_string(s.ViscousDelay) + " s " + packet.From : packet.From);
-            report.out1.append(">").append(packet.To).append(",").append(packet.TxVia);
-            stamp(report.out2, packet.Data);
-        } else {
-            stamp(report.out1, packet.Message);
-            report.out2.clear();
-            if (packet.Message.starts_with(IgnoredDigiFrom))
-                noticeRefusal(packet.Message.substr(IgnoredDigiFrom.size()));
-        }
+        writeOutcome(report.out1, report.out2, packet, packet.Message, packet.TxVia, hold);
+        if (!report.repeated && packet.Message.starts_with(IgnoredDigiFrom))
+            noticeRefusal(packet.Message.substr(IgnoredDigiFrom.size()));
 
         key.assign(packet.From).append(packet.To).append(packet.Data);
         ctx.repeater.UpdateHeardList(packet, packet.From, key);
@@ -137,13 +108,36 @@ void FrameHandler::AGWDecodedPacket(const std::string& From, const std::string& 
     });
 }
 
-bool FrameHandler::passesFilter(const Packet& packet)
+bool FrameHandler::repeat(const Packet& packet, const std::string& txVia, int port, bool repeated)
 {
-    const DigiSettings& s = ctx.settings;
-    std::optional<AprsPosition> own;
-    if (!s.Latitude.empty() && !s.Longitude.empty())
-        own = AprsPosition{sConvertPos(s.Latitude), sConvertPos(s.Longitude)};
-    return filter.passes(s.Filter, packet, {own, &ctx.stationPositions}, ctx.stationPositions, ctx.decisions);
+    if (!repeated)
+        return false;
+    const int delay = ctx.settings.ViscousDelay;
+    if (delay > 0) {
+        held.hold({packet.From + packet.To + packet.Received, packet.From, packet.To, txVia, packet.Received, port, 0},
+                  delay);
+        ctx.decisions.step([&] { return "ViscousDelay=" + std::to_string(delay) + ": the repeat is held"; });
+        return true;
+    }
+    // The info goes back on the air as heard: Filter's cleaned text is for the lists and logs.
+    // A send on a closed connection is reported; the frame is still recorded and reported.
+    ctx.tracer.passOver([&] { sender.SendUIFrame(packet.From, packet.To, txVia, packet.Received, port, "U"); });
+    return false;
+}
+
+void FrameHandler::writeOutcome(std::string& out1, std::string& out2, const Packet& packet, const std::string& message,
+                                const std::string& txVia, bool held)
+{
+    if (!message.empty()) {
+        out1.assign(time).append(message);
+        out2.clear();
+        return;
+    }
+    out1.assign(time);
+    if (held)
+        out1.append("Held ").append(std::to_string(ctx.settings.ViscousDelay)).append(" s ");
+    out1.append(packet.From).append(">").append(packet.To).append(",").append(txVia);
+    out2.assign(time).append(packet.Data);
 }
 
 const std::string& FrameHandler::timeOfDay()
@@ -176,10 +170,7 @@ void FrameHandler::SendRemoteCommand(const std::string& To, RemoteCommand comman
         const char* what = command == RemoteCommand::DigiOff  ? "Digi Off"
                            : command == RemoteCommand::DigiOn ? "Digi On"
                                                               : "Digi Shutdown";
-        FrameReport sent;
-        sent.command = true;
-        sent.commandSent = true;
-        sent.port = frame.Port;
+        FrameReport sent = FrameReport::commandSent(frame.Port);
         sent.packet.From = frame.From;
         sent.packet.To = frame.To;
         sent.packet.Via = frame.Via;
@@ -203,10 +194,7 @@ void FrameHandler::sendDueRepeats()
         for (const HeldRepeats::Repeat& r : held.takeDue()) {
             ctx.tracer.passOver([&] { sender.SendUIFrame(r.From, r.To, r.TxVia, r.Data, r.Port, "U"); });
             const std::string& time = timeOfDay();
-            FrameReport sent;
-            sent.heldRepeat = true;
-            sent.repeated = true;
-            sent.port = r.Port;
+            FrameReport sent = FrameReport::heldRepeat(r.Port);
             sent.packet.From = r.From;
             sent.packet.To = r.To;
             sent.packet.TxVia = r.TxVia;

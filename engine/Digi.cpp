@@ -5,6 +5,7 @@
 #include "base/StrParse.h"
 #include "base/Text.h"
 #include "base/ViaPath.h"
+#include "engine/Routes.h"
 #include "engine/Rules.h"
 #include "network/Coordinates.h"
 #include "network/Positions.h"
@@ -23,24 +24,34 @@ int hopsAsked(const std::string& element)
 }
 
 // Names are matched whole: a part of one (LAY of RELAY) is another station's name.
-// Callsign and SubAlias are this station's alone.
-bool namesThisStation(const DigiSettings& s, const std::string& element)
+// Callsign and SubAlias are this station's alone, those of the receiving port as well.
+bool namesThisStation(const PortNames& n, const std::string& element)
 {
-    return !element.empty() && (element == s.Callsign || element == s.SubAlias);
+    // The receiving port's names are most often the very same texts.
+    return !element.empty()
+        && (element == n.Callsign || element == n.SubAlias || (&n.rxCallsign != &n.Callsign && element == n.rxCallsign)
+            || (&n.rxSubAlias != &n.SubAlias && element == n.rxSubAlias));
 }
 
 // Those and each item of Alias: every name the station answers to.
-bool answersTo(const DigiSettings& s, const std::vector<std::string>& aliases, const std::string& element)
+bool answersTo(const PortNames& n, const std::vector<std::string>& aliases, const std::string& element)
 {
-    return namesThisStation(s, element) || (!element.empty() && std::ranges::find(aliases, element) != aliases.end());
+    return namesThisStation(n, element) || (!element.empty() && std::ranges::find(aliases, element) != aliases.end());
+}
+
+// The element that takes the place of one naming this station: a callsign, the receiving
+// port's too, becomes the transmitting port's, marked; any other name its SubAlias.
+std::string takenAs(const PortNames& n, const std::string& element)
+{
+    return (element == n.Callsign || element == n.rxCallsign ? n.Callsign : n.SubAlias) + "*";
 }
 
 // An unmarked element naming this station, if any. Alias is left out: its names
 // (RELAY, WIDE) are every digipeater's, and must not open the digi-from check.
-const std::string* namedElement(const DigiSettings& s, const std::vector<std::string>& elements)
+const std::string* namedElement(const PortNames& n, const std::vector<std::string>& elements)
 {
     const auto named = std::find_if(elements.begin(), elements.end(),
-                                    [&](const std::string& e) { return !isMarked(e) && namesThisStation(s, e); });
+                                    [&](const std::string& e) { return !isMarked(e) && namesThisStation(n, e); });
     return named == elements.end() ? nullptr : &*named;
 }
 
@@ -55,11 +66,11 @@ int hopsAskedByPath(const std::vector<std::string>& elements)
 }
 
 // Each insertion of this station's call keeps the path within what AX.25 carries.
-bool roomToInsert(const DigiSettings& s, const DecisionTrace& decisions, const std::vector<std::string>& elements)
+bool roomToInsert(const PortNames& n, const DecisionTrace& decisions, const std::vector<std::string>& elements)
 {
     if (elements.size() < MaxRepeaters)
         return true;
-    decisions.step([&] { return "path full (8 digipeaters): " + s.SubAlias + "* not inserted, the hop only counts down"; });
+    decisions.step([&] { return "path full (8 digipeaters): " + n.SubAlias + "* not inserted, the hop only counts down"; });
     return false;
 }
 
@@ -84,7 +95,8 @@ bool bHopsAllowed(const DigiSettings& s, const DecisionTrace& decisions, Packet&
 
 // WIDEn-N counted down in place; with OwnCallInWide, written as Dire Wolf's digipeater
 // writes it: SubAlias* before WIDEn-(N-1), and SubAlias* in place of the last hop.
-void rewriteWide(const DigiSettings& s, const DecisionTrace& decisions, std::vector<std::string>& elements, size_t next)
+void rewriteWide(const DigiSettings& s, const PortNames& n, const DecisionTrace& decisions,
+                 std::vector<std::string>& elements, size_t next)
 {
     std::string& element = elements[next];
     const int r = hopsAsked(element) - 1;
@@ -93,20 +105,20 @@ void rewriteWide(const DigiSettings& s, const DecisionTrace& decisions, std::vec
         return;
     }
     if (r <= 0) {
-        element = s.SubAlias + "*";
-        decisions.step([&] { return "OwnCallInWide: the last hop becomes " + s.SubAlias + "*"; });
+        element = n.SubAlias + "*";
+        decisions.step([&] { return "OwnCallInWide: the last hop becomes " + n.SubAlias + "*"; });
         return;
     }
     element = element.substr(0, 6) + std::to_string(r);
-    if (!roomToInsert(s, decisions, elements))
+    if (!roomToInsert(n, decisions, elements))
         return;
-    elements.insert(elements.begin() + static_cast<std::ptrdiff_t>(next), s.SubAlias + "*");
-    decisions.step([&] { return "OwnCallInWide: " + s.SubAlias + "* inserted"; });
+    elements.insert(elements.begin() + static_cast<std::ptrdiff_t>(next), n.SubAlias + "*");
+    decisions.step([&] { return "OwnCallInWide: " + n.SubAlias + "* inserted"; });
 }
 
 // Applies the first matching hop rule to the next hop; true when the path was rewritten.
-bool rewriteNextHop(const DigiSettings& s, const DecisionTrace& decisions, Packet& packet, std::vector<std::string>& elements,
-                    size_t next)
+bool rewriteNextHop(const DigiSettings& s, const PortNames& n, const DecisionTrace& decisions, Packet& packet,
+                    std::vector<std::string>& elements, size_t next)
 {
     std::string& element = elements[next];
     const auto hop = [&](const char* kind, bool enabled) {
@@ -124,7 +136,7 @@ bool rewriteNextHop(const DigiSettings& s, const DecisionTrace& decisions, Packe
         }
         if (!bHopsAllowed(s, decisions, packet, elements))
             return false;
-        rewriteWide(s, decisions, elements, next);
+        rewriteWide(s, n, decisions, elements, next);
         return true;
     }
     if (isHopElement(element, "TRACE")) {
@@ -137,20 +149,20 @@ bool rewriteNextHop(const DigiSettings& s, const DecisionTrace& decisions, Packe
             return false;
         const int r = hopsAsked(element) - 1;
         element = r > 0 ? element.substr(0, 6) + "-" + std::to_string(r) : element.substr(0, 6) + "*";
-        if (roomToInsert(s, decisions, elements))
-            elements.insert(elements.begin() + static_cast<std::ptrdiff_t>(next), s.SubAlias + "*");
+        if (roomToInsert(n, decisions, elements))
+            elements.insert(elements.begin() + static_cast<std::ptrdiff_t>(next), n.SubAlias + "*");
         return true;
     }
 
-    const bool ours = answersTo(s, StrParse(s.Alias, ','), element);
+    const bool ours = answersTo(n, StrParse(s.Alias, ','), element);
     decisions.step([&] {
         return "next hop " + element + " (element " + std::to_string(next) + "): "
-             + (ours ? "found in this station's names " : "not in this station's names ") + s.Callsign + ","
-             + s.SubAlias + "," + s.Alias;
+             + (ours ? "found in this station's names " : "not in this station's names ") + n.Callsign + ","
+             + n.SubAlias + "," + s.Alias;
     });
     if (!ours)
         return false;
-    element = element == s.Callsign ? element + "*" : s.SubAlias + "*";
+    element = takenAs(n, element);
     return true;
 }
 
@@ -171,13 +183,14 @@ Preempt preemptOf(const std::string& text)
 // naming it is taken now, ahead of any hop rule, and the unused elements before
 // it written off as Dire Wolf's digipeater does: removed (Trace), marked used
 // (Mark), or removed with every element before (Drop).
-bool preempt(const DigiSettings& s, const DecisionTrace& decisions, std::vector<std::string>& elements, size_t next)
+bool preempt(const DigiSettings& s, const PortNames& n, const DecisionTrace& decisions,
+             std::vector<std::string>& elements, size_t next)
 {
     const Preempt mode = preemptOf(s.Preempt);
     if (mode == Preempt::Off)
         return false;
     const std::vector<std::string> aliases = StrParse(s.Alias, ',');
-    const auto own = [&](const std::string& e) { return answersTo(s, aliases, e); };
+    const auto own = [&](const std::string& e) { return answersTo(n, aliases, e); };
     if (own(elements[next]))
         return false;
     size_t at = next + 1;
@@ -188,7 +201,7 @@ bool preempt(const DigiSettings& s, const DecisionTrace& decisions, std::vector<
         return false;
     }
     const std::string taken = elements[at];
-    elements[at] = taken == s.Callsign ? taken + "*" : s.SubAlias + "*";
+    elements[at] = takenAs(n, taken);
     const auto before = elements.begin() + static_cast<std::ptrdiff_t>(at);
     switch (mode) {
     case Preempt::Trace:
@@ -241,13 +254,13 @@ bool Repeater::bInRegions(Packet& packet)
 }
 
 // False, with the reason in Message, when the source has used up its repeats of the minute.
-bool Repeater::bRateAllowed(Packet& packet)
+bool Repeater::bRateAllowed(Packet& packet, const std::string& bucket)
 {
     const int perMinute = settings.MaxPerSourcePerMinute;
     if (perMinute <= 0)
         return true;
     int left = 0;
-    const bool allowed = rateLimit.bTake(packet.From, perMinute, clock.now(), left);
+    const bool allowed = rateLimit.bTake(bucket, perMinute, clock.now(), left);
     decisions.step([&] {
         return "MaxPerSourcePerMinute=" + std::to_string(perMinute) + ": " + packet.From
              + (allowed ? " may be repeated, " + std::to_string(left) + " left" : " has no repeat left");
@@ -276,6 +289,12 @@ bool Repeater::bChannelAllowed(Packet& packet, int port)
 
 void Repeater::Digi(Packet& packet, int port)
 {
+    digiFor(packet, {port, port, routeNames(settings, port, port), heardList, packet.From});
+}
+
+void Repeater::digiFor(Packet& packet, const RouteStep& route)
+{
+    const PortNames& names = route.names;
     tracer.run("Digi", [&] {
         packet.TxVia.clear();
         std::vector<std::string> elements = StrParse(packet.Via, ',');
@@ -285,10 +304,14 @@ void Repeater::Digi(Packet& packet, int port)
             packet.Message = "Ignored - No Digis";
             return;
         }
-        if (packet.Via.find(settings.SubAlias + "*") != std::string::npos) {
-            decisions.step([&] { return "the path holds " + settings.SubAlias + "*"; });
-            packet.Message = "Ignored - Already Digi'd";
-            return;
+        for (const std::string* own : {&names.SubAlias, &names.rxSubAlias}) {
+            if (packet.Via.find(*own + "*") != std::string::npos) {
+                decisions.step([&] { return "the path holds " + *own + "*"; });
+                packet.Message = "Ignored - Already Digi'd";
+                return;
+            }
+            if (&names.rxSubAlias == &names.SubAlias)
+                break;
         }
         if (settings.DirectOnly) {
             const auto used = std::ranges::find_if(elements, isMarked);
@@ -303,8 +326,8 @@ void Repeater::Digi(Packet& packet, int port)
             return;
         // A path naming this station gets past the duplicate and digi-from steps,
         // but only when the frame is not a duplicate.
-        const bool duplicate = bCheckDup(packet);
-        const std::string* named = namedElement(settings, elements);
+        const bool duplicate = duplicateIn(packet, route.heard);
+        const std::string* named = namedElement(names, elements);
         const bool addressed = named && !duplicate;
         if (!duplicate)
             decisions.step([&] { return "no duplicate within Dupe=" + std::to_string(settings.Dupe) + " s"; });
@@ -319,15 +342,15 @@ void Repeater::Digi(Packet& packet, int port)
         const auto next = std::find_if(elements.begin(), elements.end(), [](const std::string& e) { return !isMarked(e); });
         if (next != elements.end()) {
             const auto at = static_cast<size_t>(next - elements.begin());
-            rewritten = preempt(settings, decisions, elements, at)
-                     || rewriteNextHop(settings, decisions, packet, elements, at);
+            rewritten = preempt(settings, names, decisions, elements, at)
+                     || rewriteNextHop(settings, names, decisions, packet, elements, at);
         } else {
             decisions.step([] { return std::string("every element is marked as repeated"); });
         }
         if (!rewritten && packet.Message.empty())
             packet.Message = "Ignored - Nothing to Do";
-        if (rewritten && packet.Message.empty() && bRateAllowed(packet))
-            bChannelAllowed(packet, port);
+        if (rewritten && packet.Message.empty() && bRateAllowed(packet, route.rateBucket))
+            bChannelAllowed(packet, route.to);
         packet.TxVia = joined(elements, ',');
     });
 }

@@ -1,9 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/HeardList.h"
 
-#include "base/Text.h"
-#include "engine/Repeater.h"
-
 #include <algorithm>
 #include <cstdlib>
 
@@ -196,33 +193,6 @@ void HeardList::record(const std::string& station, const std::string& key, const
     written.Via = via;
     written.Data = data;
     written.Heard = now;
-}
-
-bool Repeater::bCheckDup(Packet& packet)
-{
-    return tracer.run("bCheckDup", false, [&] {
-        packet.Message.clear();
-        if (heardList.isEmpty())
-            return false;
-        const qint64 now = clock.utcSeconds();
-        const HeardEntry* entry = heardList.heardWithin(packet, now, settings.Dupe);
-        if (!entry)
-            return false;
-        packet.Message = "Dup Failed";
-        decisions.step([&] {
-            return "duplicate of the frame from " + entry->Station + " heard "
-                 + std::to_string(std::llabs(entry->LastHeard - now)) + " s ago (Dupe="
-                 + std::to_string(settings.Dupe) + " s)";
-        });
-        return true;
-    });
-}
-
-void Repeater::UpdateHeardList(const Packet& packet, const std::string& from, const std::string& key)
-{
-    tracer.run("UpdateHeardList", [&] {
-        heardList.record(trimBlanks(from), key, packet.Via, packet.Data, clock.utcSeconds(), settings.Dupe);
-    });
 }
 
 } // namespace kestrin

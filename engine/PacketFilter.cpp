@@ -622,14 +622,14 @@ FilterVerdict PacketFilter::match(const FilterFrame& frame, const FilterPlaces& 
 // ---- the frame handler's step ------------------------------------------------------
 
 bool FilterStep::passes(const std::string& expression, const Packet& packet, const FilterPlaces& places,
-                        StationPositions& stations, const DecisionTrace& decisions)
+                        StationPositions& stations, const DecisionTrace& decisions, std::string_view name)
 {
     if (expression != text) {
         parsed = PacketFilter::parse(expression);
         text = expression;
     }
     if (const auto* error = std::get_if<FilterError>(&parsed)) {
-        decisions.step([&] { return "Filter: " + error->text() + ", so no frame passes"; });
+        decisions.step([&] { return std::string(name) + ": " + error->text() + ", so no frame passes"; });
         return false;
     }
     const PacketFilter& filter = std::get<PacketFilter>(parsed);
@@ -641,7 +641,7 @@ bool FilterStep::passes(const std::string& expression, const Packet& packet, con
         if (const AprsReport report = aprsReport(frame.To, frame.Data); report.position)
             stations.record(packet.From, *report.position);
     const bool passed = filter.match(frame, places).passed;
-    decisions.step([&] { return "Filter: " + filter.match(frame, places, true).why; });
+    decisions.step([&] { return std::string(name) + ": " + filter.match(frame, places, true).why; });
     return passed;
 }
 

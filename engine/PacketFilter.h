@@ -113,8 +113,9 @@ class FilterStep {
 public:
     // True when the frame passes; under --explain the deciding term is a step.
     // Places a frame's position in stations when the expression names stations.
+    // name: how the steps call the expression.
     bool passes(const std::string& expression, const Packet& packet, const FilterPlaces& places,
-                StationPositions& stations, const DecisionTrace& decisions);
+                StationPositions& stations, const DecisionTrace& decisions, std::string_view name = "Filter");
 
 private:
     std::string text;

@@ -117,7 +117,7 @@ public:
     void watch(FrameHandler& handler)
     {
         QObject::connect(&handler, &FrameHandler::reported, [this](const FrameReport& r) {
-            if (r.command || r.heldRepeat || !r.repeated)
+            if (r.command || r.isHeldRepeat() || !r.repeated)
                 return;
             if (!ax25::isAprs(frameType, pid))
                 fail(target, "a frame that is not APRS was repeated");

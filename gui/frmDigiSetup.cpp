@@ -8,6 +8,7 @@
 #include "engine/Rules.h"
 #include "errors/EnhancedErrors_Module.h"
 #include "gui/IGateTab.h"
+#include "gui/RoutesBox.h"
 #include "gui/Metrics.h"
 #include "gui/frmMap.h"
 #include "gui/frmRuleEdit.h"
@@ -446,7 +447,10 @@ QWidget* frmDigiSetup::rulesPage()
     layout->addLayout(buttons, 0, 1);
     layout->addWidget(lblRuleShadow, 1, 0, 1, 2);
     layout->addLayout(filter, 2, 0, 1, 2);
+    routesBox = new RoutesBox;
+    layout->addWidget(routesBox, 3, 0, 1, 2);
     layout->setRowStretch(0, 1);
+    layout->setRowStretch(3, 1);
     return page;
 }
 
@@ -493,6 +497,7 @@ void frmDigiSetup::fillFromSettings(const DigiSettings& s, const PortEnabled& po
 {
     FillRulesList();
     igateTab->fill(igateEntriesOf(s));
+    routesBox->fill(s.Routes);
     txtIpAddress->setText(latin1Text(s.IPAddress));
     cboInterface->setCurrentIndex(std::max(0, cboInterface->findText(latin1Text(s.Interface))));
     txtSerialDevice->setText(latin1Text(s.SerialDevice));
@@ -642,6 +647,11 @@ void frmDigiSetup::cmdOk_Click()
         showField(refused->field);
         return;
     }
+    if (const std::optional<std::string> problem = routesBox->problem()) {
+        messages.show("Kestrin", *problem, UserMessages::Icon::Exclamation);
+        showField("tblRoutes");
+        return;
+    }
     const auto& applied = std::get<SetupApplied>(outcome.result);
     if (applied.RegionalDigi && regionRows(settings.regions()).empty()
         && !messages.ask("Kestrin",
@@ -652,6 +662,7 @@ void frmDigiSetup::cmdOk_Click()
         return;
     }
     settings.applySetup(applied);
+    settings.setRoutes(routesBox->routes());
     // Saved now, not only at the stop: a crash or a power cut must not take the change with it.
     std::string why;
     if (!settings.save(&why))

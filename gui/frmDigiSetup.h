@@ -22,6 +22,7 @@ namespace kestrin {
 
 class ErrorLog;
 class IGateTab;
+class RoutesBox;
 class SettingsEditing;
 class SettingsStore;
 class UserMessages;
@@ -80,6 +81,7 @@ private:
 
     QTabWidget* tbsOptions = nullptr;
     IGateTab* igateTab = nullptr;
+    RoutesBox* routesBox = nullptr;
     QCheckBox* chkEnableDigi = nullptr;
     QLineEdit* txtCallsign = nullptr;
     QCheckBox* chkLog = nullptr;

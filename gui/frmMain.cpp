@@ -105,13 +105,20 @@ void frmMain::showFrame(const FrameReport& report)
     lstOut->addItem(rowText(report.out1));
     // A refusal's second row is empty: the notice of what to do about it fits there.
     lstOut->addItem(rowText(report.notice.empty() ? report.out2 : report.notice));
+    // Each route to another port has a row pair in both lists, so that the rows stay side by side.
+    for (const FrameReport::Routed& routed : report.further) {
+        lstIn->addItem(rowText(routed.in1));
+        lstIn->addItem(QString());
+        lstOut->addItem(rowText(routed.out1));
+        lstOut->addItem(rowText(routed.out2));
+    }
     if (scrollToEnd && !freeze)
         selectLast();
+    // One frame's worth, as many rows as this one added.
     if (lstIn->count() > ctx.settings.Buffer) {
-        for (QListWidget* list : {lstIn, lstOut}) {
-            delete list->takeItem(0);
-            delete list->takeItem(0);
-        }
+        for (QListWidget* list : {lstIn, lstOut})
+            for (size_t row = 0; row < 2 * (1 + report.further.size()); ++row)
+                delete list->takeItem(0);
     }
 }
 

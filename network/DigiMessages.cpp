@@ -110,15 +110,16 @@ void DigiMessages::tmrTx_Timer()
 }
 
 bool DigiMessages::bRemoteCommandAllowed(Packet& packet, const std::string& From, const std::string& To,
-                                         const std::string& command, const std::string& argument)
+                                         const std::string& command, const std::string& argument, int Port)
 {
     const auto tell = [&](const std::string& text) {
         if (explain)
             explain(command + " from " + From + ": " + text);
     };
     // A command for another digipeater is none of this station's business.
-    if (To != settings.SubAlias) {
-        tell("addressed to " + To + ", not to " + settings.SubAlias + ", so ignored");
+    const std::string& subAlias = subAliasOf(settings, Port);
+    if (To != subAlias) {
+        tell("addressed to " + To + ", not to " + subAlias + ", so ignored");
         return false;
     }
     const auto& allowed = settings.RemoteCommandFrom;
@@ -211,7 +212,7 @@ void DigiMessages::answerInfoRequest(const std::string& From)
     SendDigiInfo();
 }
 
-bool DigiMessages::ActionCommands(Packet& packet, std::string From, std::string To, std::string Data)
+bool DigiMessages::ActionCommands(Packet& packet, std::string From, std::string To, std::string Data, int Port)
 {
     bool digisStored = false;
     tracer.run("ActionCommands", [&] {
@@ -224,7 +225,7 @@ bool DigiMessages::ActionCommands(Packet& packet, std::string From, std::string 
             if (command == "REQINFO") {
                 answerInfoRequest(From);
             } else if (command == "DIGI OFF" || command == "DIGI ON") {
-                if (!bRemoteCommandAllowed(packet, From, To, command, argument))
+                if (!bRemoteCommandAllowed(packet, From, To, command, argument, Port))
                     return;
                 const bool on = command == "DIGI ON";
                 settings.Enabled = on;
@@ -232,7 +233,7 @@ bool DigiMessages::ActionCommands(Packet& packet, std::string From, std::string 
                 DigiTxCount = 9999; // announce the new state now
                 tmrTx_Timer();
             } else if (command == "SHUTDOWN") {
-                if (!bRemoteCommandAllowed(packet, From, To, command, argument))
+                if (!bRemoteCommandAllowed(packet, From, To, command, argument, Port))
                     return;
                 ShutdownRequested = true;
                 packet.Message = "Digi Command - Digi shutdown by " + From;

@@ -51,8 +51,8 @@ public:
     void SendRequestInfo();
     void SendDigiInfo();
     // Obeys or notes a received message; sets packet.Message. True when a DIGIS
-    // report was stored in the digi-from table.
-    bool ActionCommands(Packet& packet, std::string From, std::string To, std::string Data);
+    // report was stored in the digi-from table. Port: heard on, whose SubAlias a command is for.
+    bool ActionCommands(Packet& packet, std::string From, std::string To, std::string Data, int Port = 0);
     void tmrTx_Timer(); // one minute tick of the beacon timer
 
     void SendRemoteCommand(const std::string& To, RemoteCommand command) override;
@@ -77,7 +77,7 @@ public:
 private:
     void send(const std::string& To, const std::string& Via, const std::string& Data);
     bool bRemoteCommandAllowed(Packet& packet, const std::string& From, const std::string& To,
-                               const std::string& command, const std::string& argument);
+                               const std::string& command, const std::string& argument, int Port);
     // Why a keyed command is not to be obeyed; empty when it is.
     std::string refusalOf(const std::string& From, const std::string& To, const std::string& command,
                           const std::string& proof, int64_t minute) const;

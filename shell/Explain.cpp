@@ -137,6 +137,11 @@ ExplainInput readExplainInput(const std::string& text)
         const int number = static_cast<int>(i) + 1;
         if (trimmedBlanks(line).empty() || line.starts_with('#'))
             continue;
+        // A route's outcome rows were decided from the frame before them, which is taken again.
+        if (i + 1 < lines.size() && readDailyLogRoute(line, lines[i + 1])) {
+            ++i;
+            continue;
+        }
         std::optional<ExplainFrame> frame;
         if (i + 1 < lines.size() && (frame = logFrame(line, lines[i + 1]))) {
             ++i;
@@ -207,7 +212,7 @@ int runExplain(const QString& file, const QString& storeFolder, std::ostream& ou
     FrameHandler handler(ctx, recorder, messages);
     UpJudge igate(ctx.settings);
     // The longest hold: a copy the dry run finds within it may come after the repeat on air.
-    handler.held.jitterMs = [] { return HeldRepeats::MaxJitterMs; };
+    handler.setHeldJitter([] { return HeldRepeats::MaxJitterMs; });
 
     for (const ExplainFrame& frame : input.frames) {
         if (frame.time)
@@ -231,8 +236,17 @@ int runExplain(const QString& file, const QString& storeFolder, std::ostream& ou
             out << "  " << printable(handler.packet().Message) << '\n';
         else if (recorder.sent.empty() && ctx.settings.ViscousDelay > 0)
             out << "  held " << ctx.settings.ViscousDelay << " s: " << printable(handler.packet().TxVia) << '\n';
-        else if (recorder.sent.empty())
+        else if (recorder.sent.empty() && ctx.repeater.further().empty())
             out << "  nothing sent, nothing shown\n";
+        for (const RouteOutcome& routed : ctx.repeater.further()) {
+            out << "  " << routeRow(routed.key, routed.from, routed.to) << ": ";
+            if (!routed.repeated())
+                out << printable(routed.Message) << '\n';
+            else if (ctx.settings.ViscousDelay > 0)
+                out << "held " << ctx.settings.ViscousDelay << " s: " << printable(routed.TxVia) << '\n';
+            else
+                out << "sent on port " << routed.to << '\n';
+        }
         for (const std::string& step : recorder.steps)
             out << "    - " << printable(step) << '\n';
         if (!ctx.settings.IGateServers.empty()) {

@@ -45,6 +45,11 @@ void HeadlessView::show(const FrameReport& report)
         print("[out] ", report.out1);
     print("[out] ", report.out2);
     print("[note] ", report.notice);
+    for (const FrameReport::Routed& routed : report.further) {
+        print("[in] ", routed.in1);
+        print("[out] ", routed.out1);
+        print("[out] ", routed.out2);
+    }
 }
 
 std::string HeadlessView::commandOutcome(const Packet& packet)

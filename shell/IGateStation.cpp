@@ -213,7 +213,7 @@ igate::UpVerdict UpJudge::judge(const igate::HeardFrame& frame)
 
 void IGateStation::frameHeard(const FrameReport& report)
 {
-    if (!link || report.command || report.heldRepeat || report.commandSent)
+    if (!link || report.command || report.isHeldRepeat() || report.isCommandSent())
         return;
     const Packet& p = report.packet;
     const qint64 now = clock.utcSeconds();

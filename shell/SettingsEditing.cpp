@@ -33,6 +33,12 @@ void SettingsEditing::applySetup(const SetupApplied& applied)
     emit rulesChanged();
 }
 
+void SettingsEditing::setRoutes(const std::array<std::string, MaxRoutes>& routes)
+{
+    ctx.settings.Routes = routes;
+    emit settingsChanged();
+}
+
 void SettingsEditing::setRule(size_t index, std::string text)
 {
     ctx.rules.at(index) = std::move(text);

@@ -56,6 +56,7 @@ public:
     // What the Setup dialog's Ok writes: settings, rules and port switches.
     void applySetup(const SetupApplied& applied);
     void setRule(size_t index, std::string text);
+    void setRoutes(const std::array<std::string, MaxRoutes>& routes);
     void deleteRule(size_t row);
     // False, changing nothing, when the rule cannot go there (see RuleEditing).
     bool insertRule(size_t row, std::string text);

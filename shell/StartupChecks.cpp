@@ -12,6 +12,7 @@
 #include "digipeater/Context.h"
 #include "engine/Rules.h"
 #include "engine/PacketFilter.h"
+#include "engine/Routes.h"
 
 #include <QDir>
 #include <QFile>
@@ -52,6 +53,23 @@ std::string refusedText(const StoreNotice& notice, MessagesFor reader)
 }
 
 // Settings the station cannot run with: headless each stops the start; under the windows each is told.
+// A route that cannot be read, and a name on a port that cannot go on the air: the station would
+// repeat otherwise than the file says.
+std::vector<std::string> routeRefusals(const DigiSettings& s, const SettingsStore& store, MessagesFor reader)
+{
+    const std::string remedy = reader == MessagesFor::Windows
+                                   ? std::string(". To correct it: ") + SetupDigi + "Rules: Routes."
+                                   : ". Correct it, or remove the line, then start Kestrin again.";
+    std::vector<std::string> refused;
+    for (const RouteProblem& problem : routeProblems(s.Routes))
+        refused.push_back(problem.route + inDigiOf(store) + " cannot be used: " + problem.reason + remedy);
+    if (const auto unfit = unfitPortName(s))
+        refused.push_back(unfit->key + inDigiOf(store) + " holds " + unfit->call + ", which does not fit an AX.25 "
+                          "address: " + unfit->reason + ". " + AddressRule +
+                          ". Correct it, or remove the line, then start Kestrin again.");
+    return refused;
+}
+
 std::vector<std::string> refusals(const Context& ctx, const SettingsStore& store, MessagesFor reader)
 {
     std::vector<std::string> refused;
@@ -68,6 +86,7 @@ std::vector<std::string> refusals(const Context& ctx, const SettingsStore& store
                               : "Interface is KISS-Serial but no serial port is named, so no TNC can be reached. To "
                                 "name it: " +
                                     placeOf(settingKey("SerialDevice").dialog) + ", such as /dev/ttyUSB0.");
+    std::ranges::move(routeRefusals(s, store, reader), std::back_inserter(refused));
     for (size_t n = 0; n < s.Links.size(); ++n)
         if (s.Links[n].Interface == "KISS-Serial" && trimmedBlanks(s.Links[n].SerialDevice).empty())
             refused.push_back("Interface=KISS-Serial in [Link " + std::to_string(n + 1) +

@@ -94,7 +94,7 @@ Station::Station(Context& ctx, SettingsStore& store, UserMessages& messages, Sta
         timer->setSingleShot(true);
         timer->setTimerType(Qt::PreciseTimer);
     }
-    frameHandler.held.changed = [this] { waitForHeldRepeat(); };
+    frameHandler.whenHeldChanged([this] { waitForHeldRepeat(); });
     ctx.logFailures.attach(&postedMessages);
     connect(&frameHandler, &FrameHandler::reported, this, [this](const FrameReport& report) {
         dailyLog.record(report);
@@ -208,7 +208,7 @@ void Station::waitForHeldRepeat()
 {
     if (bClosingDown)
         return;
-    if (const std::optional<qint64> wait = frameHandler.held.msUntilNextDue())
+    if (const std::optional<qint64> wait = frameHandler.msUntilHeldDue())
         heldTimer.start(static_cast<int>(*wait));
     else
         heldTimer.stop();
@@ -258,7 +258,7 @@ void Station::Unload()
         for (QTimer* timer : {&tmrTx, &tmrUtil, &heldTimer, &summaryTimer, &dayTimer})
             timer->stop();
         beacons.lost();
-        if (const size_t dropped = frameHandler.held.takeAll().size()) {
+        if (const size_t dropped = frameHandler.dropHeld()) {
             const std::string report = "Stopped with " + std::to_string(dropped) + " held repeats not sent";
             if (headless)
                 messages.show("Kestrin", report, UserMessages::Icon::Exclamation);

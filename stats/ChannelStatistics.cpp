@@ -232,16 +232,37 @@ void ChannelStatistics::count(const Heard& frame, int64_t utcSeconds, bool count
         live.add(t);
 }
 
+void ChannelStatistics::countRouted(const Heard& frame, int64_t utcSeconds, bool counted)
+{
+    if (newest != INT64_MIN && bucketStart(utcSeconds) <= newest - KeptSeconds)
+        return;
+    Tally t;
+    if (frame.repeated) {
+        t.repeated = 1;
+        t.sentMs = airtimeMs(frame.From, frame.To, frame.TxVia, frame.Data, baudOf(frame.port));
+    } else {
+        t.notRepeated = 1;
+        t.reasons[frame.reason] = 1;
+    }
+    bucketOf(utcSeconds, frame.port).tally.add(t);
+    if (counted)
+        live.add(t);
+}
+
 void ChannelStatistics::record(const FrameReport& report, int64_t utcSeconds)
 {
     // A held repeat was counted as repeated when it was heard, as its log record counts it;
     // a command sent was counted as it left, by the sender.
-    if (report.heldRepeat || report.commandSent)
+    if (report.isHeldRepeat() || report.isCommandSent())
         return;
     const Packet& p = report.packet;
     count({p.From, p.To, p.Via, p.Data, p.TxVia, report.port, report.repeated,
            report.repeated ? std::string() : reasonOf(p.Message)},
           utcSeconds, true);
+    for (const FrameReport::Routed& r : report.further)
+        countRouted({p.From, p.To, p.Via, p.Data, r.TxVia, r.port, r.repeated,
+                     r.repeated ? std::string() : reasonOf(r.Message)},
+                    utcSeconds, true);
 }
 
 void ChannelStatistics::sent(Sent kind, const std::string& From, const std::string& To, const std::string& Via,
@@ -287,24 +308,40 @@ void ChannelStatistics::readLog(QIODevice& log, const QDate& date)
 {
     std::string first, second;
     bool paired = false; // first holds a line that may begin a record
+    std::optional<DailyLogRecord> heard; // the last frame record, which a route's outcome rows follow
+    const auto secondsAt = [&date](const std::string& time) {
+        return QDateTime(date, QTime::fromString(QString::fromStdString(time), QStringLiteral("HH:mm:ss")))
+            .toSecsSinceEpoch();
+    };
     while (nextLine(log, second)) {
-        const std::optional<DailyLogRecord> record =
+        if (paired && heard) {
+            if (const std::optional<DailyLogRoute> route = readDailyLogRoute(first, second)) {
+                const bool repeated = !route->out2.empty();
+                countRouted({heard->From, heard->To, heard->Via, heard->Data,
+                             repeated ? repeatPath(route->out1) : std::string(), route->to, repeated,
+                             repeated ? std::string() : reasonOf(route->out1)},
+                            secondsAt(heard->time), false);
+                paired = false;
+                continue;
+            }
+        }
+        std::optional<DailyLogRecord> record =
             paired ? readDailyLogRecord(first, second) : std::optional<DailyLogRecord>();
         paired = !record;
         if (!record) {
             first.swap(second);
             continue;
         }
-        const QDateTime when(date, QTime::fromString(QString::fromStdString(record->time), QStringLiteral("HH:mm:ss")));
+        heard = record;
+        const int64_t when = secondsAt(record->time);
         if (isCommandSentRow(record->out1)) { // the one sent frame a daily log holds
-            countSent(Sent::Message, record->From, record->To, record->Via, record->Data, record->Port,
-                      when.toSecsSinceEpoch(), false);
+            countSent(Sent::Message, record->From, record->To, record->Via, record->Data, record->Port, when, false);
             continue;
         }
         const bool repeated = !record->out2.empty();
         count({record->From, record->To, record->Via, record->Data, repeated ? repeatPath(record->out1) : std::string(),
                record->Port, repeated, repeated ? std::string() : reasonOf(record->out1)},
-              when.toSecsSinceEpoch(), false);
+              when, false);
     }
 }
 

@@ -155,6 +155,8 @@ private:
     };
     void count(const Heard& frame, int64_t utcSeconds, bool counted);
     void countIGate(IGateCount kind, const std::string& why, int64_t utcSeconds, bool counted);
+    // A route's outcome on another port (frame.port): counted there as repeated or not, though not heard there.
+    void countRouted(const Heard& frame, int64_t utcSeconds, bool counted);
     void countSent(Sent kind, const std::string& From, const std::string& To, const std::string& Via,
                    const std::string& Data, int port, int64_t utcSeconds, bool counted);
     Bucket& bucketOf(int64_t utcSeconds, int port);

@@ -16,7 +16,7 @@ std::string joined(const std::string& first, const std::string& second)
 
 const FrameRow* FrameRing::add(const FrameReport& report, int64_t utc)
 {
-    if (report.command && !report.commandSent)
+    if (report.command && !report.isCommandSent())
         return nullptr;
     if (kept.size() == Capacity)
         kept.pop_front();

@@ -156,7 +156,7 @@ quint16 WebServer::port() const
 
 void WebServer::frameReported(const FrameReport& report)
 {
-    if (report.heldRepeat)
+    if (report.isHeldRepeat())
         ++heldRepeats;
     const FrameRow* row = ring.add(report, ctx.clock.utcSeconds());
     if (row && !feeds.empty())

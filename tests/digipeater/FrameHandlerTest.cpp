@@ -217,6 +217,175 @@ INSTANTIATE_TEST_SUITE_P(
         OutcomeCase{"DigiReason", {}, {.Via = "STNB,WIDE2-2"}, "Ignored - Nothing to Do", "Digi on", false, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Frames between two ports by the Route keys: each route decided with the sending port's names,
+// its duplicates and its rate bucket; each outcome a row pair of lstOut.
+struct RouteCase {
+    const char* name;
+    std::vector<std::string> routes; // Route 0, Route 1, ...
+    std::vector<Heard> frames;
+    std::vector<SentFrame> sent;
+    std::deque<std::string> out; // lstOut, the time stamps left out
+    std::function<void(Context&)> adjust = {};
+};
+
+void PrintTo(const RouteCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+SentFrame sentOn(int port, const std::string& txVia, const std::string& from = "STNA", const std::string& data = "hello")
+{
+    return {from, "APRS", txVia, data, port, "U"};
+}
+
+void secondPortNames(Context& c)
+{
+    c.settings.PortCallsign[2] = "QQ0MY-2";
+    c.settings.PortSubAlias[2] = "MYDIGI2";
+}
+
+const std::string weather = "_10090556c220s004g005t077";
+
+class Routing : public FrameHandlerTest, public ::testing::WithParamInterface<RouteCase> {};
+
+TEST_P(Routing, EachRouteIsDecidedForItsPort)
+{
+    const RouteCase& c = GetParam();
+    ctx.portEnabled[1] = true;
+    for (size_t k = 0; k < c.routes.size(); ++k)
+        ctx.settings.Routes[k] = c.routes[k];
+    if (c.adjust)
+        c.adjust(ctx);
+    for (const Heard& f : c.frames)
+        hear(f);
+
+    EXPECT_EQ(sender.frames, c.sent);
+    std::deque<std::string> out;
+    for (const std::string& row : view.out)
+        out.push_back(row.empty() ? row : row.substr(9));
+    EXPECT_EQ(out, c.out);
+    EXPECT_EQ(view.in.size(), view.out.size()); // the lists stay side by side
+    EXPECT_EQ(view.reports.size(), c.frames.size()); // one heard row a frame, however many routes
+    EXPECT_EQ(errorLogText(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Routing,
+    ::testing::Values(
+        RouteCase{"ToItselfAndAcross", {"1>1", "1>2"}, {{}},
+                  {sentOn(1, "WIDE2-1"), sentOn(2, "WIDE2-1")},
+                  {"STNA>APRS,WIDE2-1", "hello", "STNA>APRS,WIDE2-1", "hello"}},
+        RouteCase{"AcrossOnly", {"1>2"}, {{}}, {sentOn(2, "WIDE2-1")},
+                  {"Ignored - No Route", "", "STNA>APRS,WIDE2-1", "hello"}},
+        RouteCase{"NoRouteFromThePort", {"2>1"}, {{}}, {}, {"Ignored - No Route", ""}},
+        RouteCase{"FrameForThisStationAfterARoutedOne", {"1>1", "1>2"}, {{}, {.To = "MYDIGI"}},
+                  {sentOn(1, "WIDE2-1"), sentOn(2, "WIDE2-1")},
+                  {"STNA>APRS,WIDE2-1", "hello", "STNA>APRS,WIDE2-1", "hello", "", ""}},
+        RouteCase{"BackFromTheSecondPort", {"1>1", "2>1"}, {{.Port = 2}}, {sentOn(1, "WIDE2-1")},
+                  {"Ignored - No Route", "", "STNA>APRS,WIDE2-1", "hello"}},
+        RouteCase{"FilterOfOneRoute",
+                  {"1>1", "1>2 t/w"},
+                  {{}, {.From = "STNB", .Data = weather}},
+                  {sentOn(1, "WIDE2-1"), sentOn(1, "WIDE2-1", "STNB", weather), sentOn(2, "WIDE2-1", "STNB", weather)},
+                  {"STNA>APRS,WIDE2-1", "hello", "Ignored - Filter", "", "STNB>APRS,WIDE2-1", weather,
+                   "STNB>APRS,WIDE2-1", weather}},
+        RouteCase{"FilterExcludingOnTheWayBack",
+                  {"2>2", "2>1 -t/w"},
+                  {{.Data = weather, .Port = 2}},
+                  {sentOn(2, "WIDE2-1", "STNA", weather)},
+                  {"STNA>APRS,WIDE2-1", weather, "Ignored - Filter", ""}},
+        // The sending port's names: its SubAlias is inserted, and a call of the receiving port's is taken by its own.
+        RouteCase{"SendingPortsNames",
+                  {"1>1", "1>2"},
+                  {{.Via = "MYDIGI,WIDE2-1"}, {.From = "STNB", .Via = "QQ0MY,WIDE2-1"}},
+                  {sentOn(1, "MYDIGI*,WIDE2-1"), sentOn(2, "MYDIGI2*,WIDE2-1"), sentOn(1, "QQ0MY*,WIDE2-1", "STNB"),
+                   sentOn(2, "QQ0MY-2*,WIDE2-1", "STNB")},
+                  {"STNA>APRS,MYDIGI*,WIDE2-1", "hello", "STNA>APRS,MYDIGI2*,WIDE2-1", "hello",
+                   "STNB>APRS,QQ0MY*,WIDE2-1", "hello", "STNB>APRS,QQ0MY-2*,WIDE2-1", "hello"},
+                  secondPortNames},
+        RouteCase{"TraceInsertsTheSendingPortsName", {"1>2"}, {{.Via = "TRACE2-2"}},
+                  {sentOn(2, "MYDIGI2*,TRACE2-1")},
+                  {"Ignored - No Route", "", "STNA>APRS,MYDIGI2*,TRACE2-1", "hello"}, secondPortNames},
+        // Loops: the other port's own frames and paths it has repeated are not sent back.
+        RouteCase{"SendingPortsOwnFrame", {"1>1", "1>2"}, {{.From = "QQ0MY-2"}}, {sentOn(1, "WIDE2-1", "QQ0MY-2")},
+                  {"QQ0MY-2>APRS,WIDE2-1", "hello", "Ignored - My Station", ""}, secondPortNames},
+        // Only the names of the ports a route concerns count: port 1 has not repeated this one.
+        RouteCase{"AlreadyRepeatedByTheOtherPort", {"1>1", "1>2"}, {{.Via = "MYDIGI2*,WIDE2-1"}},
+                  {sentOn(1, "MYDIGI2*,WIDE2*")},
+                  {"STNA>APRS,MYDIGI2*,WIDE2*", "hello", "Ignored - Already Digi'd", ""}, secondPortNames},
+        RouteCase{"ReceivingPortsOwnFrame", {"1>2"}, {{.From = "QQ0MY"}}, {}, {"Ignored - My Station", ""},
+                  secondPortNames},
+        // A copy is a duplicate on a port the frame was decided for, and only there.
+        RouteCase{"CopyOnTheSamePorts", {"1>1", "1>2"}, {{}, {.Via = "QQ1AB*,WIDE2-1"}},
+                  {sentOn(1, "WIDE2-1"), sentOn(2, "WIDE2-1")},
+                  {"STNA>APRS,WIDE2-1", "hello", "STNA>APRS,WIDE2-1", "hello", "Dup Failed", "", "Dup Failed", ""}},
+        RouteCase{"CopyOnAPortNotYetSentTo",
+                  {"1>1", "2>2", "2>1"},
+                  {{}, {.Via = "QQ1AB*,WIDE2-1", .Port = 2}},
+                  {sentOn(1, "WIDE2-1"), sentOn(2, "QQ1AB*,WIDE2*")},
+                  {"STNA>APRS,WIDE2-1", "hello", "STNA>APRS,QQ1AB*,WIDE2*", "hello", "Dup Failed", ""},
+                  [](Context& c) { c.settings.NewDigisAllowed = true; }},
+        // Each route counts a source's repeats by itself.
+        RouteCase{"RateLimitPerRoute",
+                  {"1>1", "1>2"},
+                  {{}, {.Data = "again"}},
+                  {sentOn(1, "WIDE2-1"), sentOn(2, "WIDE2-1")},
+                  {"STNA>APRS,WIDE2-1", "hello", "STNA>APRS,WIDE2-1", "hello", "Ignored - Rate Limit", "",
+                   "Ignored - Rate Limit", ""},
+                  [](Context& c) { c.settings.MaxPerSourcePerMinute = 1; }},
+        RouteCase{"DirectOnlyOnEachRoute", {"1>1", "1>2"}, {{.Via = "QQ1AB*,WIDE2-1"}}, {},
+                  {"Ignored - Not Direct", "", "Ignored - Not Direct", ""},
+                  [](Context& c) { c.settings.DirectOnly = true; }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A remote command is for the SubAlias of the port it was heard on.
+TEST_F(FrameHandlerTest, RemoteCommandsAnswerToThePortsOwnName)
+{
+    secondPortNames(ctx);
+    ctx.portEnabled[1] = true;
+    const struct {
+        int port;
+        std::string to;
+        bool obeyed;
+    } cases[] = {{2, "MYDIGI2", true}, {1, "MYDIGI2", false}, {2, "MYDIGI", false}, {1, "MYDIGI", true}};
+    for (const auto& c : cases) {
+        ctx.settings.Enabled = true;
+        hear({.From = "QQ7OP", .To = c.to, .Via = "", .Data = "{{CDIGI OFF", .Port = c.port});
+        EXPECT_EQ(ctx.settings.Enabled, !c.obeyed) << c.to << " on port " << c.port;
+        EXPECT_TRUE(view.reports.back().command);
+    }
+}
+
+// A frame taken by two routes: one record of the frame, one of each route's outcome.
+TEST_F(FrameHandlerTest, RoutedOutcomesAreLoggedAfterTheirFrame)
+{
+    ctx.settings.Log = true;
+    ctx.settings.Routes[0] = "1>1";
+    ctx.settings.Routes[1] = "1>2 t/w";
+    hear({});
+
+    EXPECT_EQ(view.in, (std::deque<std::string>{"12:00:00 From STNA To APRS Port=1 Via WIDE2-2", "12:00:00 hello",
+                                                "12:00:00 Route 1=1>2", ""}));
+    ASSERT_EQ(view.reports.size(), 1u);
+    ASSERT_EQ(view.reports[0].further.size(), 1u);
+    EXPECT_EQ(view.reports[0].further[0].port, 2);
+    const std::string log = logFile("21122026.txt");
+    std::vector<std::string> lines;
+    for (size_t at = 0; at < log.size();) {
+        const size_t end = log.find("\r\n", at);
+        lines.push_back(log.substr(at, end - at));
+        at = end + 2;
+    }
+    ASSERT_EQ(lines.size(), 4u);
+    ASSERT_TRUE(readDailyLogRecord(lines[0], lines[1]));
+    const std::optional<DailyLogRoute> route = readDailyLogRoute(lines[2], lines[3]);
+    ASSERT_TRUE(route);
+    EXPECT_EQ(route->to, 2);
+    EXPECT_EQ(route->out1, "Ignored - Filter");
+    EXPECT_FALSE(readDailyLogRecord(lines[2], lines[3])); // a reader that knows no routes passes them by
+    EXPECT_FALSE(readDailyLogRoute(lines[0], lines[1]));
+}
+
 // What goes back on the air is what was heard: frames as the engine delivers
 // them, through the AGW intake into the handler.
 struct AirCase {
@@ -412,7 +581,7 @@ protected:
     {
         ctx.settings.ViscousDelay = 5;
         ctx.settings.Log = true;
-        handler.held.jitterMs = [] { return 1500; };
+        handler.setHeldJitter([] { return 1500; });
         enableDigi("QQ4GH");
     }
     void after(int ms)
@@ -439,7 +608,7 @@ TEST_F(Viscous, HeldRepeatLeavesWhenTheTimeIsUp)
     EXPECT_EQ(view.out[2], "12:00:06 STNA>APRS,WIDE2-1");
     EXPECT_EQ(view.out[3], "12:00:06 hello");
     ASSERT_EQ(view.reports.size(), 2u);
-    EXPECT_TRUE(view.reports[1].heldRepeat); // the daily log and the heard list's window pass it by
+    EXPECT_TRUE(view.reports[1].isHeldRepeat()); // the daily log and the heard list's window pass it by
     EXPECT_FALSE(view.reports[1].heardChanged);
     EXPECT_EQ(ctx.repeater.heard().entries().size(), 1u);
     const std::string log = logFile("21122026.txt");
@@ -614,7 +783,7 @@ TEST_P(RemoteCommandRows, SentAndObeyedAreShownAndLogged)
                                                 "12:00:00 " + GetParam().data}));
     EXPECT_EQ(view.out, (std::deque<std::string>{"12:00:00 " + GetParam().sentRow, "",
                                                  "12:00:00 " + GetParam().obeyedRow, ""}));
-    EXPECT_EQ(view.count(&FrameReport::commandSent), 1);
+    EXPECT_EQ(view.count(&FrameReport::isCommandSent), 1);
     EXPECT_EQ(view.count(&FrameReport::heardChanged), 0);
     const std::string log = logFile("21122026.txt");
     EXPECT_NE(log.find(GetParam().sentRow), std::string::npos);

@@ -5,7 +5,8 @@
 
 morning.txt must explain exactly as morning.expected says, with exit 0, and
 filtered.txt (with the filter of filter-store/) as filtered.expected says, gated.txt
-(with the IGate of igate-store/) as gated.expected says;
+(with the IGate of igate-store/) as gated.expected says, routes.txt (with the
+routes of routes-store/) as routes.expected says;
 unreadable.txt must exit 64, naming its first unreadable line.
 """
 
@@ -29,7 +30,8 @@ def main():
     kestrin = os.path.abspath(parser.parse_args().kestrin)
     problems = []
 
-    for name, store in (("morning", "store"), ("filtered", "filter-store"), ("gated", "igate-store")):
+    for name, store in (("morning", "store"), ("filtered", "filter-store"), ("gated", "igate-store"),
+                        ("routes", "routes-store")):
         run = explain(kestrin, name + ".txt", store)
         with open(os.path.join(HERE, name + ".expected"), encoding="utf-8") as f:
             expected = f.read()

@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QTableWidget>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -383,6 +384,53 @@ private slots:
         t.type("txtFilter", "t/p & ! b/QQ1*");
         t.click("cmdOk");
         QCOMPARE(t.ctx.settings.Filter, std::string("t/p & ! b/QQ1*"));
+    }
+
+    // The routes are shown as stored, a bad one refused on its row, and good ones applied and saved.
+    void routesShowAreCheckedAndApply_data()
+    {
+        QTest::addColumn<QString>("ports");
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QString>("refusal"); // empty: applied
+        QTest::newRow("applied") << "2>1" << "-t/w" << "";
+        QTest::newRow("no TO port") << "2>" << "" << "Route 3=2> cannot be used: not FROM>TO";
+        QTest::newRow("port beyond the table") << "2>102" << "" << "Route 3=2>102 cannot be used: port 102 is not";
+        QTest::newRow("filter without ports") << "" << "t/w" << "Route 3=t/w cannot be used: not FROM>TO";
+        QTest::newRow("unreadable filter") << "2>1" << "t/w &&" << "Route 3=2>1 t/w && cannot be used: its filter";
+        QTest::newRow("same ports twice") << "1>2" << "" << "Route 3=1>2 cannot be used: Route 1 has the same ports";
+    }
+    void routesShowAreCheckedAndApply()
+    {
+        QFETCH(QString, ports);
+        QFETCH(QString, filter);
+        QFETCH(QString, refusal);
+        Setup t;
+        t.ctx.settings.Routes[0] = "1>1";
+        t.ctx.settings.Routes[1] = "1>2  t/w";
+        t.open();
+        auto* routes = t.find<QTableWidget>("tblRoutes");
+        QCOMPARE(routes->rowCount(), MaxRoutes);
+        QCOMPARE(routes->item(1, 0)->text(), QStringLiteral("1>2"));
+        QCOMPARE(routes->item(1, 1)->text(), QStringLiteral("t/w"));
+        routes->item(3, 0)->setText(ports);
+        routes->item(3, 1)->setText(filter);
+        t.click("cmdOk");
+
+        if (refusal.isEmpty()) {
+            QVERIFY(t.messages.shown.empty());
+            QCOMPARE(t.ctx.settings.Routes[1], std::string("1>2 t/w"));
+            QCOMPARE(t.ctx.settings.Routes[3], std::string("2>1 -t/w"));
+            QFile file(t.store.fileOf("Kestrin"));
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QByteArray text = file.readAll();
+            QVERIFY2(text.contains("Route 3=2>1 -t/w") && text.contains("Route 0=1>1"), text.constData());
+            return;
+        }
+        QCOMPARE(t.messages.shown.size(), size_t(1));
+        QVERIFY2(t.messages.shown[0].text.starts_with(refusal.toStdString()), t.messages.shown[0].text.c_str());
+        QVERIFY(t.dialog->isVisible());
+        QCOMPARE(routes->currentRow(), 3);
+        QCOMPARE(t.ctx.settings.Routes[3], std::string());
     }
 
     void portListHasEveryAgwpePort()

@@ -323,7 +323,7 @@ private slots:
         QCOMPARE(sender->frames,
                  (std::vector<SentFrame>{{"QQ0ME-1", "QQ2BB", "WIDE2-2 ", data.toStdString(), 2, "U"}}));
         QCOMPARE(reports.size(), size_t(1));
-        QVERIFY(reports[0].command && reports[0].commandSent && !reports[0].heardChanged);
+        QVERIFY(reports[0].command && reports[0].isCommandSent() && !reports[0].heardChanged);
         QCOMPARE(QString::fromStdString(reports[0].out1.substr(9)), row);
         QCOMPARE(QString::fromStdString(reports[0].in1.substr(9)),
                  QStringLiteral("From QQ0ME-1 To QQ2BB Port=2 Via WIDE2-2 "));

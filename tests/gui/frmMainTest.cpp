@@ -173,8 +173,6 @@ private slots:
         QCOMPARE(follower->indexAt(QPoint(1, 1)).row(), leader->indexAt(QPoint(1, 1)).row());
     }
 
-private:
-    // One frame heard, as the codec hands it on: two rows in each list.
     // The first refusal of a digipeater shows what to do about it in the empty second row.
     void refusalNoticeTakesTheSecondRow()
     {
@@ -194,6 +192,29 @@ private:
         QCOMPARE(lstOut->item(3)->text(), QString());
     }
 
+    // A frame taken by two routes: its row pair, then the route's beside an empty pair; trimmed a frame at a time.
+    void routedFrameKeepsTheListsSideBySide()
+    {
+        Context& ctx = fixture->ctx;
+        ctx.settings.Enabled = ctx.settings.EnableWide = true;
+        ctx.settings.Buffer = 6;
+        ctx.rules[0] = "+*";
+        ctx.portEnabled[0] = true;
+        ctx.settings.Routes[0] = "1>1";
+        ctx.settings.Routes[1] = "1>2";
+        for (int n = 1; n <= 3; ++n)
+            hear(n);
+        QCOMPARE(lstIn->count(), 4);
+        QCOMPARE(lstOut->count(), 4);
+        QVERIFY2(lstIn->item(1)->text().endsWith(QStringLiteral(" frame 3")), qPrintable(lstIn->item(1)->text()));
+        QVERIFY2(lstIn->item(2)->text().endsWith(QStringLiteral(" Route 1=1>2")), qPrintable(lstIn->item(2)->text()));
+        QCOMPARE(lstIn->item(3)->text(), QString());
+        QVERIFY2(lstOut->item(2)->text().endsWith(QStringLiteral(" QQ2CD>APRS,WIDE1*")), qPrintable(lstOut->item(2)->text()));
+        QVERIFY2(lstOut->item(3)->text().endsWith(QStringLiteral(" frame 3")), qPrintable(lstOut->item(3)->text()));
+    }
+
+private:
+    // One frame heard, as the codec hands it on: two rows in each list.
     void hear(int n)
     {
         const std::string data = "frame " + std::to_string(n);

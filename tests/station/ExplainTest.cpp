@@ -46,41 +46,46 @@ INSTANTIATE_TEST_SUITE_P(
                       LineCase{"LogLineAlone", "12:00:00 From QQ1AB To APRS Port=1 Via WIDE2-2", 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// What the station logs, --explain reads back as the frames it heard.
+// What the station logs, --explain reads back as the frames it heard; a route's rows are passed by.
 TEST(ExplainInput, ReadsTheDailyLog)
 {
-    test::ContextFixture f;
-    test::RecordingSender sender;
-    test::RecordingMonitor monitor;
-    DigiMessages messages(f.ctx.tracer, f.ctx.settings, f.ctx.digiFrom, f.ctx.clock, sender, monitor);
-    FrameHandler handler(f.ctx, sender, messages);
-    DailyLog dailyLog(f.ctx);
-    QObject::connect(&handler, &FrameHandler::reported, &handler,
-                     [&dailyLog](const FrameReport& r) { dailyLog.record(r); });
-    DigiSettings& s = f.ctx.settings;
-    s.Log = s.Enabled = s.EnableWide = true;
-    s.Callsign = "QQ0OP";
-    s.SubAlias = "QQ0DG-1";
-    s.Buffer = 500;
-    f.ctx.rules[0] = "+*";
-    f.ctx.portEnabled[1] = true;
+    for (const bool routed : {false, true}) {
+        test::ContextFixture f;
+        test::RecordingSender sender;
+        test::RecordingMonitor monitor;
+        DigiMessages messages(f.ctx.tracer, f.ctx.settings, f.ctx.digiFrom, f.ctx.clock, sender, monitor);
+        FrameHandler handler(f.ctx, sender, messages);
+        DailyLog dailyLog(f.ctx);
+        QObject::connect(&handler, &FrameHandler::reported, &handler,
+                         [&dailyLog](const FrameReport& r) { dailyLog.record(r); });
+        DigiSettings& s = f.ctx.settings;
+        s.Log = s.Enabled = s.EnableWide = true;
+        s.Callsign = "QQ0OP";
+        s.SubAlias = "QQ0DG-1";
+        s.Buffer = 500;
+        f.ctx.rules[0] = "+*";
+        f.ctx.portEnabled[1] = true;
+        if (routed)
+            s.Routes = {"2>2", "2>1"};
 
-    handler.AGWDecodedPacket("QQ1AB", "APRS", "QQ2CD-1*,WIDE2-1", ">repeated", 0, "U", 2);
-    f.clock.advance(5);
-    handler.AGWDecodedPacket("QQ1AB-7", "APRS", "", ">no path, port 1", 0, "U", 1);
-    handler.AGWDecodedPacket("QQ9OP", "QQ0DG-1", "WIDE2-2", "{{CDIGI OFF", 0, "U", 2);
+        handler.AGWDecodedPacket("QQ1AB", "APRS", "QQ2CD-1*,WIDE2-1", ">repeated", 0, "U", 2);
+        f.clock.advance(5);
+        handler.AGWDecodedPacket("QQ1AB-7", "APRS", "", ">no path, port 1", 0, "U", 1);
+        handler.AGWDecodedPacket("QQ9OP", "QQ0DG-1", "WIDE2-2", "{{CDIGI OFF", 0, "U", 2);
 
-    QFile log(QDir(f.dataDir.path()).filePath(f.clock.now().toString("ddMMyyyy") + ".txt"));
-    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-    const ExplainInput input = readExplainInput(log.readAll().toStdString());
-    ASSERT_EQ(input.badLine, 0);
-    ASSERT_EQ(input.frames.size(), 3u);
-    auto fields = [](const ExplainFrame& e) { return std::tie(e.line, e.time, e.From, e.To, e.Via, e.Data, e.Port); };
-    const ExplainFrame expected[] = {{1, "12:00:00", "QQ1AB", "APRS", "QQ2CD-1*,WIDE2-1", ">repeated", 2},
-                                     {3, "12:00:05", "QQ1AB-7", "APRS", "", ">no path, port 1", 1},
-                                     {5, "12:00:05", "QQ9OP", "QQ0DG-1", "WIDE2-2", "{{CDIGI OFF", 2}};
-    for (size_t i = 0; i < 3; ++i)
-        EXPECT_TRUE(fields(input.frames[i]) == fields(expected[i])) << "frame " << i;
+        QFile log(QDir(f.dataDir.path()).filePath(f.clock.now().toString("ddMMyyyy") + ".txt"));
+        ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+        const ExplainInput input = readExplainInput(log.readAll().toStdString());
+        ASSERT_EQ(input.badLine, 0);
+        ASSERT_EQ(input.frames.size(), 3u);
+        auto fields = [](const ExplainFrame& e) { return std::tie(e.line, e.time, e.From, e.To, e.Via, e.Data, e.Port); };
+        const int after = routed ? 2 : 0; // the route's line pair after the first frame
+        const ExplainFrame expected[] = {{1, "12:00:00", "QQ1AB", "APRS", "QQ2CD-1*,WIDE2-1", ">repeated", 2},
+                                         {3 + after, "12:00:05", "QQ1AB-7", "APRS", "", ">no path, port 1", 1},
+                                         {5 + after, "12:00:05", "QQ9OP", "QQ0DG-1", "WIDE2-2", "{{CDIGI OFF", 2}};
+        for (size_t i = 0; i < 3; ++i)
+            EXPECT_TRUE(fields(input.frames[i]) == fields(expected[i])) << "frame " << i << (routed ? ", routed" : "");
+    }
 }
 
 // Without a Kestrin.ini every frame is refused; the reader is told that the defaults made it so.

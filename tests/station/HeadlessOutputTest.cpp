@@ -75,6 +75,22 @@ TEST(HeadlessOutput, FramesForThisStationTellTheirOutcome)
                          "[out] 12:00:00 Digi-to-digi message from QQ1AB - not repeated, nothing done\n");
 }
 
+// A route to another port is a line pair of its own after the frame's: the route, and its outcome.
+TEST(HeadlessOutput, EachRoutesOutcomeFollowsTheFrame)
+{
+    std::ostringstream out;
+    HeadlessView view(out);
+    FrameReport r = report("12:00:00 From QQ2CD To APRS Port=1 Via WIDE1-1", "12:00:00 _wx", "Digi on",
+                           "12:00:00 QQ2CD>APRS,WIDE1*", "12:00:00 _wx");
+    r.further.push_back({2, true, "", "WIDE1*", "12:00:00 Route 1=1>2", "12:00:00 QQ2CD>APRS,WIDE1*", "12:00:00 _wx"});
+    r.further.push_back({3, false, "Ignored - Filter", "", "12:00:00 Route 2=1>3", "12:00:00 Ignored - Filter", ""});
+    view.show(r);
+    EXPECT_EQ(out.str(), "[in] 12:00:00 From QQ2CD To APRS Port=1 Via WIDE1-1\n[in] 12:00:00 _wx\n[status] Digi on\n"
+                         "[out] 12:00:00 QQ2CD>APRS,WIDE1*\n[out] 12:00:00 _wx\n"
+                         "[in] 12:00:00 Route 1=1>2\n[out] 12:00:00 QQ2CD>APRS,WIDE1*\n[out] 12:00:00 _wx\n"
+                         "[in] 12:00:00 Route 2=1>3\n[out] 12:00:00 Ignored - Filter\n");
+}
+
 // A command frame leaves the Digipeater panel as it was.
 TEST(HeadlessOutput, CommandFramesLeaveTheDigipeaterPanel)
 {

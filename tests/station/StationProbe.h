@@ -3,6 +3,7 @@
 
 #include "shell/Station.h"
 #include "support/AgwProbe.h"
+#include "support/FrameHandlerProbe.h"
 
 #include <QTimer>
 
@@ -14,7 +15,7 @@ public:
     static const QTimer& tmrTx(const Station& station) { return station.tmrTx; }
     static const QTimer& tmrUtil(const Station& station) { return station.tmrUtil; }
     static const QTimer& heldTimer(const Station& station) { return station.heldTimer; }
-    static HeldRepeats& held(Station& station) { return station.frameHandler.held; }
+    static HeldRepeats& held(Station& station) { return FrameHandlerProbe::held(station.frameHandler); }
     static const QTimer& timer(const BeaconSchedule& schedule) { return schedule.timer; }
     static AgwConnection& connection(Station& station)
     {

@@ -4,6 +4,7 @@
 #include "support/FakeEngine.h"
 #include "support/Fakes.h"
 #include "support/FileSizeLimit.h"
+#include "support/FrameHandlerProbe.h"
 
 #include "ax25/Ax25.h"
 #include "config/SettingsStore.h"

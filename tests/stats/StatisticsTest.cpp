@@ -216,6 +216,30 @@ TEST_F(Statistics, RebuiltFromTheDailyLogEqualsThoseKeptLive)
     EXPECT_EQ(written.readAll(), kept.readAll());
 }
 
+// A frame taken by two routes is heard once and counted as repeated on each port, live and from the log.
+TEST_F(Statistics, EachRoutesOutcomeCountsOnItsPortLiveAndRebuilt)
+{
+    ctx.settings.Routes[0] = "1>1";
+    ctx.settings.Routes[1] = "1>2 t/w";
+    hearAll();
+    handler.AGWDecodedPacket("QQ7NP", "APRS", "WIDE2-1", "_10090556c220s004g005t077", 25, "U", 1);
+    ChannelStatistics rebuilt(ctx.settings);
+    rebuilt.rebuild(dataDir.path(), clock.now());
+
+    EXPECT_EQ(rebuilt.buckets(), live.buckets());
+    const Tally day = live.total(clock.utcSeconds(), ChannelStatistics::DaySeconds);
+    EXPECT_EQ(day.heard, 10);
+    Tally second;
+    for (const auto& [key, bucket] : live.buckets())
+        if (key.second == 2)
+            second.add(bucket.tally);
+    EXPECT_EQ(second.heard, 1); // the one frame heard there, which no route repeats
+    EXPECT_EQ(second.reasons["Ignored - No Route"], 1);
+    EXPECT_EQ(second.repeated, 1); // the weather, routed from the first port
+    EXPECT_GT(second.sentMs, 0);
+    EXPECT_GT(second.reasons["Ignored - Filter"], 0); // the frames the route's filter kept off it
+}
+
 // A command sent is a row pair of the daily log, but no frame heard.
 TEST_F(Statistics, ARemoteCommandSentCountsAsAMessageLiveAndRebuilt)
 {

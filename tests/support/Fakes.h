@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,13 +32,20 @@ public:
         reports.push_back(report);
         in.insert(in.end(), {report.in1, report.in2});
         out.insert(out.end(), {report.out1, report.out2});
+        for (const FrameReport::Routed& routed : report.further) {
+            in.insert(in.end(), {routed.in1, ""});
+            out.insert(out.end(), {routed.out1, routed.out2});
+        }
         if (!report.panel.empty())
             panels[2] = report.panel;
     }
     void setPanel(int panel, const std::string& text) { panels[panel] = text; }
-    int count(bool FrameReport::*flag) const
+    // flag: a bool member or a predicate of FrameReport.
+    template <typename Flag>
+    int count(Flag flag) const
     {
-        return static_cast<int>(std::count_if(reports.begin(), reports.end(), [flag](const FrameReport& r) { return r.*flag; }));
+        return static_cast<int>(
+            std::count_if(reports.begin(), reports.end(), [flag](const FrameReport& r) { return std::invoke(flag, r); }));
     }
 
 private:
