@@ -102,7 +102,7 @@ void CallTally::add(const std::string& call, int64_t bucketStart)
     }
     Call& c = found->second;
     // Nearly always the newest bucket; a log read back may go to an earlier one.
-    auto in = std::ranges::find(c.counts | std::views::reverse, bucket, &InBucket::bucket);
+    auto in = std::find_if(c.counts.rbegin(), c.counts.rend(), [&](const InBucket& b) { return b.bucket == bucket; });
     if (in == c.counts.rend()) {
         c.counts.push_back({bucket, 0});
         in = c.counts.rbegin();
