@@ -91,7 +91,7 @@ function addFrame(f) {
   // The frame's row, then one for each further route that took it, as the station's lists show them.
   const rows = [f, ...(f.routes || [])].map(r => {
     const tr = document.createElement("tr");
-    tr.className = r.repeated ? "repeated" : "dropped";
+    tr.className = (r.repeated ? "repeated" : "dropped") + (r === f ? "" : " route");
     tr.dataset.seq = f.seq;
     cell(tr, r.route || r.heard);
     cell(tr, r.done);
