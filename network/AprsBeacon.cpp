@@ -243,8 +243,9 @@ void AprsBeacon::SendBeacon()
         if (!report)
             throw Failure(Failure::InvalidCall, "APRS beacon not sent: the position " + s.Latitude + " " + s.Longitude
                                                     + " or the symbol " + s.BeaconSymbol + " is not in its form");
-        sender.SendUIFrame(trimBlanks(s.SubAlias), AprsBeaconDestination, trimBlanks(s.BeaconPath), *report,
-                           s.DigiTxPort + 1, "U");
+        const int port = s.DigiTxPort + 1;
+        sender.SendUIFrame(trimBlanks(subAliasOf(s, port)), AprsBeaconDestination, trimBlanks(s.BeaconPath), *report,
+                           port, "U");
     });
 }
 

@@ -44,7 +44,8 @@ std::string remoteCommandProof(const std::string& key, const std::string& source
 
 void DigiMessages::send(const std::string& To, const std::string& Via, const std::string& Data)
 {
-    sender.SendUIFrame(trimBlanks(settings.SubAlias), To, Via, Data, settings.DigiTxPort + 1, "U");
+    const int port = settings.DigiTxPort + 1;
+    sender.SendUIFrame(trimBlanks(subAliasOf(settings, port)), To, Via, Data, port, "U");
 }
 
 void DigiMessages::SendPos()
@@ -85,7 +86,8 @@ DigiMessages::SentFrame DigiMessages::sendCommandTo(const std::string& To, Remot
     const std::string name = command == RemoteCommand::DigiOff  ? "DIGI OFF"
                              : command == RemoteCommand::DigiOn ? "DIGI ON"
                                                                 : "SHUTDOWN";
-    SentFrame frame{trimBlanks(settings.SubAlias), To, settings.DigiTxPath, "{{C" + name, settings.DigiTxPort + 1};
+    const int port = settings.DigiTxPort + 1;
+    SentFrame frame{trimBlanks(subAliasOf(settings, port)), To, settings.DigiTxPath, "{{C" + name, port};
     // The proof follows the comma, where a station without the key ignores it.
     if (!settings.RemoteCommandKey.empty())
         frame.Data += "," + remoteCommandProof(settings.RemoteCommandKey, frame.From, To, name, minuteOf(clock));
@@ -99,7 +101,8 @@ void DigiMessages::tmrTx_Timer()
         // While SubAlias equals Callsign nothing resets the count; it rests at the top.
         if (DigiTxCount < std::numeric_limits<int16_t>::max())
             ++DigiTxCount;
-                if (DigiTxCount < settings.DigiTxInterval || settings.SubAlias == settings.Callsign)
+        const int port = settings.DigiTxPort + 1;
+        if (DigiTxCount < settings.DigiTxInterval || subAliasOf(settings, port) == callsignOf(settings, port))
             return;
         DigiTxCount = 0;
         if (!settings.Latitude.empty() && !settings.Longitude.empty()) {

@@ -73,8 +73,9 @@ void BeaconSchedule::send(const Scheduled& beacon)
         const auto info = beaconInfo(beacon.line, settings, clock.now(), why);
         if (!info)
             throw Failure(Failure::InvalidCall, "Beacon " + std::to_string(beacon.number) + " not sent: " + why);
-        sender.SendUIFrame(trimBlanks(settings.SubAlias), AprsBeaconDestination, beacon.line.path, *info,
-                           beacon.line.port + 1, "U");
+        const int port = beacon.line.port + 1;
+        sender.SendUIFrame(trimBlanks(subAliasOf(settings, port)), AprsBeaconDestination, beacon.line.path, *info,
+                           port, "U");
     });
 }
 

@@ -52,7 +52,14 @@ Links::Links(const DigiSettings& settings, KindsFor kindsFor, UserMessages& mess
     connect(&first, &Transport::opened, this, &Transport::opened);
     connect(&first, &Transport::ready, this, [this] { this->messages.linkBack(0); });
     connect(&first, &Transport::ready, this, &Transport::ready);
-    connect(&first, &Transport::frameReceived, this, &Transport::frameReceived);
+    connect(&first, &Transport::frameReceived, this, [this](const ReceivedFrame& frame) {
+        // Beside further links, link 0's ports past its block would take link 1's numbers.
+        if (!this->settings.Links.empty() && frame.Port > PortsPerLink) {
+            unheard(0, firstUnheard, frame.Port);
+            return;
+        }
+        emit frameReceived(frame);
+    });
     connect(&first, &Transport::traceLine, this, &Transport::traceLine);
     connect(&first, &Transport::attemptFailed, this, &Transport::attemptFailed);
     connect(&first, &Transport::lost, this, &Transport::lost);
@@ -92,7 +99,7 @@ void Links::makeFurther()
         connect(&link, &Transport::frameReceived, this, [this, n, &further](ReceivedFrame frame) {
             // Beyond its block a port would take the next link's numbers: it is not heard.
             if (frame.Port < 1 || frame.Port > PortsPerLink) {
-                unheard(n, further, frame.Port);
+                unheard(n, further.unheard, frame.Port);
                 return;
             }
             frame.Port += n * PortsPerLink;
@@ -104,14 +111,14 @@ void Links::makeFurther()
     }
 }
 
-void Links::unheard(int n, Further& further, int port)
+void Links::unheard(int n, uint64_t& count, int port)
 {
     const std::string name = "Link " + std::to_string(n) + ": ";
     const std::string block = std::to_string(n * PortsPerLink + 1) + " to " + std::to_string((n + 1) * PortsPerLink);
     if (tracing())
         emit traceLine(name + "1 dropped, a frame on engine port " + std::to_string(port) + ", past the " +
                        std::to_string(PortsPerLink) + " ports this link has");
-    if (++further.unheard == 1)
+    if (++count == 1)
         emit linkNote(name + "a frame on engine port " + std::to_string(port) + " is not heard: the ports 1 to " +
                       std::to_string(PortsPerLink) + " of this link are station ports " + block +
                       ", and no station port takes the others. Such frames are counted and told at the stop.");
@@ -158,7 +165,8 @@ void Links::linkStopped(size_t index, qint64 unsent)
     if (index >= waiting.size() || !waiting[index])
         return;
     waiting[index] = false;
-    if (const uint64_t count = index > 0 && links[index - 1] ? links[index - 1]->unheard : 0)
+    const uint64_t count = index == 0 ? firstUnheard : links[index - 1] ? links[index - 1]->unheard : 0;
+    if (count > 0)
         emit linkNote("Link " + std::to_string(index) + ": " + std::to_string(count) +
                       (count == 1 ? " frame" : " frames") + " not heard, on engine ports past " +
                       std::to_string(PortsPerLink));

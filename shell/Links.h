@@ -4,6 +4,7 @@
 #include "shell/EngineLink.h"
 #include "shell/PostedMessages.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -65,7 +66,7 @@ private:
     struct Further;
     void makeFurther();
     void linkStopped(size_t index, qint64 unsent);
-    void unheard(int n, Further& further, int port);
+    void unheard(int n, uint64_t& count, int port); // a frame on a port past link n's block
     size_t linkOf(int port) const; // 0: link 0
 
     const DigiSettings& settings;
@@ -73,6 +74,7 @@ private:
     UserMessages& messages;
     LinkMessages firstMessages;
     EngineLink first;
+    uint64_t firstUnheard = 0;
     std::vector<std::unique_ptr<Further>> links; // [Link 1]... in their order
     bool made = false;
     std::vector<bool> waiting; // by link, 0 first: stopping and not stopped yet

@@ -69,9 +69,9 @@ void TelemetryBeacon::send(int minutesCovered)
     v.digiOn = settings.Enabled;
     reported = now;
     tracer.run("SendTelemetry", [&] {
-        const std::string station = trimBlanks(settings.SubAlias);
-        const std::string path = trimBlanks(settings.BeaconPath);
         const int port = settings.DigiTxPort + 1;
+        const std::string station = trimBlanks(subAliasOf(settings, port));
+        const std::string path = trimBlanks(settings.BeaconPath);
         if (reports % DefinitionsEvery == 0)
             for (const std::string& definition : telemetryDefinitions(station))
                 sender.SendUIFrame(station, AprsBeaconDestination, path, definition, port, "U");

@@ -3,6 +3,8 @@
 
 #include "digipeater/FrameReport.h"
 
+#include <utility>
+
 namespace kestrin {
 
 namespace {
@@ -20,8 +22,11 @@ const FrameRow* FrameRing::add(const FrameReport& report, int64_t utc)
         return nullptr;
     if (kept.size() == Capacity)
         kept.pop_front();
-    kept.push_back({++seq, utc, report.port, joined(report.in1, report.in2), joined(report.out1, report.out2),
-                    report.repeated});
+    FrameRow row{++seq, utc, report.port, joined(report.in1, report.in2), joined(report.out1, report.out2),
+                 report.repeated, {}};
+    for (const FrameReport::Routed& routed : report.further)
+        row.routes.push_back({routed.port, routed.in1, joined(routed.out1, routed.out2), routed.repeated});
+    kept.push_back(std::move(row));
     return &kept.back();
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <deque>
 #include <string>
+#include <vector>
 
 namespace kestrin {
 
@@ -17,6 +18,14 @@ struct FrameRow {
     std::string heard;    // the status window's upper rows, time-stamped
     std::string done;     // the outcome rows: the repeat, or why not
     bool repeated = false;
+    // The frame's outcomes on further routes, each sent on another port than the one heard on.
+    struct Routed {
+        int port = 0;      // transmitted on
+        std::string route; // "12:00:00 Route 1=1>2"
+        std::string done;
+        bool repeated = false;
+    };
+    std::vector<Routed> routes;
 };
 
 // The last frames reported, Capacity at most: the only work the page does per

@@ -71,8 +71,13 @@ QJsonObject tallyJson(const Tally& t)
 
 QJsonObject rowJson(const FrameRow& row)
 {
+    QJsonArray routes;
+    for (const FrameRow::Routed& routed : row.routes)
+        routes.append(QJsonObject{{"port", routed.port}, {"route", qs(routed.route)}, {"done", qs(routed.done)},
+                                  {"repeated", routed.repeated}});
     return {{"seq", static_cast<qint64>(row.seq)}, {"utc", static_cast<qint64>(row.utc)},       {"port", row.port},
-            {"heard", qs(row.heard)},             {"done", qs(row.done)}, {"repeated", row.repeated}};
+            {"heard", qs(row.heard)},             {"done", qs(row.done)}, {"repeated", row.repeated},
+            {"routes", routes}};
 }
 
 } // namespace

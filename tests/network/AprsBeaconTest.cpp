@@ -204,6 +204,55 @@ TEST_F(AprsBeaconTest, SentAtConnectAndEveryInterval)
     EXPECT_EQ(sender.frames.size(), 1u);
 }
 
+// The beacon and the digi-to-digi messages go out on port 2 under that port's names, where set.
+struct PortNamesCase {
+    const char* name;
+    std::function<void(DigiSettings&)> names;
+    std::string from;       // of every frame sent
+    size_t digiMessages;    // "{{" frames among them
+};
+
+class OwnFramesOnAPort : public AprsBeaconTest, public ::testing::WithParamInterface<PortNamesCase> {};
+
+TEST_P(OwnFramesOnAPort, GoUnderThatPortsNames)
+{
+    ctx.settings.BeaconInterval = 10;
+    GetParam().names(ctx.settings);
+    beacon.connected();
+    minutes(10);
+    size_t digiMessages = 0;
+    for (const SentFrame& f : sender.frames) {
+        EXPECT_EQ(f.From, GetParam().from) << f.Data;
+        EXPECT_EQ(f.Port, 2) << f.Data;
+        digiMessages += f.Data.starts_with("{{") ? 1 : 0;
+    }
+    EXPECT_EQ(sender.frames.size(), 2 + digiMessages); // the beacon at connect and after ten minutes
+    EXPECT_EQ(digiMessages, GetParam().digiMessages);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, OwnFramesOnAPort,
+    ::testing::Values(PortNamesCase{"ItsOwnSubAlias",
+                                    [](DigiSettings& s) {
+                                        s.PortSubAlias[1] = "QQ0ME-7";
+                                        s.PortSubAlias[2] = " QQ0ME-2 ";
+                                    },
+                                    "QQ0ME-2", 2},
+                      PortNamesCase{"AnotherPortsNamesLeftAlone",
+                                    [](DigiSettings& s) {
+                                        s.PortSubAlias[1] = "QQ0ME-7";
+                                        s.PortCallsign[1] = "QQ0ME-1";
+                                    },
+                                    "QQ0ME-1", 2},
+                      // As with the station's names: no digi-to-digi messages while the two are one call.
+                      PortNamesCase{"ItsSubAliasItsCallsign",
+                                    [](DigiSettings& s) {
+                                        s.PortSubAlias[2] = "QQ0ME-2";
+                                        s.PortCallsign[2] = "QQ0ME-2";
+                                    },
+                                    "QQ0ME-2", 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(AprsBeaconTest, PositionNotInItsFormIsReportedNotSent)
 {
     ctx.settings.BeaconInterval = 1;

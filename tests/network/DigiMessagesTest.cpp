@@ -75,6 +75,10 @@ TEST_P(Layouts, ByteForByte)
 }
 
 const auto noSetUp = [](DigiSettings&, DigiFromTable&) {};
+const auto secondPortNamed = [](DigiSettings& s, DigiFromTable&) {
+    s.PortSubAlias[1] = "QQ0ME-7";
+    s.PortSubAlias[2] = " QQ0ME-2";
+};
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Layouts,
@@ -115,7 +119,13 @@ INSTANTIATE_TEST_SUITE_P(
                    {"QQ0ME-1", "QQ9ZZ", " WIDE1-1,WIDE2-1  ", "{{CDIGI ON", 2, "U"}},
         LayoutCase{"RemoteShutdown", noSetUp,
                    [](DigiMessages& m) { m.SendRemoteCommand("QQ9ZZ", DigiMessages::RemoteCommand::Shutdown); },
-                   {"QQ0ME-1", "QQ9ZZ", " WIDE1-1,WIDE2-1  ", "{{CSHUTDOWN", 2, "U"}}),
+                   {"QQ0ME-1", "QQ9ZZ", " WIDE1-1,WIDE2-1  ", "{{CSHUTDOWN", 2, "U"}},
+        // Sent on port 2: that port's SubAlias, not port 1's.
+        LayoutCase{"PosUnderItsPortsName", secondPortNamed, [](DigiMessages& m) { m.SendPos(); },
+                   {"QQ0ME-2", "CQ", "WIDE1-1,WIDE2-1", Pos, 2, "U"}},
+        LayoutCase{"RemoteCommandUnderItsPortsName", secondPortNamed,
+                   [](DigiMessages& m) { m.SendRemoteCommand("QQ9ZZ", DigiMessages::RemoteCommand::DigiOn); },
+                   {"QQ0ME-2", "QQ9ZZ", " WIDE1-1,WIDE2-1  ", "{{CDIGI ON", 2, "U"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- received messages

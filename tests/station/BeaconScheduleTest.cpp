@@ -100,6 +100,15 @@ TEST_F(BeaconScheduleTest, NoneWhileTheLinkIsLostAndOnlyThoseDueAtTheReconnect)
     EXPECT_EQ(StationProbe::timer(schedule).interval(), 3 * 60000);
 }
 
+TEST_F(BeaconScheduleTest, EachGoesUnderTheNamesOfItsPort)
+{
+    ctx.settings.PortSubAlias[2] = "QQ1AB-2 ";
+    schedule.connected();
+    ASSERT_EQ(sender.frames.size(), 2u);
+    for (const SentFrame& f : sender.frames)
+        EXPECT_EQ(f.From, f.Port == 2 ? "QQ1AB-2" : "QQ1AB-1") << f.Data;
+}
+
 // Each beacon's port is on a link of its own: one whose link is away waits for it, without holding the others
 // up or waking the timer for nothing, and goes when its link is back.
 TEST_F(BeaconScheduleTest, ABeaconWaitsForItsOwnLink)

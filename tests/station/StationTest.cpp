@@ -519,37 +519,57 @@ TEST_F(StationTest, EachLinksReturnTakesDownItsOwnOutageMessage)
     EXPECT_EQ(messages.linkBacks, (std::vector<int>{0, 1}));
 }
 
-// A further link takes its engine ports 1 to 8; a frame on another is not heard, and is told once, then counted.
-TEST_F(StationTest, FrameOnAFurtherLinksPortPastItsBlockIsToldOnceAndCounted)
+// Each link takes its engine ports 1 to 8 once there are further links; a frame on another is not heard, and is
+// told once, then counted.
+struct PastTheBlockCase {
+    const char* name;
+    int link;
+    int reportedPort; // the station port of the frame on engine port 1
+    std::string block;
+};
+
+class FrameOnAPortPastItsLinksBlock : public StationTest, public ::testing::WithParamInterface<PastTheBlockCase> {};
+
+TEST_P(FrameOnAPortPastItsLinksBlock, IsToldOnceAndCounted)
 {
+    const PastTheBlockCase& c = GetParam();
     FakeEngine second;
     addLink(second);
     ctx.settings.EnableWide = true;
-    ctx.portEnabled[8] = true;
+    ctx.portEnabled[0] = ctx.portEnabled[8] = true;
     make(retryingTiming(true));
     std::vector<std::string> notes;
     QObject::connect(station.get(), &Station::linkNote, station.get(),
                      [&](const std::string& text) { notes.push_back(text); });
     station->start();
+    ASSERT_TRUE(setUpSent(1));
     ASSERT_TRUE(pumpUntil([&] { return setUp(second, 1); }));
 
+    FakeEngine& sending = c.link == 0 ? engine : second;
     for (int port : {8, 15, 0}) // engine ports 9, 16 and 1; the last one's report shows the others were taken
-        second.send(rawUiFrame("QQ2CD", "APRS", ">on port " + std::to_string(port + 1), port, {"WIDE2-2"}));
+        sending.send(rawUiFrame("QQ2CD", "APRS", ">on port " + std::to_string(port + 1), port, {"WIDE2-2"}));
     ASSERT_TRUE(pumpUntil([&] { return !view.reports.empty(); }));
     ASSERT_EQ(view.reports.size(), 1u);
-    EXPECT_EQ(view.reports[0].port, 9);
+    EXPECT_EQ(view.reports[0].port, c.reportedPort);
+    const std::string name = "Link " + std::to_string(c.link) + ": ";
     ASSERT_EQ(notes.size(), 1u);
-    EXPECT_EQ(notes[0], "Link 1: a frame on engine port 9 is not heard: the ports 1 to 8 of this link are station "
-                        "ports 9 to 16, and no station port takes the others. Such frames are counted and told at "
-                        "the stop.");
+    EXPECT_EQ(notes[0], name + "a frame on engine port 9 is not heard: the ports 1 to 8 of this link are station "
+                               "ports " + c.block + ", and no station port takes the others. Such frames are "
+                               "counted and told at the stop.");
 
     station->Unload();
     ASSERT_TRUE(pumpUntil([&] { return !unloads.empty(); }));
     ASSERT_EQ(notes.size(), 2u);
-    EXPECT_EQ(notes[1], "Link 1: 2 frames not heard, on engine ports past 8");
+    EXPECT_EQ(notes[1], name + "2 frames not heard, on engine ports past 8");
     EXPECT_EQ(occurrences(errorLogText(), notes[0]), 1u) << errorLogText();
     EXPECT_EQ(occurrences(errorLogText(), notes[1]), 1u) << errorLogText();
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, FrameOnAPortPastItsLinksBlock,
+                         ::testing::Values(PastTheBlockCase{"FurtherLink", 1, 9, "9 to 16"},
+                                           // Its ports 9 and up would be link 1's.
+                                           PastTheBlockCase{"LinkZero", 0, 1, "1 to 8"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A Beacon line for a port of a further link goes when that link is up, while link 0's engine cannot be reached.
 TEST_F(StationTest, BeaconOfAFurtherLinksPortGoesWhileLinkZeroIsAway)

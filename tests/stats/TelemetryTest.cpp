@@ -126,6 +126,18 @@ TEST_F(Telemetry, SendsEachIntervalsCountsWithTheDefinitionsEverySixthTime)
     EXPECT_EQ(sender.frames.size(), 4u); // the sixth with its definitions
 }
 
+TEST_F(Telemetry, SentAndDefinedUnderTheNameOfItsPort)
+{
+    settings.PortSubAlias[1] = "QQ1DG-7";
+    settings.PortSubAlias[2] = "QQ1DG-2";
+    minutes(10);
+    std::vector<std::string> expected = telemetryDefinitions("QQ1DG-2");
+    expected.push_back("T#000,0,0,0,0.0,,10000000");
+    EXPECT_EQ(sentFields(), expected);
+    for (const test::SentFrame& f : sender.frames)
+        EXPECT_EQ(f.From, "QQ1DG-2") << f.Data;
+}
+
 TEST_F(Telemetry, IsOffAtZeroAndNeverFasterThanTenMinutes)
 {
     settings.TelemetryInterval = 0;

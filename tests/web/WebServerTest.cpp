@@ -105,6 +105,32 @@ TEST_F(WebServerTest, FramesAreListedAfterTheSeqAskedAndTheRingKeepsTheLastHundr
     EXPECT_EQ(json("/api/frames?since=103")["frames"].toArray().size(), 0);
 }
 
+// A frame two routes take is one row, with the further route's outcome beside the heard port's.
+TEST_F(WebServerTest, AFrameTakenByTwoRoutesListsEachOutcome)
+{
+    engine.portInfo = std::string("3;Port1 a;Port2 b;Port3 c;") + '\0';
+    ctx.settings.Routes[0] = "1>1";
+    ctx.settings.Routes[1] = "1>2 t/w"; // the frame is no weather report
+    ctx.settings.Routes[2] = "1>3";
+    serve();
+    connectEngine();
+    play(1);
+    const QJsonObject frame = json("/api/frames")["frames"].toArray()[0].toObject();
+    EXPECT_TRUE(frame["repeated"].toBool());
+    EXPECT_NE(frame["done"].toString().indexOf(QStringLiteral("QQ2CD>APRS,WIDE2-1")), -1);
+    const QJsonArray routes = frame["routes"].toArray();
+    ASSERT_EQ(routes.size(), 2);
+    const QJsonObject filtered = routes[0].toObject(), taken = routes[1].toObject();
+    EXPECT_EQ(taken["port"].toInt(), 3);
+    EXPECT_TRUE(taken["route"].toString().endsWith(QStringLiteral(" Route 2=1>3"))) << taken["route"].toString().toStdString();
+    EXPECT_TRUE(taken["repeated"].toBool());
+    EXPECT_NE(taken["done"].toString().indexOf(QStringLiteral("QQ2CD>APRS,WIDE2-1")), -1);
+    EXPECT_EQ(filtered["port"].toInt(), 2);
+    EXPECT_FALSE(filtered["repeated"].toBool());
+    EXPECT_NE(filtered["done"].toString().indexOf(QStringLiteral("Ignored - Filter")), -1)
+        << filtered["done"].toString().toStdString();
+}
+
 TEST_F(WebServerTest, StatusAndMetricsTellTheStationsOwnCounts)
 {
     ctx.digiFrom[0].DigiFrom = "QQ3EF";

@@ -88,12 +88,16 @@ function addFrame(f) {
     return;
   lastSeq = f.seq;
   const body = document.querySelector("#frames tbody");
-  const tr = document.createElement("tr");
-  tr.className = f.repeated ? "repeated" : "dropped";
-  tr.dataset.seq = f.seq;
-  cell(tr, f.heard);
-  cell(tr, f.done);
-  body.prepend(tr);
+  // The frame's row, then one for each further route that took it, as the station's lists show them.
+  const rows = [f, ...(f.routes || [])].map(r => {
+    const tr = document.createElement("tr");
+    tr.className = (r.repeated ? "repeated" : "dropped") + (r === f ? "" : " route");
+    tr.dataset.seq = f.seq;
+    cell(tr, r.route || r.heard);
+    cell(tr, r.done);
+    return tr;
+  });
+  body.prepend(...rows);
   while (body.rows.length > MaxRows)
     body.deleteRow(-1);
 }
