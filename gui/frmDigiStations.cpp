@@ -18,8 +18,6 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
-#include <algorithm>
-
 namespace kestrin {
 
 namespace {
@@ -74,12 +72,8 @@ frmDigiStations::frmDigiStations(const DigiSettings& settings, const FrameHandle
     lvDigiStations->setUniformRowHeights(true);
     lvDigiStations->setAllColumnsShowFocus(true);
     lvDigiStations->setSelectionMode(QAbstractItemView::SingleSelection);
-    const int widthsTwips[DigiStationsModel::ColumnCount] = {1400, 800, 1200, 1300, 1000, 1000, 2500, 3000};
     QHeaderView* header = lvDigiStations->header();
-    // As designed, but never narrower than the column's heading in the font in use.
-    for (int column = 0; column < DigiStationsModel::ColumnCount; ++column)
-        lvDigiStations->setColumnWidth(column, std::max(twipsToPixelsX(this, widthsTwips[column]),
-                                                        header->sectionSizeHint(column)));
+    header->setStretchLastSection(true);
     header->setSectionsClickable(true);
     header->setSortIndicatorShown(false); // until the first click sorts
     connect(header, &QHeaderView::sectionClicked, this, &frmDigiStations::lvDigiStations_ColumnClick);
@@ -99,6 +93,7 @@ frmDigiStations::frmDigiStations(const DigiSettings& settings, const FrameHandle
     });
     connect(&digiFrom, &DigiFromEditing::changed, this, &frmDigiStations::UpdateDigiStationsWindow);
     bDigiStationsOpen = true;
+    fitColumnsLater();
 }
 
 QSize frmDigiStations::sizeHint() const
@@ -108,8 +103,27 @@ QSize frmDigiStations::sizeHint() const
 
 void frmDigiStations::UpdateDigiStationsWindow()
 {
-    if (bDigiStationsOpen)
-        stations->refresh();
+    if (!bDigiStationsOpen)
+        return;
+    stations->refresh();
+    fitColumnsLater();
+}
+
+// Once for a burst of frames, when the event loop is back: a tiled window is too narrow for fixed widths.
+void frmDigiStations::fitColumnsLater()
+{
+    if (fitPending)
+        return;
+    fitPending = true;
+    QMetaObject::invokeMethod(this, &frmDigiStations::fitColumns, Qt::QueuedConnection);
+}
+
+// Each column as wide as its heading and the texts in view, and no wider.
+void frmDigiStations::fitColumns()
+{
+    fitPending = false;
+    for (int column = 0; column < DigiStationsModel::ColumnCount; ++column)
+        lvDigiStations->resizeColumnToContents(column);
 }
 
 void frmDigiStations::lvDigiStations_ColumnClick(int column)

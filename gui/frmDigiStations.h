@@ -51,6 +51,8 @@ private:
     void menuOptionsResetCounters_Click();
     void sendRemoteCommand(RemoteCommands::RemoteCommand command);
     void followSubWindowActivation();
+    void fitColumnsLater();
+    void fitColumns();
 
     DigiFromEditing& digiFrom;
     RemoteCommands& remote;
@@ -60,6 +62,7 @@ private:
     QSortFilterProxyModel* sorted;
     QTreeView* lvDigiStations;
     QMenu* mnuRightClick;
+    bool fitPending = false;
     Qt::SortOrder sortOrder = Qt::DescendingOrder; // the first click flips it to ascending
 };
 

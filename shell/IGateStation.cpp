@@ -128,6 +128,12 @@ void IGateStation::reachable(bool up)
         setState("IGate: APRS-IS back, fill-in digipeating off");
 }
 
+void IGateStation::fillInEnded()
+{
+    if (away)
+        setState("IGate: not connected");
+}
+
 bool FillInFallback::set(bool on)
 {
     if (on == active || (on && settings.Enabled))
@@ -164,6 +170,9 @@ void FillInFallback::redo()
     // The dialog wrote the operator's values over the fill-in's.
     if (settings.Enabled || !settings.IGateDigiWhenIsDown) {
         active = false;
+        log.AppendNotice("IGate: fill-in digipeating ended in Setup (DigiWhenIsDown)");
+        if (ended)
+            ended();
         return;
     }
     directOnly = settings.DirectOnly;

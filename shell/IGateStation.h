@@ -66,6 +66,8 @@ public:
     void ownFrame(const std::string& From, const std::string& To, const std::string& Data);
     // The status beacon, due every StatusMinutes.
     void sendStatus();
+    // The operator ended fill-in digipeating in Setup while APRS-IS is still away.
+    void fillInEnded();
     // DigiWhenIsDown: told true when APRS-IS becomes unreachable, false once it is back;
     // answers whether the station's digipeating changed.
     std::function<bool(bool)> fallback;
@@ -124,6 +126,8 @@ public:
     void undo(DigiSettings& settings) const override;
     // Ends when the operator has turned digipeating or DigiWhenIsDown on or off meanwhile.
     void redo() override;
+    // Told when redo ends it, so that the IGate's row no longer says it is on.
+    std::function<void()> ended;
 
 private:
     DigiSettings& settings;

@@ -81,6 +81,7 @@ Station::Station(Context& ctx, SettingsStore& store, UserMessages& messages, Sta
       fillIn(ctx.settings, ctx.errorLog)
 {
     igateStation.fallback = [this](bool on) { return fillIn.set(on); };
+    fillIn.ended = [this] { igateStation.fillInEnded(); };
     igateStation.counted = [this](IGateCount kind, const std::string& why) {
         channelStatistics.igate(kind, why, this->ctx.clock.utcSeconds());
         igateLog.record(kind, why);

@@ -856,6 +856,13 @@ private slots:
         QCOMPARE(s.Enabled, fillInGoesOn || clicked == QLatin1String("chkEnableDigi"));
         QCOMPARE(s.DirectOnly, fillInGoesOn);
         QCOMPARE(s.MaxHops, fillInGoesOn ? 1 : 4);
+        // The IGate's row says what holds now, and the log tells an ended fill-in once.
+        QCOMPARE(QString::fromStdString(station.igate().stateText()),
+                 fillInGoesOn ? u"IGate: APRS-IS unreachable, fill-in digipeating on" : u"IGate: not connected");
+        frmDigiSetup again(station.settings(), w.store, w.ctx.errorLog, w.messages);
+        again.show();
+        again.findChild<QPushButton*>(QStringLiteral("cmdOk"))->click();
+        QCOMPARE(QString::fromStdString(w.errorLogText()).count(u"fill-in digipeating ended"), fillInGoesOn ? 0 : 1);
     }
 
     void okSavesTheStoreAtOnce_data()

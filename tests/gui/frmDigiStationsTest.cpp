@@ -357,6 +357,45 @@ private slots:
         QCOMPARE(column(1), (QStringList{"0", "0", "0"}));
     }
 
+    void columnsShowTheirTextsWhole_data()
+    {
+        QTest::addColumn<QString>("digiingFrom"); // empty: no row
+        QTest::newRow("headings alone") << QString();
+        QTest::newRow("a long list of digipeaters") << "ENABLED - ,QQ9ZZ-1,QQ8YY-12,QQ7XX-3,QQ6WW-14,QQ5VV-5";
+    }
+
+    // In a window tiled with two others at 1024x768: no heading or text is cut by a fixed width.
+    void columnsShowTheirTextsWhole()
+    {
+        QFETCH(QString, digiingFrom);
+        ctx().settings.Latitude = "51.30.00N";
+        ctx().settings.Longitude = "000.10.00W";
+        QMdiArea area;
+        area.resize(1024, 768);
+        area.show();
+        open();
+        QTreeView* view = list();
+        frmDigiStations* stations = window.release(); // the area deletes it
+        area.addSubWindow(stations)->show();
+        for (int other = 0; other < 2; ++other)
+            area.addSubWindow(new QWidget)->show();
+        area.tileSubWindows();
+        if (!digiingFrom.isEmpty()) {
+            addDigi(0, "QQ1AB-15", 12345, "5224.00N", "00010.00W");
+            ctx().digiFrom[0].DigiFromLast = "2026-12-21 12:00:00";
+            ctx().digiFrom[0].DigiingFrom = digiingFrom.toStdString();
+            stations->UpdateDigiStationsWindow();
+        }
+        QCoreApplication::processEvents();
+        QHeaderView* header = view->header();
+        for (int c = 0; c < view->model()->columnCount(); ++c) {
+            QVERIFY2(header->sectionSize(c) >= header->sectionSizeHint(c), qPrintable(QString::number(c)));
+            for (int row = 0; row < view->model()->rowCount(); ++row)
+                QVERIFY2(header->sectionSize(c) >= view->sizeHintForIndex(view->model()->index(row, c)).width(),
+                         qPrintable(QString::number(c)));
+        }
+    }
+
     void activationRefreshes()
     {
         QMdiArea area;
