@@ -77,6 +77,10 @@ frmDigiStations::frmDigiStations(const DigiSettings& settings, const FrameHandle
     header->setSectionsClickable(true);
     header->setSortIndicatorShown(false); // until the first click sorts
     connect(header, &QHeaderView::sectionClicked, this, &frmDigiStations::lvDigiStations_ColumnClick);
+    // The last column takes what is left whenever the window resizes: only a drag of another counts.
+    connect(header, &QHeaderView::sectionResized, this, [this](int column) {
+        sizedByOperator = sizedByOperator || (!fitting && column != DigiStationsModel::ColumnCount - 1);
+    });
     lvDigiStations->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(lvDigiStations, &QWidget::customContextMenuRequested, this, &frmDigiStations::lvDigiStations_MouseUp);
 
@@ -122,8 +126,12 @@ void frmDigiStations::fitColumnsLater()
 void frmDigiStations::fitColumns()
 {
     fitPending = false;
+    if (sizedByOperator)
+        return;
+    fitting = true;
     for (int column = 0; column < DigiStationsModel::ColumnCount; ++column)
         lvDigiStations->resizeColumnToContents(column);
+    fitting = false;
 }
 
 void frmDigiStations::lvDigiStations_ColumnClick(int column)

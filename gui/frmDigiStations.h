@@ -63,6 +63,8 @@ private:
     QTreeView* lvDigiStations;
     QMenu* mnuRightClick;
     bool fitPending = false;
+    bool fitting = false;
+    bool sizedByOperator = false; // a column the operator dragged keeps its width
     Qt::SortOrder sortOrder = Qt::DescendingOrder; // the first click flips it to ascending
 };
 

@@ -396,6 +396,20 @@ private slots:
         }
     }
 
+    // A column the operator widened keeps its width through the refreshes that follow.
+    void aDraggedColumnKeepsItsWidth()
+    {
+        open();
+        QCoreApplication::processEvents();
+        QHeaderView* header = list()->header();
+        const int dragged = header->sectionSize(0) + 80;
+        header->resizeSection(0, dragged); // as a drag does
+        addDigi(0, "QQ1AB-15", 12345);
+        window->UpdateDigiStationsWindow();
+        QCoreApplication::processEvents();
+        QCOMPARE(header->sectionSize(0), dragged);
+    }
+
     void activationRefreshes()
     {
         QMdiArea area;
