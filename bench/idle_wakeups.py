@@ -61,26 +61,6 @@ def memory_kb(pid):
     return sizes
 
 
-APRX_CONF = """mycall QQ1AB-1
-<logging>
-  pidfile {dir}/aprx.pid
-  aprxlog {dir}/aprx.log
-</logging>
-<interface>
-  tcp-device 127.0.0.1 {port} KISS
-  callsign QQ1AB-1
-  tx-ok true
-</interface>
-<digipeater>
-  transmitter QQ1AB-1
-  <source>
-    source QQ1AB-1
-    relay-type digipeated
-  </source>
-</digipeater>
-"""
-
-
 def measure(pid, seconds):
     time.sleep(SETTLE_S)
     before = cpu_seconds(pid)
@@ -115,7 +95,7 @@ def aprx(work, seconds):
     dw.start()
     conf = os.path.join(work, "aprx.conf")
     with open(conf, "w") as f:
-        f.write(APRX_CONF.format(dir=work, port=kiss))
+        f.write(harness.aprx_conf("QQ1AB-1", work, kiss, "    source QQ1AB-1\n    relay-type digipeated\n", rflog=False))
     peer = subprocess.Popen(["aprx", "-d", "-L", "-f", conf], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
         dw.out.wait(lambda ls: any("KISS" in l and "ttached" in l for l in ls), 15, "aprx on the KISS port")

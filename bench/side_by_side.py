@@ -48,28 +48,6 @@ import idle_wakeups  # noqa: E402
 CALL = "QQ1AB-1"
 FEND, FESC, TFEND, TFESC = 0xC0, 0xDB, 0xDC, 0xDD
 
-APRX_CONF = """mycall {call}
-<logging>
-  pidfile {dir}/aprx.pid
-  aprxlog {dir}/aprx.log
-</logging>
-<interface>
-  tcp-device 127.0.0.1 {port} KISS
-  callsign {call}
-  tx-ok true
-</interface>
-<digipeater>
-  transmitter {call}
-  ratelimit 10000 10000
-  <source>
-    source {call}
-    relay-type digipeated
-    ratelimit 10000 10000
-  </source>
-</digipeater>
-"""
-
-
 def address(call, last):
     name, _, ssid = call.partition("-")
     return bytes(ord(c) << 1 for c in name.ljust(6)[:6]) + bytes([0x60 | (int(ssid or 0) << 1) | last])
@@ -191,7 +169,9 @@ class Peer:
             return [self.binary, "--headless", "--store", store, "--data-dir", os.path.join(folder, "data")]
         conf = os.path.join(folder, "aprx.conf")
         with open(conf, "w") as f:
-            f.write(APRX_CONF.format(call=CALL, dir=folder, port=port))
+            f.write(harness.aprx_conf(CALL, folder, port,
+                                      f"    source {CALL}\n    relay-type digipeated\n    ratelimit 10000 10000\n",
+                                      digipeater="  ratelimit 10000 10000\n", rflog=False))
         return [self.binary, "-i", "-f", conf]
 
     def version_command(self):

@@ -102,26 +102,6 @@ def one_start(binary, work, idle_after=0.0):
     return marks, memory
 
 
-APRX_CONF = """mycall QQ0DIG-1
-<logging>
-  pidfile {dir}/aprx.pid
-  aprxlog {dir}/aprx.log
-</logging>
-<interface>
-  tcp-device 127.0.0.1 {port} KISS
-  callsign QQ0DIG-1
-  tx-ok true
-</interface>
-<digipeater>
-  transmitter QQ0DIG-1
-  <source>
-    source QQ0DIG-1
-    relay-type digipeated
-  </source>
-</digipeater>
-"""
-
-
 def kiss(frame):
     return b"\xc0\x00" + frame.replace(b"\xdb", b"\xdb\xdd").replace(b"\xc0", b"\xdb\xdc") + b"\xc0"
 
@@ -133,7 +113,8 @@ def aprx_start(peer, work):
     listener.listen(1)
     conf = os.path.join(work, "aprx.conf")
     with open(conf, "w") as f:
-        f.write(APRX_CONF.format(dir=work, port=listener.getsockname()[1]))
+        f.write(harness.aprx_conf("QQ0DIG-1", work, listener.getsockname()[1],
+                                  "    source QQ0DIG-1\n    relay-type digipeated\n", rflog=False))
     start = time.perf_counter()
     pid = spawn([peer, "-d", "-L", "-f", conf])
     marks = {}

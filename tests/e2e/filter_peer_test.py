@@ -131,27 +131,7 @@ APRX_ROWS = [
 ]
 # aprx 2.9.1 refuses g/, v/ and t/h in its configuration and does not start: no rows.
 
-APRX_CONF = """mycall {call}
-myloc lat 5130.00N lon 00010.00W
-<logging>
-  pidfile {dir}/aprx.pid
-  rflog {dir}/aprx-rf.log
-  aprxlog {dir}/aprx.log
-</logging>
-<interface>
-  tcp-device 127.0.0.1 {port} KISS
-  callsign {call}
-  tx-ok true
-</interface>
-<digipeater>
-  transmitter {call}
-  <source>
-    source {call}
-{filters}
-  </source>
-</digipeater>
-"""
-
+MYLOC = "myloc lat 5130.00N lon 00010.00W\n"
 
 def repeated(transmitted):
     """The names of the frames among the transmissions."""
@@ -181,9 +161,9 @@ def aprx_repeats(workdir, expression):
     try:
         dw.start()
         conf = os.path.join(workdir, "aprx.conf")
-        filters = "\n".join("    filter %s" % term for term in expression.split())
+        source = f"    source {e2e_test.SUBALIAS}\n" + "".join("    filter %s\n" % term for term in expression.split())
         with open(conf, "w") as f:
-            f.write(APRX_CONF.format(call=e2e_test.SUBALIAS, dir=workdir, port=kiss, filters=filters))
+            f.write(harness.aprx_conf(e2e_test.SUBALIAS, workdir, kiss, source, head=MYLOC))
         aprx = subprocess.Popen(["aprx", "-d", "-L", "-f", conf], stdout=subprocess.DEVNULL,
                                 stderr=subprocess.DEVNULL)
         dw.out.wait(lambda ls: any("KISS" in l and "ttached" in l for l in ls), 30, "aprx on the KISS port")

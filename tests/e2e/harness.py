@@ -640,6 +640,17 @@ def read_ini(path):
     return result
 
 
+def aprx_conf(call, folder, kiss_port, source, head="", digipeater="", rflog=True):
+    """An aprx 2.9.1 configuration: a client of a KISS TNC over TCP on loopback that repeats what its <source>
+    lets through. head is what comes before <logging> (myloc, <aprsis>); source and digipeater are indented lines
+    of those sections; rflog=False keeps aprx from logging each frame, as a timing run wants."""
+    logs = f"  pidfile {folder}/aprx.pid\n" + (f"  rflog {folder}/aprx-rf.log\n" if rflog else "") + \
+        f"  aprxlog {folder}/aprx.log\n"
+    return (f"mycall {call}\n{head}<logging>\n{logs}</logging>\n"
+            f"<interface>\n  tcp-device 127.0.0.1 {kiss_port} KISS\n  callsign {call}\n  tx-ok true\n</interface>\n"
+            f"<digipeater>\n  transmitter {call}\n{digipeater}  <source>\n{source}  </source>\n</digipeater>\n")
+
+
 def prepare_store(store, digi, rules, digi_from=(), position=None):
     """A settings store folder for Kestrin.
 

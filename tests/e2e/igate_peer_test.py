@@ -249,34 +249,6 @@ class StandIn:
 
 # --- The three IGates ----------------------------------------------------------
 
-APRX_CONF = """mycall {call}
-myloc lat 5130.00N lon 00010.00W
-<aprsis>
-  passcode {passcode}
-  server 127.0.0.1 {server}
-  heartbeat-timeout {timeout}
-</aprsis>
-<logging>
-  pidfile {dir}/aprx.pid
-  rflog {dir}/aprx-rf.log
-  aprxlog {dir}/aprx.log
-</logging>
-<interface>
-  tcp-device 127.0.0.1 {kiss} KISS
-  callsign {call}
-  tx-ok true
-</interface>
-<digipeater>
-  transmitter {call}
-  <source>
-    source APRSIS
-    relay-type third-party
-    viscous-delay 0
-  </source>
-</digipeater>
-"""
-
-
 class IGate:
     """One IGate under test: its stand-in, the Dire Wolf whose log shows what
     went on the air, and what must be stopped at the end."""
@@ -299,8 +271,12 @@ class IGate:
             self.dw.start()
             conf = os.path.join(self.workdir, "aprx.conf")
             with open(conf, "w") as f:
-                f.write(APRX_CONF.format(call=IGATE, passcode=passcode(IGATE), server=self.standin.port,
-                                         timeout=APRX_HEARTBEAT_TIMEOUT, dir=self.workdir, kiss=kiss))
+                aprsis = (f"myloc lat 5130.00N lon 00010.00W\n<aprsis>\n  passcode {passcode(IGATE)}\n"
+                          f"  server 127.0.0.1 {self.standin.port}\n  heartbeat-timeout {APRX_HEARTBEAT_TIMEOUT}\n"
+                          "</aprsis>\n")
+                f.write(harness.aprx_conf(IGATE, self.workdir, kiss,
+                                          "    source APRSIS\n    relay-type third-party\n    viscous-delay 0\n",
+                                          head=aprsis))
             with open(os.path.join(self.workdir, "aprx.out"), "w") as out:
                 self.aprx = subprocess.Popen(["aprx", "-d", "-L", "-f", conf], stdout=out, stderr=subprocess.STDOUT)
             self.dw.out.wait(lambda ls: any("KISS" in l and "ttached" in l for l in ls), 30,

@@ -36,28 +36,6 @@ FRAMES = [
 ]
 EXPECTED = {TAKEN: False, DIRECT: True}  # info: sent
 
-APRX_CONF = """mycall {call}
-<logging>
-  pidfile {dir}/aprx.pid
-  rflog {dir}/aprx-rf.log
-  aprxlog {dir}/aprx.log
-</logging>
-<interface>
-  tcp-device 127.0.0.1 {port} KISS
-  callsign {call}
-  tx-ok true
-</interface>
-<digipeater>
-  transmitter {call}
-  <source>
-    source {call}
-    relay-type digipeated
-    viscous-delay {delay}
-  </source>
-</digipeater>
-"""
-
-
 def sent_infos(transmitted):
     """{info: sent?} of the cases' frames."""
     infos = [line.split(":", 1)[1] for line in transmitted]
@@ -77,7 +55,8 @@ def aprx_digipeater(workdir):
         dw.start()
         conf = os.path.join(workdir, "aprx.conf")
         with open(conf, "w") as f:
-            f.write(APRX_CONF.format(call=SUBALIAS, dir=workdir, port=kiss, delay=DELAY))
+            f.write(harness.aprx_conf(SUBALIAS, workdir, kiss, f"    source {SUBALIAS}\n    relay-type digipeated\n"
+                                                               f"    viscous-delay {DELAY}\n"))
         aprx = subprocess.Popen(["aprx", "-d", "-L", "-f", conf], stdout=subprocess.DEVNULL,
                                 stderr=subprocess.DEVNULL)
         dw.out.wait(lambda ls: any("KISS" in l and "ttached" in l for l in ls), 15, "aprx on the KISS port")
