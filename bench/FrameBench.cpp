@@ -328,39 +328,59 @@ long residentKiB()
     return 0;
 }
 
-void residentGrowth(int sources)
-{
+// A station with its statistics that hears a new source at each hear(): the memory figures' rig.
+struct NewSources {
+    NewSources() : ctx(crowded(clock, dir.path()))
+    {
+        QObject::connect(&handler, &FrameHandler::reported, &handler,
+                         [this](const FrameReport& report) { statistics.record(report, clock.utcSeconds()); });
+    }
+    static std::unique_ptr<Context> crowded(FakeClock& clock, const QString& dir)
+    {
+        auto ctx = std::make_unique<Context>(clock, dir);
+        configure(*ctx);
+        ctx->settings.Dupe = 30;
+        ctx->settings.MaxPerSourcePerMinute = 2;
+        ctx->settings.NewDigisAllowed = true;
+        return ctx;
+    }
+    void hear(int n)
+    {
+        via.assign("QD").append(std::to_string(n)).append("*,WIDE2-2");
+        data = beacon(n, 0);
+        handler.AGWDecodedPacket(stationCall(n), "APRS", via, data, static_cast<int>(data.size()), "U", 1);
+        link.bytes.clear();
+    }
+    size_t heardStations() const { return ctx->repeater.heard().entries().size(); }
+    size_t rateLimitBuckets() const { return ctx->repeater.rateLimitedSources(); }
+
     FakeClock clock;
     QTemporaryDir dir;
-    auto ctx = std::make_unique<Context>(clock, dir.path());
-    configure(*ctx);
-    ctx->settings.Dupe = 30;
-    ctx->settings.MaxPerSourcePerMinute = 2;
-    ctx->settings.NewDigisAllowed = true;
+    std::unique_ptr<Context> ctx;
     CaptureLink link;
     ForwardingListener forward;
     AGW_Code codec{ctx->errorLog, link, forward};
     DigiMessages messages{ctx->tracer, ctx->settings, ctx->digiFrom, ctx->clock, codec, codec};
     FrameHandler handler{*ctx, codec, messages};
     ChannelStatistics statistics{ctx->settings};
-    QObject::connect(&handler, &FrameHandler::reported, &handler,
-                     [&](const FrameReport& report) { statistics.record(report, clock.utcSeconds()); });
+    std::string via, data;
+};
+
+void residentGrowth(int sources)
+{
+    NewSources station;
     malloc_trim(0);
     const long before = residentKiB();
-    std::string via, data;
     for (int n = 0; n < sources; ++n) {
-        via.assign("QD").append(std::to_string(n)).append("*,WIDE2-2");
-        data = beacon(n, 0);
-        handler.AGWDecodedPacket(stationCall(n), "APRS", via, data, static_cast<int>(data.size()), "U", 1);
-        link.bytes.clear();
-        clock.time = clock.time.addMSecs(100);
+        station.hear(n);
+        station.clock.time = station.clock.time.addMSecs(100);
     }
     malloc_trim(0);
     const double growth = static_cast<double>(residentKiB() - before) / 1024.0;
     figure("resident_growth@" + std::to_string(sources), growth, "MB",
-           std::to_string(ctx->repeater.heard().entries().size()) + " stations in the heard list, " +
-               std::to_string(ctx->repeater.rateLimitedSources()) + " rate-limit buckets, " +
-               std::to_string(statistics.buckets().size()) + " statistics buckets");
+           std::to_string(station.heardStations()) + " stations in the heard list, " +
+               std::to_string(station.rateLimitBuckets()) + " rate-limit buckets, " +
+               std::to_string(station.statistics.buckets().size()) + " statistics buckets");
 }
 
 // Two days of a busy channel on a fake clock, 200 new stations every ten minutes, through the
@@ -368,45 +388,26 @@ void residentGrowth(int sources)
 // holds two hours in and at the end, and over the stations heard.
 void twoDays()
 {
-    FakeClock clock;
-    QTemporaryDir dir;
-    auto ctx = std::make_unique<Context>(clock, dir.path());
-    configure(*ctx);
-    ctx->settings.Dupe = 30;
-    ctx->settings.MaxPerSourcePerMinute = 2;
-    ctx->settings.NewDigisAllowed = true;
-    CaptureLink link;
-    ForwardingListener forward;
-    AGW_Code codec{ctx->errorLog, link, forward};
-    DigiMessages messages{ctx->tracer, ctx->settings, ctx->digiFrom, ctx->clock, codec, codec};
-    FrameHandler handler{*ctx, codec, messages};
-    ChannelStatistics statistics{ctx->settings};
-    QObject::connect(&handler, &FrameHandler::reported, &handler,
-                     [&](const FrameReport& report) { statistics.record(report, clock.utcSeconds()); });
+    NewSources station;
     constexpr int StepSeconds = 600, PerStep = 200, Steps = 48 * 3600 / StepSeconds;
     countingHeap = true;
     const long long start = liveHeap.load();
     long long twoHoursIn = 0;
-    std::string via, data;
     int n = 0;
     for (int step = 1; step <= Steps; ++step) {
-        for (int i = 0; i < PerStep; ++i, ++n) {
-            via.assign("QD").append(std::to_string(n)).append("*,WIDE2-2");
-            data = beacon(n, 0);
-            handler.AGWDecodedPacket(stationCall(n), "APRS", via, data, static_cast<int>(data.size()), "U", 1);
-            link.bytes.clear();
-        }
-        clock.advance(StepSeconds);
+        for (int i = 0; i < PerStep; ++i, ++n)
+            station.hear(n);
+        station.clock.advance(StepSeconds);
         if (step == 2 * 3600 / StepSeconds) {
             twoHoursIn = liveHeap.load();
-            figure("two_days_heard_stations@2h", static_cast<double>(ctx->repeater.heard().entries().size()), "");
-            figure("two_days_rate_limit_buckets@2h", static_cast<double>(ctx->repeater.rateLimitedSources()), "");
+            figure("two_days_heard_stations@2h", static_cast<double>(station.heardStations()), "");
+            figure("two_days_rate_limit_buckets@2h", static_cast<double>(station.rateLimitBuckets()), "");
         }
     }
     const long long end = liveHeap.load();
     countingHeap = false;
-    figure("two_days_heard_stations@48h", static_cast<double>(ctx->repeater.heard().entries().size()), "");
-    figure("two_days_rate_limit_buckets@48h", static_cast<double>(ctx->repeater.rateLimitedSources()), "");
+    figure("two_days_heard_stations@48h", static_cast<double>(station.heardStations()), "");
+    figure("two_days_rate_limit_buckets@48h", static_cast<double>(station.rateLimitBuckets()), "");
     figure("two_days_heap_kb@2h", static_cast<double>(twoHoursIn - start) / 1024, "KB");
     figure("two_days_heap_kb@48h", static_cast<double>(end - start) / 1024, "KB");
     figure("two_days_bytes_per_new_station", static_cast<double>(end - start) / n, "B",
