@@ -153,7 +153,14 @@ int main(int argc, char* argv[])
     if (!commandLine.headless)
         return openWindows(argc, argv, commandLine);
 
+    // Qt's own event loop rather than GLib's: GLib wakes its loop and polls again each time a socket's
+    // write watch comes and goes, which a repeat on TCP does per frame. Only this application takes it.
+    const bool setByUser = qEnvironmentVariableIsSet("QT_NO_GLIB");
+    if (!setByUser)
+        qputenv("QT_NO_GLIB", "1");
     const QCoreApplication app(argc, argv);
+    if (!setByUser)
+        qunsetenv("QT_NO_GLIB");
     ConsoleMessages messages(std::cerr);
     return startStation(commandLine.store, commandLine.dataDir, messages,
                         [&messages](Context& ctx, SettingsStore& settingsStore) {

@@ -75,7 +75,9 @@ void HeadlessView::print(const char* tag, const std::string& text)
 {
     if (text.empty())
         return;
-    out << tag << rowText(text).toUtf8().toStdString() << '\n';
+    const QByteArray line = rowText(text).toUtf8();
+    out << tag;
+    out.write(line.constData(), line.size()) << '\n';
 }
 
 } // namespace kestrin

@@ -90,15 +90,22 @@ void CallTally::add(const std::string& call, int64_t bucketStart)
 {
     ++added;
     const auto bucket = static_cast<int32_t>(bucketStart / ChannelStatistics::BucketSeconds);
+    // Nodes are moved, not made again: a full table takes each new call without an allocation.
+    decltype(ranks)::node_type rank;
     auto found = calls.find(call);
     if (found == calls.end()) {
         if (calls.size() >= MaxCalls) {
-            calls.erase(calls.find(*std::get<2>(*ranks.begin())));
-            ranks.erase(ranks.begin());
+            rank = ranks.extract(ranks.begin());
+            auto gone = calls.extract(*std::get<2>(rank.value()));
+            gone.key() = call;
+            gone.mapped().counts.clear();
+            gone.mapped().total = 0;
+            found = calls.insert(std::move(gone)).position;
+        } else {
+            found = calls.emplace(call, Call{}).first;
         }
-        found = calls.emplace(call, Call{}).first;
     } else {
-        ranks.erase({found->second.total, found->second.last, &found->first});
+        rank = ranks.extract({found->second.total, found->second.last, &found->first});
     }
     Call& c = found->second;
     // Nearly always the newest bucket; a log read back may go to an earlier one.
@@ -110,7 +117,12 @@ void CallTally::add(const std::string& call, int64_t bucketStart)
     ++in->n;
     ++c.total;
     c.last = added;
-    ranks.emplace(c.total, c.last, &found->first);
+    if (rank.empty()) {
+        ranks.emplace(c.total, c.last, &found->first);
+    } else {
+        rank.value() = Rank{c.total, c.last, &found->first};
+        ranks.insert(std::move(rank));
+    }
 }
 
 void CallTally::rankAll()
