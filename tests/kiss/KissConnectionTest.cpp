@@ -2,6 +2,7 @@
 // The KISS link's transitions, one row each: a state reached against a TNC on
 // a loopback port, one event, the state it leads to and what it emits and sends.
 #include "support/FakeEngine.h"
+#include "support/HeldPort.h"
 #include "support/LinkTransition.h"
 
 #include "kiss/KissConnection.h"
@@ -39,8 +40,10 @@ public:
     quint16 port() const { return server.serverPort(); }
     void stop()
     {
+        const quint16 was = port();
         closeClient();
         server.close();
+        held.hold(was);
     }
     void closeClient()
     {
@@ -67,6 +70,7 @@ private:
     }
 
     QTcpServer server;
+    HeldPort held;
     QTcpSocket* client = nullptr;
     bool reading = true;
 };

@@ -75,6 +75,7 @@ FakeEngine::FakeEngine()
 
 bool FakeEngine::listen(quint16 port)
 {
+    held.release();
     if (!server.listen(QHostAddress::LocalHost, port))
         return false;
     listeningPort = server.serverPort();
@@ -85,6 +86,7 @@ void FakeEngine::stop()
 {
     closeClient();
     server.close();
+    held.hold(listeningPort);
 }
 
 void FakeEngine::accept()

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "support/HeldPort.h"
+
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -33,7 +35,7 @@ class FakeEngine {
 public:
     FakeEngine();
     bool listen(quint16 port = 0);
-    void stop(); // the engine goes away: client and listener closed
+    void stop(); // the engine goes away: client and listener closed, the port held
     quint16 port() const { return listeningPort; }
 
     void send(const std::string& bytes);
@@ -58,6 +60,7 @@ private:
     void read(QTcpSocket* socket);
 
     QTcpServer server;
+    HeldPort held;
     QTcpSocket* client = nullptr;
     std::string buffer;
     quint16 listeningPort = 0;
