@@ -19,6 +19,13 @@ one after the other, and every figure is printed for both with the ratio:
                            WIDE2-2, come at a steady rate and are repeated;
   bytes_per_new_station    the growth of the pages written over those stations.
 
+With --instructions the figure is instead instructions_per_frame, counted by
+callgrind, which does not move from run to run as CPU time does: each
+digipeater runs twice under valgrind for the same time, once fed the frames
+and once idle, and the difference over the frames is the cost of one frame,
+start-up and idle left out. --callgrind-out keeps the profiles for
+callgrind_annotate.
+
 The frames come 15 a second by default: aprx 2.9.1 keeps the frames of its
 duplicate window in a fixed pool of about 560, and past that it drops a frame
 unrepeated ("dupecheck_pbuf() allocation error"). repeated_share tells how
@@ -26,6 +33,7 @@ many frames each one repeated. Both keep every station of the run inside
 their duplicate windows, so the last figure is the cost of a station held.
 
     bench/side_by_side.py build/bin/kestrin [--idle SECONDS] [--frames N] [--rate PER_SECOND]
+                          [--instructions [--callgrind-out FOLDER]]
 """
 import argparse
 import os
@@ -215,6 +223,24 @@ def first_repeat_ms(peer, run):
         engine.close()
 
 
+def steady_frames(engine, frames, rate, prefix="QS"):
+    """Sends frames from new stations at a steady rate; returns their information fields."""
+    infos = []
+    batch = max(1, rate // 100)  # every 10 ms
+    start = time.monotonic()
+    for n in range(0, frames, batch):
+        chunk = b""
+        for k in range(n, min(frames, n + batch)):
+            info = b"=5130.00N/00010.00W-side by side %s%d" % (prefix.encode(), k)
+            infos.append(info)
+            chunk += kiss(ui_frame("%s%d" % (prefix, k), info))
+        engine.send(chunk)
+        pause = start + (n + batch) / rate - time.monotonic()
+        if pause > 0:
+            time.sleep(pause)
+    return infos
+
+
 def steady_run(peer, idle_s, frames, rate):
     engine = Engine()
     proc = subprocess.Popen(peer.command(engine.port, "steady"), stdin=subprocess.DEVNULL,
@@ -236,19 +262,7 @@ def steady_run(peer, idle_s, frames, rate):
 
         dirty_before = dirty_kb(proc.pid)
         cpu_before = cpu_ns(proc.pid)
-        infos = []
-        batch = max(1, rate // 100)  # every 10 ms
-        start = time.monotonic()
-        for n in range(0, frames, batch):
-            chunk = b""
-            for k in range(n, min(frames, n + batch)):
-                info = b"=5130.00N/00010.00W-side by side %d" % k
-                infos.append(info)
-                chunk += kiss(ui_frame("QS%d" % k, info))
-            engine.send(chunk)
-            pause = start + (n + batch) / rate - time.monotonic()
-            if pause > 0:
-                time.sleep(pause)
+        infos = steady_frames(engine, frames, rate)
         deadline = time.monotonic() + 10
         while time.monotonic() < deadline and engine.repeated(infos[-1]) is None:
             time.sleep(0.01)
@@ -271,6 +285,63 @@ def measure(peer, idle_s, frames, rate):
     return figures
 
 
+CALLGRIND_SETTLE_S = 3  # after connecting, for the start-up work that follows it
+CALLGRIND_WARM_UP = 10  # frames both runs get first, so that work done once, at the first frame, drops out
+CALLGRIND_TAIL_S = 3    # after the last frame, for its repeat to come back
+
+
+def instructions(peer, frames, rate, out):
+    """Instructions the peer executes from start to exit, under callgrind, fed the warm-up and then frames (or
+    none) for one span of time that does not depend on frames; returns (instructions, share of frames repeated)."""
+    engine = Engine()
+    command = ["valgrind", "--tool=callgrind", "--callgrind-out-file=" + out] + \
+        peer.command(engine.port, "callgrind%d" % frames)
+    proc = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    infos = []
+    try:
+        if not engine.connected.wait(120):
+            raise RuntimeError("%s did not connect to the engine under valgrind" % peer.name)
+        span_end = time.monotonic() + CALLGRIND_SETTLE_S + frames / rate + CALLGRIND_TAIL_S
+        steady_frames(engine, CALLGRIND_WARM_UP, rate, "QW")
+        time.sleep(max(0.0, span_end - frames / rate - CALLGRIND_TAIL_S - time.monotonic()))
+        infos = steady_frames(engine, frames, rate)
+        deadline = time.monotonic() + 60
+        while infos and time.monotonic() < deadline and engine.repeated(infos[-1]) is None:
+            time.sleep(0.01)
+        time.sleep(max(0.0, span_end - time.monotonic()))
+    finally:
+        stop(proc)
+        engine.close()
+    with open(out) as f:
+        totals = [line for line in f if line.startswith(("totals:", "summary:"))]
+    if not totals:
+        raise RuntimeError("callgrind wrote no totals for %s in %s" % (peer.name, out))
+    repeated = sum(1 for i in infos if engine.repeated(i) is not None)
+    return int(totals[-1].split()[1]), repeated / frames if frames else 1.0
+
+
+def instructions_per_frame(peer, frames, rate, folder):
+    idle, _ = instructions(peer, 0, rate, os.path.join(folder, "callgrind.%s.idle" % peer.name))
+    busy, share = instructions(peer, frames, rate, os.path.join(folder, "callgrind.%s.frames" % peer.name))
+    if share < 1:
+        print("%s repeated %.0f%% of the frames under valgrind" % (peer.name, 100 * share), file=sys.stderr)
+    return (busy - idle) / frames
+
+
+def compare_instructions(args, work):
+    if not shutil.which("valgrind"):
+        print("valgrind is not installed: instructions cannot be counted", file=sys.stderr)
+        return 77
+    folder = args.callgrind_out or work
+    os.makedirs(folder, exist_ok=True)
+    ours = instructions_per_frame(Peer("kestrin", work, args.kestrin), args.frames, args.rate, folder)
+    theirs = instructions_per_frame(Peer("aprx", work, args.aprx), args.frames, args.rate, folder)
+    print("instructions_per_frame_kestrin: %.0f instructions" % ours)
+    print("instructions_per_frame_aprx: %.0f instructions" % theirs)
+    print("instructions_per_frame_ratio: %s x" % ("%.2f" % (ours / theirs) if theirs > 0 else "-"))
+    return 0
+
+
 ROWS = [("idle_resident_mb", "MB"), ("idle_private_dirty_mb", "MB"), ("idle_pss_mb", "MB"),
         ("idle_wakeups_a_second", "/s"), ("idle_cpu_ms_a_second", "ms"), ("cpu_s_per_1000_frames", "s"),
         ("start_to_first_repeat_ms", "ms"), ("version_ms", "ms"), ("bytes_per_new_station", "B"),
@@ -284,10 +355,18 @@ def main():
     parser.add_argument("--idle", type=float, default=60, help="seconds of each idle figure")
     parser.add_argument("--frames", type=int, default=1000)
     parser.add_argument("--rate", type=int, default=15, help="frames a second")
+    parser.add_argument("--instructions", action="store_true",
+                        help="count the instructions of a frame under callgrind instead of the other figures")
+    parser.add_argument("--callgrind-out", metavar="FOLDER", help="where --instructions keeps its profiles")
     args = parser.parse_args()
     if not os.path.exists(args.aprx):
         print("aprx is not installed: nothing to compare with", file=sys.stderr)
         return 77
+    if args.frames < 1:
+        parser.error("--frames must be at least 1")
+    if args.instructions:
+        with tempfile.TemporaryDirectory() as work:
+            return compare_instructions(args, work)
     print("cores: %d" % os.cpu_count())
     with tempfile.TemporaryDirectory() as work:
         ours = measure(Peer("kestrin", work, args.kestrin), args.idle, args.frames, args.rate)
