@@ -75,9 +75,10 @@ void HeadlessView::print(const char* tag, const std::string& text)
 {
     if (text.empty())
         return;
-    const QByteArray line = rowText(text).toUtf8();
-    out << tag;
-    out.write(line.constData(), line.size()) << '\n';
+    line.assign(tag);
+    appendRowUtf8(line, text);
+    line += '\n';
+    out.write(line.data(), static_cast<std::streamsize>(line.size()));
 }
 
 } // namespace kestrin

@@ -33,6 +33,7 @@ private:
     std::ostream& out;
     QObject following; // ends the view's connections with it
     std::string panels[4];
+    std::string line; // the line being printed, whose room is kept from one to the next
 };
 
 } // namespace kestrin

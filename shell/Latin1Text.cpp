@@ -15,6 +15,19 @@ QString rowText(const std::string& bytes)
     return QString::fromLatin1(row);
 }
 
+void appendRowUtf8(std::string& out, std::string_view bytes)
+{
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F)
+            out += '.';
+        else if (byte < 0x80)
+            out += c;
+        else
+            out.append({static_cast<char>(0xC0 | (byte >> 6)), static_cast<char>(0x80 | (byte & 0x3F))});
+    }
+}
+
 QString latin1Text(const std::string& bytes)
 {
     return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));

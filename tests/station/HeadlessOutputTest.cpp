@@ -6,6 +6,7 @@
 #include "digipeater/FrameReport.h"
 #include "shell/ConsoleMessages.h"
 #include "shell/HeadlessView.h"
+#include "shell/Latin1Text.h"
 #include "shell/QtMessages.h"
 
 #include <gtest/gtest.h>
@@ -55,6 +56,17 @@ TEST(HeadlessOutput, EachRowAndEachStatusChangeIsOneLine)
 }
 
 // A frame for this station has no outcome row in the windows; headless says what became of it.
+TEST(HeadlessOutput, EveryByteReadsAsInTheWindowsRows)
+{
+    std::string bytes;
+    for (int b = 0; b < 256; ++b)
+        bytes += static_cast<char>(b);
+    std::ostringstream out;
+    HeadlessView view(out);
+    view.show(report(bytes, "", "", "", ""));
+    EXPECT_EQ(out.str(), "[in] " + rowText(bytes).toUtf8().toStdString() + "\n");
+}
+
 TEST(HeadlessOutput, FramesForThisStationTellTheirOutcome)
 {
     std::ostringstream out;
