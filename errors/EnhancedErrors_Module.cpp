@@ -27,11 +27,15 @@ void ErrorStack::EnterProcedure(std::string_view module, std::string_view proced
     class_Error& record = stack[depth++];
     record.ErrorNumber = 0;
     record.ErrorName.clear();
-    record.ProcName.assign(procedure);
+    // A record's room is nearly always taken again by the same module, often by the same procedure.
+    if (record.ProcName != procedure)
+        record.ProcName.assign(procedure);
     record.Comment.clear();
+    record.EntryComment = false;
     record.NeedMessageBox = false;
     record.LevelCascade = static_cast<int16_t>(depth);
-    record.FormCaption.assign(module);
+    if (record.FormCaption != module)
+        record.FormCaption.assign(module);
     record.Details = false;
     record.Parametres = 0;
 }
@@ -41,6 +45,7 @@ void ErrorStack::TraceEntry(const std::string& comment, int32_t style)
     if (depth == 0)
         return;
     top().Comment = comment;
+    top().EntryComment = false;
     traceDetails(style);
 }
 
@@ -62,8 +67,7 @@ TracedProcedure::TracedProcedure(ErrorStack& stack, std::string_view module, std
     : stack(stack), procedure(procedure)
 {
     stack.EnterProcedure(module, procedure);
-    // TraceEntry, with the comment written straight into the record's room.
-    stack.top().Comment.assign("Entry ").append(module).append(" | ").append(procedure);
+    stack.top().EntryComment = true; // TraceEntry("Entry module | procedure")
     stack.traceDetails(StyleAbortRetryIgnore);
 }
 
@@ -92,7 +96,9 @@ std::string failureReport(const ErrorStack& stack, const std::exception& failure
     const auto& records = stack.records();
     const class_Error* top = records.empty() ? nullptr : &records.back();
     if (top && top->Details) {
-        report += "\n\nComment :\n\t" + top->Comment + "\n\n";
+        const std::string comment =
+            top->EntryComment ? "Entry " + top->FormCaption + " | " + top->ProcName : top->Comment;
+        report += "\n\nComment :\n\t" + comment + "\n\n";
         report += "Error Localisation :\n";
         if (!top->FormCaption.empty())
             report += "\tForm caption : " + top->FormCaption + "\n";

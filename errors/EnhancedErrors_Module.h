@@ -40,6 +40,9 @@ struct class_Error {
     std::string ErrorName;
     std::string ProcName;
     std::string Comment;
+    // Comment is "Entry FormCaption | ProcName": written out only for a report, as nearly every
+    // procedure is left without one.
+    bool EntryComment = false;
     bool NeedMessageBox = false;
     int16_t LevelCascade = 0;
     std::string FormCaption;
