@@ -156,8 +156,7 @@ bool addAddresses(OnAir& air, std::string_view From, std::string_view To, std::s
 
 } // namespace
 
-double airtimeMs(const std::string& From, const std::string& To, const std::string& Via, const std::string& Data,
-                 int baud)
+double airtimeMs(std::string_view From, std::string_view To, std::string_view Via, std::string_view Data, int baud)
 {
     int bits = 0;
     OnAir air;

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 #include <string_view>
 
 namespace kestrin {
@@ -19,7 +18,6 @@ int stuffedBits(std::string_view bytes);
 // The milliseconds one UI frame holds the channel at the bit rate: its
 // opening and closing flag, the fields and the check sequence, stuffed.
 // A via element that cannot be encoded is counted as seven bytes unstuffed.
-double airtimeMs(const std::string& From, const std::string& To, const std::string& Via, const std::string& Data,
-                 int baud);
+double airtimeMs(std::string_view From, std::string_view To, std::string_view Via, std::string_view Data, int baud);
 
 } // namespace kestrin

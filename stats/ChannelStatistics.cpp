@@ -32,7 +32,7 @@ bool isPathAlias(std::string_view element)
 }
 
 // The station a frame was heard through: the last used element of its path that names one.
-std::string throughOf(std::string_view via)
+std::string_view throughOf(std::string_view via)
 {
     std::string_view through;
     while (!via.empty()) {
@@ -45,7 +45,7 @@ std::string throughOf(std::string_view via)
         if (!element.empty() && !isPathAlias(element))
             through = element;
     }
-    return std::string(through);
+    return through;
 }
 
 // "From>To,TxVia", maybe after "Held N s ": the path the repeat took.
@@ -86,7 +86,7 @@ int64_t bucketStart(int64_t utcSeconds)
 
 } // namespace
 
-void CallTally::add(const std::string& call, int64_t bucketStart)
+void CallTally::add(std::string_view call, int64_t bucketStart)
 {
     ++added;
     const auto bucket = static_cast<int32_t>(bucketStart / ChannelStatistics::BucketSeconds);
@@ -233,12 +233,12 @@ void ChannelStatistics::count(const Heard& frame, int64_t utcSeconds, bool count
         t.sentMs = airtimeMs(frame.From, frame.To, frame.TxVia, frame.Data, baud);
     } else {
         t.notRepeated = 1;
-        t.reasons[frame.reason] = 1;
+        t.reasons[std::string(frame.reason)] = 1;
     }
     bucketOf(utcSeconds, frame.port).tally.add(t);
     const int64_t start = bucketStart(utcSeconds);
     heardFrom.add(frame.From, start);
-    if (const std::string through = throughOf(frame.Via); !through.empty())
+    if (const std::string_view through = throughOf(frame.Via); !through.empty())
         heardThrough.add(through, start);
     if (counted)
         live.add(t);
@@ -254,7 +254,7 @@ void ChannelStatistics::countRouted(const Heard& frame, int64_t utcSeconds, bool
         t.sentMs = airtimeMs(frame.From, frame.To, frame.TxVia, frame.Data, baudOf(frame.port));
     } else {
         t.notRepeated = 1;
-        t.reasons[frame.reason] = 1;
+        t.reasons[std::string(frame.reason)] = 1;
     }
     bucketOf(utcSeconds, frame.port).tally.add(t);
     if (counted)

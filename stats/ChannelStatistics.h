@@ -12,6 +12,7 @@ class QIODevice;
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -59,7 +60,7 @@ class CallTally {
 public:
     static constexpr size_t MaxCalls = 1024;
 
-    void add(const std::string& call, int64_t bucketStart);
+    void add(std::string_view call, int64_t bucketStart);
     // Forgets the counts of the buckets before the one given, and the calls left with none.
     void forgetBefore(int64_t bucketStart);
     CallTally() = default;
@@ -147,11 +148,12 @@ public:
     const CallTally& digis() const { return heardThrough; }
 
 private:
+    // Views of the report's or the log record's texts, for the time of one count.
     struct Heard {
-        std::string From, To, Via, Data, TxVia; // TxVia: the repeat's path
+        std::string_view From, To, Via, Data, TxVia; // TxVia: the repeat's path
         int port = 0;
         bool repeated = false;
-        std::string reason;
+        std::string_view reason;
     };
     void count(const Heard& frame, int64_t utcSeconds, bool counted);
     void countIGate(IGateCount kind, const std::string& why, int64_t utcSeconds, bool counted);
