@@ -83,9 +83,13 @@ std::string encodeVia(const std::string& Via)
 std::string encodeUiFrame(const std::string& From, const std::string& To, const std::string& Via,
                           const std::string& Info)
 {
-    std::string addresses = encodeAddress(To, 0) + encodeAddress(From, 0) + encodeVia(Via);
-    addresses.back() = static_cast<char>(addresses.back() | LastFieldBit);
-    return addresses + "\x03\xF0" + Info;
+    std::string frame = encodeAddress(To, 0);
+    constexpr size_t MostVias = 8; // as AX.25 allows: room enough for any path on the air
+    frame.reserve((2 + MostVias) * AddressSize + 2 + Info.size());
+    frame += encodeAddress(From, 0);
+    frame += encodeVia(Via);
+    frame.back() = static_cast<char>(frame.back() | LastFieldBit);
+    return frame.append("\x03\xF0").append(Info);
 }
 
 Frame decodeFrame(std::string_view bytes)

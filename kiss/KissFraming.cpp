@@ -10,15 +10,17 @@ std::string encodeFrame(int kissPort, Command command, std::string_view payload)
     bytes.reserve(payload.size() + 4);
     bytes += FEND;
     // The command byte is escaped as the payload is: data on KISS port 12 is 0xC0.
-    const char commandByte = static_cast<char>(((kissPort & 0x0F) << 4) | static_cast<uint8_t>(command));
-    for (char c : std::string(1, commandByte) + std::string(payload)) {
+    const auto escaped = [&bytes](char c) {
         if (c == FEND)
             bytes.append({FESC, TFEND});
         else if (c == FESC)
             bytes.append({FESC, TFESC});
         else
             bytes += c;
-    }
+    };
+    escaped(static_cast<char>(((kissPort & 0x0F) << 4) | static_cast<uint8_t>(command)));
+    for (const char c : payload)
+        escaped(c);
     bytes += FEND;
     return bytes;
 }
