@@ -2,7 +2,20 @@
 // The KISS TNC protocol (1987): FEND, a command byte, the data with FEND and FESC escaped, FEND.
 #include "kiss/KissFraming.h"
 
+#include <algorithm>
+
 namespace kestrin::kiss {
+
+namespace {
+
+// The length of the run of bytes before the first FEND or FESC.
+size_t plainRun(std::string_view bytes)
+{
+    return static_cast<size_t>(std::ranges::find_if(bytes, [](char c) { return c == FEND || c == FESC; }) -
+                               bytes.begin());
+}
+
+} // namespace
 
 std::string encodeFrame(int kissPort, Command command, std::string_view payload)
 {
@@ -19,15 +32,22 @@ std::string encodeFrame(int kissPort, Command command, std::string_view payload)
             bytes += c;
     };
     escaped(static_cast<char>(((kissPort & 0x0F) << 4) | static_cast<uint8_t>(command)));
-    for (const char c : payload)
-        escaped(c);
+    // The bytes between two that need escaping go in as one run.
+    while (!payload.empty()) {
+        size_t run = plainRun(payload);
+        bytes.append(payload.substr(0, run));
+        if (run < payload.size())
+            escaped(payload[run++]);
+        payload.remove_prefix(run);
+    }
     bytes += FEND;
     return bytes;
 }
 
 void Deframer::feed(std::string_view bytes, const FrameTaker& take)
 {
-    for (char c : bytes) {
+    for (size_t at = 0; at < bytes.size(); ++at) {
+        const char c = bytes[at];
         switch (state) {
         case State::Hunting:
             if (c == FEND) {
@@ -52,7 +72,11 @@ void Deframer::feed(std::string_view bytes, const FrameTaker& take)
             } else if (c == FESC) {
                 state = State::Escaped;
             } else {
-                frame += c;
+                // The bytes up to the next FEND or FESC go in as one run. Only one byte past the
+                // limit is taken: the frame is dropped then, and the rest of the run with it.
+                const size_t run = plainRun(bytes.substr(at));
+                frame.append(bytes.substr(at, std::min(run, MaxFrameBytes + 1 - frame.size())));
+                at += run - 1;
             }
             break;
         case State::Escaped:

@@ -68,6 +68,8 @@ INSTANTIATE_TEST_SUITE_P(
                     {.badEscapes = 1}},
         FramingCase{"LongestFrameIsTaken", "\xC0"s + longest + "\xC0"s, {longest}, {}},
         FramingCase{"OneByteMoreIsDroppedAndTheNextTaken", "\xC0"s + longest + "yz\xC0\x00" "a\xC0"s,
+                    {"\x00" "a"s}, {.oversized = 1}},
+        FramingCase{"AnEscapePastTheLimitGoesWithTheDroppedFrame", "\xC0"s + longest + "yz\xDB\x41w\xC0\x00" "a\xC0"s,
                     {"\x00" "a"s}, {.oversized = 1}}),
     [](const testing::TestParamInfo<FramingCase>& info) { return info.param.name; });
 
