@@ -32,8 +32,9 @@ void KissCode::take(std::string_view frame)
         ++deframer.drops().undecodable;
         return;
     }
-    const ReceivedFrame received{decoded.From, decoded.To,   decoded.Via, std::move(decoded.Info), static_cast<int>(frame.size()),
-                                 decoded.Kind, (command >> 4) + 1, decoded.PID};
+    const ReceivedFrame received{std::move(decoded.From), std::move(decoded.To),   std::move(decoded.Via),
+                                 std::move(decoded.Info), static_cast<int>(frame.size()), std::move(decoded.Kind),
+                                 (command >> 4) + 1,      std::move(decoded.PID)};
     if (frames)
         frames(received);
     if (MonitorOn)
