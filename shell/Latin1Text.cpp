@@ -3,6 +3,8 @@
 
 #include <QByteArray>
 
+#include <algorithm>
+
 namespace kestrin {
 
 QString rowText(const std::string& bytes)
@@ -17,14 +19,22 @@ QString rowText(const std::string& bytes)
 
 void appendRowUtf8(std::string& out, std::string_view bytes)
 {
-    for (const char c : bytes) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F)
+    // Printable ASCII, nearly all of a row, goes in by runs.
+    while (!bytes.empty()) {
+        const auto other = std::ranges::find_if(bytes, [](char c) {
+            const auto byte = static_cast<unsigned char>(c);
+            return byte < 0x20 || byte >= 0x7F;
+        });
+        const auto run = static_cast<size_t>(other - bytes.begin());
+        out.append(bytes.substr(0, run));
+        if (run == bytes.size())
+            return;
+        const auto byte = static_cast<unsigned char>(bytes[run]);
+        if (byte < 0x80)
             out += '.';
-        else if (byte < 0x80)
-            out += c;
         else
             out.append({static_cast<char>(0xC0 | (byte >> 6)), static_cast<char>(0x80 | (byte & 0x3F))});
+        bytes.remove_prefix(run + 1);
     }
 }
 
