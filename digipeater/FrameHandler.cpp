@@ -8,6 +8,8 @@
 #include "network/Positions.h"
 #include "network/UpdateDigiFrom.h"
 
+#include <QTime>
+
 #include <algorithm>
 
 namespace kestrin {
@@ -146,7 +148,12 @@ const std::string& FrameHandler::timeOfDay()
     const Instant now = ctx.clock.instant();
     if (now.utcSeconds != stampSecond) {
         stampSecond = now.utcSeconds;
-        time = now.local.toString(QStringLiteral("HH:mm:ss ")).toStdString();
+        // By hand: a station hearing a frame every few seconds would pay a date formatter's cost on each.
+        const QTime t = now.local.time();
+        time.clear();
+        for (const int part : {t.hour(), t.minute(), t.second()})
+            time.append({static_cast<char>('0' + part / 10), static_cast<char>('0' + part % 10), ':'});
+        time.back() = ' ';
     }
     return time;
 }
