@@ -223,7 +223,7 @@ def first_repeat_ms(peer, run):
         engine.close()
 
 
-def steady_frames(engine, frames, rate, prefix="QS"):
+def steady_frames(engine, frames, rate, prefix="QS", text=b"side by side"):
     """Sends frames from new stations at a steady rate; returns their information fields."""
     infos = []
     batch = max(1, rate // 100)  # every 10 ms
@@ -231,7 +231,7 @@ def steady_frames(engine, frames, rate, prefix="QS"):
     for n in range(0, frames, batch):
         chunk = b""
         for k in range(n, min(frames, n + batch)):
-            info = b"=5130.00N/00010.00W-side by side %s%d" % (prefix.encode(), k)
+            info = b"=5130.00N/00010.00W-%s %d" % (text, k)
             infos.append(info)
             chunk += kiss(ui_frame("%s%d" % (prefix, k), info))
         engine.send(chunk)
@@ -302,7 +302,7 @@ def instructions(peer, frames, rate, out):
         if not engine.connected.wait(120):
             raise RuntimeError("%s did not connect to the engine under valgrind" % peer.name)
         span_end = time.monotonic() + CALLGRIND_SETTLE_S + frames / rate + CALLGRIND_TAIL_S
-        steady_frames(engine, CALLGRIND_WARM_UP, rate, "QW")
+        steady_frames(engine, CALLGRIND_WARM_UP, rate, "QW", b"warm up")
         time.sleep(max(0.0, span_end - frames / rate - CALLGRIND_TAIL_S - time.monotonic()))
         infos = steady_frames(engine, frames, rate)
         deadline = time.monotonic() + 60
