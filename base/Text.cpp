@@ -3,13 +3,13 @@
 
 namespace kestrin {
 
-std::string trimBlanks(const std::string& text)
+std::string trimBlanks(std::string_view text)
 {
     const auto first = text.find_first_not_of(' ');
-    if (first == std::string::npos)
+    if (first == std::string_view::npos)
         return {};
     const auto last = text.find_last_not_of(' ');
-    return text.substr(first, last - first + 1);
+    return std::string(text.substr(first, last - first + 1));
 }
 
 std::string asciiUpper(std::string text)

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kestrin {
@@ -9,7 +10,7 @@ namespace kestrin {
 // Byte texts: only ASCII letters and digits are special, whatever the locale.
 
 // Text without leading and trailing blanks (spaces only).
-std::string trimBlanks(const std::string& text);
+std::string trimBlanks(std::string_view text);
 
 // a-z to A-Z; every other byte unchanged.
 std::string asciiUpper(std::string text);

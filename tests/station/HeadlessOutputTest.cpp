@@ -55,7 +55,7 @@ TEST(HeadlessOutput, EachRowAndEachStatusChangeIsOneLine)
                          "[note] To repeat frames through QQ9ZZ, tick QQ9ZZ in Digi Stations\n");
 }
 
-// A frame for this station has no outcome row in the windows; headless says what became of it.
+// Every byte of a frame prints as the windows show it in their rows.
 TEST(HeadlessOutput, EveryByteReadsAsInTheWindowsRows)
 {
     std::string bytes;
@@ -67,6 +67,7 @@ TEST(HeadlessOutput, EveryByteReadsAsInTheWindowsRows)
     EXPECT_EQ(out.str(), "[in] " + rowText(bytes).toUtf8().toStdString() + "\n");
 }
 
+// A frame for this station has no outcome row in the windows; headless says what became of it.
 TEST(HeadlessOutput, FramesForThisStationTellTheirOutcome)
 {
     std::ostringstream out;
